@@ -1,0 +1,129 @@
+#include "container/qvr_file.h"
+
+#include "container/qvr_recording.h"
+#include "ui/message_box.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
+
+namespace {
+
+constexpr int64_t kAudioChannelDefinitionOffset = 649;
+constexpr int32_t kMaxAudioChannelDefinition = 4;
+
+int32_t file_read(void* opaque, uint8_t* buffer, int32_t size) {
+    FILE* file = static_cast<FILE*>(opaque);
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file);
+    if (got == 0 && !std::feof(file)) {
+        return -1;
+    }
+    return static_cast<int32_t>(got);
+}
+
+int32_t file_write(void* opaque, const uint8_t* buffer, int32_t size) {
+    return static_cast<int32_t>(
+        std::fwrite(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(opaque)));
+}
+
+// Full 64-bit offsets: recordings grow well beyond 2 GiB.
+int64_t file_seek(void* opaque, int64_t offset) {
+    return fseeko(static_cast<FILE*>(opaque), static_cast<off_t>(offset), SEEK_SET);
+}
+
+void free_object_list(QvrObject* object) {
+    while (object != nullptr) {
+        QvrObject* next = object->next;
+        std::free(object);
+        object = next;
+    }
+}
+
+// Low 4 bits of the byte at offset 649; a file too short to hold it counts as 0 and is
+// left to the header reader to refuse.
+int32_t read_audio_channel_definition(const QvrIoStream& stream) {
+    uint8_t byte = 0;
+    if (stream.seek(stream.opaque, kAudioChannelDefinitionOffset) != 0 ||
+        stream.read(stream.opaque, &byte, 1) != 1) {
+        return 0;
+    }
+    return byte & 0x0F;
+}
+
+} // namespace
+
+QvrFile* qvr_file_open(const char* path, int32_t mode) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const bool reading = mode == QVR_FOR_READING;
+    FILE* handle = std::fopen(path, reading ? "rb" : "wb+");
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(handle);
+        return nullptr;
+    }
+    QvrIoStream stream{file_read, file_write, file_seek, handle};
+    if (reading) {
+        const int32_t definition = read_audio_channel_definition(stream);
+        if (definition > kMaxAudioChannelDefinition) {
+            std::fclose(handle);
+            MessageBox(nullptr, "The Audio channel definition isn't correct, please check it !",
+                       "Warning", MB_OK);
+            return nullptr;
+        }
+        qvr_set_audio_channel_definition(definition);
+        if (stream.seek(stream.opaque, 0) != 0) {
+            std::fclose(handle);
+            return nullptr;
+        }
+    }
+    QvrFile* file = new (std::nothrow) QvrFile{};
+    char* copy = strdup(path);
+    if (file == nullptr || copy == nullptr) {
+        delete file;
+        std::free(copy);
+        std::fclose(handle);
+        return nullptr;
+    }
+    file->path = copy;
+    file->stream = stream;
+    return file;
+}
+
+void qvr_file_close(QvrFile* file) {
+    if (file == nullptr) {
+        return;
+    }
+    qvr_forget_recording(file);
+    if (QvrHeader* header = file->header) {
+        free_object_list(header->first);
+        if (header->extension != nullptr) {
+            free_object_list(header->extension->first);
+            std::free(header->extension);
+        }
+        std::free(header->bytes);
+        std::free(header);
+    }
+    std::free(file->data);
+    std::free(file->index);
+    for (QvrStreamInfo& entry : file->streams) {
+        std::free(entry.format);
+        std::free(entry.extended);
+    }
+    if (file->path != nullptr) {
+        if (file->stream.opaque != nullptr) {
+            std::fclose(static_cast<FILE*>(file->stream.opaque));
+        }
+        std::free(file->path);
+    }
+    delete file;
+}

@@ -1,0 +1,374 @@
+#include "container/qvr_packet.h"
+
+#include "container/qvr_errors.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+static_assert(std::is_trivial_v<QvrPacket> && std::is_trivial_v<QvrPayload>);
+
+namespace {
+
+constexpr uint8_t kErrorCorrectionPresent = 0x80;
+constexpr uint8_t kErrorCorrectionLengthType = 0x60;
+constexpr uint8_t kErrorCorrectionOpaque = 0x10;
+constexpr uint8_t kMultiplePayloads = 0x01;
+constexpr uint8_t kPayloadLengthType16 = 0x80;
+
+// The 2-bit length types: no field, 1, 2 or 4 bytes.
+uint32_t field_width(uint32_t type) {
+    constexpr uint32_t widths[4] = {0, 1, 2, 4};
+    return widths[type & 3];
+}
+
+uint32_t read_field(const uint8_t* at, uint32_t width) {
+    switch (width) {
+    case 1:
+        return at[0];
+    case 2:
+        return qvr_get_u16(at);
+    case 4:
+        return qvr_get_u32(at);
+    default:
+        return 0;
+    }
+}
+
+// Room for one more payload record.
+int32_t reserve_payload(QvrPacket* packet) {
+    if (packet->payload_count < packet->payloads_capacity) {
+        return 0;
+    }
+    if (packet->payloads_capacity == std::numeric_limits<uint16_t>::max()) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    if (packet->payloads_allocated > static_cast<uint32_t>(packet->payloads_capacity) + 1) {
+        packet->payloads_capacity = static_cast<uint16_t>(packet->payloads_allocated - 1);
+        return 0;
+    }
+    uint32_t allocated = packet->payloads_allocated * 2;
+    if (allocated < QVR_PACKET_PAYLOADS_ALLOCATED) {
+        allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
+    }
+    if (allocated > std::numeric_limits<uint16_t>::max() + 1u) {
+        allocated = std::numeric_limits<uint16_t>::max() + 1u;
+    }
+    auto* grown =
+        static_cast<QvrPayload*>(std::realloc(packet->payloads, allocated * sizeof(QvrPayload)));
+    if (grown == nullptr) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    std::memset(grown + packet->payloads_allocated, 0,
+                (allocated - packet->payloads_allocated) * sizeof(QvrPayload));
+    packet->payloads = grown;
+    packet->payloads_allocated = allocated;
+    packet->payloads_capacity = static_cast<uint16_t>(allocated - 1);
+    return 0;
+}
+
+int32_t add_payload(QvrPacket* packet, const QvrPayload& payload) {
+    if (int32_t result = reserve_payload(packet); result < 0) {
+        return result;
+    }
+    packet->payloads[packet->payload_count++] = payload;
+    return 0;
+}
+
+// Splits the payload area [at, end) into payload records.
+int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint8_t* end,
+                       uint8_t property_flags, bool continuation, const uint8_t* saved) {
+    const bool multiple = (packet->length_type_flags & kMultiplePayloads) != 0;
+    const uint32_t replicated_width = field_width(property_flags);
+    const uint32_t offset_width = field_width(property_flags >> 2);
+    const uint32_t number_width = field_width(property_flags >> 4);
+    packet->payload_count = 0;
+    bool first = true;
+    while (at < end) {
+        QvrPayload payload{};
+        uint8_t* header = at;
+        payload.header = header;
+        uint8_t stream_byte = *at++;
+        // Where the recorder's payload headers keep the media object size.
+        payload.media_object_size = end - header >= 11 ? qvr_get_u32(header + 7) : 0;
+        if (static_cast<uint64_t>(end - at) < number_width + offset_width + replicated_width) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        payload.media_object_number = read_field(at, number_width);
+        at += number_width;
+        uint32_t offset = read_field(at, offset_width);
+        at += offset_width;
+        uint32_t replicated = read_field(at, replicated_width);
+        at += replicated_width;
+
+        const bool continues = continuation && multiple && first;
+        uint32_t collected = 0;
+        if (continues) {
+            stream_byte = saved[1];
+            payload.media_object_number = saved[2];
+            payload.media_object_size = qvr_get_u32(saved + 8);
+            replicated = saved[7];
+            collected = qvr_get_u32(saved + 16);
+            offset = collected;
+        }
+
+        uint32_t presentation = packet->send_time;
+        bool compressed = false;
+        uint8_t delta = 0;
+        if (replicated >= 2) {
+            if (replicated < 8 || static_cast<uint64_t>(end - at) < replicated) {
+                return QVR_ERROR_INVALID_LENGTH;
+            }
+            payload.replicated = at;
+            presentation = qvr_get_u32(at + 4);
+            at += replicated;
+        } else if (replicated == 1) {
+            if (end - at < 1) {
+                return QVR_ERROR_INVALID_LENGTH;
+            }
+            // A compressed payload: the offset field holds the first presentation time.
+            compressed = true;
+            delta = *at++;
+            presentation = offset;
+            offset = 0;
+            replicated = 0;
+        }
+        if (continues) {
+            presentation = qvr_get_u32(saved + 12);
+        }
+        payload.stream_number = stream_byte & 0x7F;
+        payload.key_frame = (stream_byte & 0x80) != 0 ? 1 : 0;
+        payload.media_object_offset = offset;
+        payload.replicated_length = replicated;
+        payload.pts =
+            file->preroll < presentation ? static_cast<uint32_t>(presentation - file->preroll) : 0;
+
+        uint64_t length = static_cast<uint64_t>(end - at);
+        if (multiple) {
+            if (end - at < 2) {
+                return QVR_ERROR_INVALID_LENGTH;
+            }
+            length = qvr_get_u16(at);
+            at += 2;
+        }
+        if (continues) {
+            if (collected > payload.media_object_size) {
+                return QVR_ERROR_INVALID_LENGTH;
+            }
+            length = payload.media_object_size - collected;
+        }
+        if (length > static_cast<uint64_t>(end - at)) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        uint8_t* payload_end = at + length;
+        if (compressed) {
+            const uint32_t first_pts = payload.pts;
+            for (uint32_t index = 0; at < payload_end; ++index) {
+                const uint32_t size = *at++;
+                if (size > static_cast<uint64_t>(payload_end - at)) {
+                    return QVR_ERROR_INVALID_LENGTH;
+                }
+                payload.datalen = size;
+                payload.data = at;
+                payload.pts = first_pts + index * delta;
+                if (int32_t result = add_payload(packet, payload); result < 0) {
+                    return result;
+                }
+                at += size;
+            }
+        } else {
+            payload.datalen = static_cast<uint32_t>(length);
+            payload.data = at;
+            if (int32_t result = add_payload(packet, payload); result < 0) {
+                return result;
+            }
+            at = payload_end;
+        }
+        first = false;
+    }
+    return 0;
+}
+
+void clear_fields(QvrPacket* packet) {
+    packet->ec_length = 0;
+    packet->ec_data = nullptr;
+    packet->length = 0;
+    packet->sequence = 0;
+    packet->padding_length = 0;
+    packet->send_time = 0;
+    packet->duration = 0;
+    packet->payload_count = 0;
+}
+
+} // namespace
+
+QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate) {
+    auto* packet = static_cast<QvrPacket*>(std::calloc(1, sizeof(QvrPacket)));
+    if (packet == nullptr) {
+        return nullptr;
+    }
+    qvr_packet_reset(packet, 1);
+    if (allocate == 1) {
+        const uint32_t size = file != nullptr ? file->packet_size : 0;
+        packet->data = static_cast<uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
+        packet->payloads = static_cast<QvrPayload*>(
+            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
+        if (packet->data == nullptr || packet->payloads == nullptr) {
+            qvr_packet_free(packet);
+            return nullptr;
+        }
+        packet->data_size = size;
+        packet->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
+        packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
+    }
+    return packet;
+}
+
+void qvr_packet_reset(QvrPacket* packet, int32_t fresh) {
+    if (packet == nullptr) {
+        return;
+    }
+    clear_fields(packet);
+    if (fresh == 1) {
+        std::free(packet->data);
+        std::free(packet->payloads);
+        packet->data = nullptr;
+        packet->data_size = 0;
+        packet->payloads = nullptr;
+        packet->payloads_allocated = 0;
+        packet->payloads_capacity = 0;
+        return;
+    }
+    if (packet->data != nullptr) {
+        std::memset(packet->data, 0, packet->data_size);
+    }
+    if (packet->payloads != nullptr) {
+        std::memset(packet->payloads, 0, packet->payloads_allocated * sizeof(QvrPayload));
+        packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
+    }
+}
+
+void qvr_packet_free(QvrPacket* packet) {
+    if (packet == nullptr) {
+        return;
+    }
+    std::free(packet->data);
+    std::free(packet->payloads);
+    std::free(packet);
+}
+
+int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
+                       const uint8_t* saved_header) {
+    if (file == nullptr || packet == nullptr || (continuation == 1 && saved_header == nullptr)) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (file->packets_read >= file->data_packets_count) {
+        return 0;
+    }
+    const uint32_t size = file->packet_size;
+    if (size == 0 || size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    if (packet->data == nullptr || packet->data_size < size) {
+        auto* grown = static_cast<uint8_t*>(std::realloc(packet->data, size));
+        if (grown == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        packet->data = grown;
+        packet->data_size = size;
+    }
+    if (packet->payloads == nullptr) {
+        packet->payloads = static_cast<QvrPayload*>(
+            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
+        if (packet->payloads == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        packet->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
+        packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
+    }
+    clear_fields(packet);
+
+    if (int32_t result = qvr_read_exact(&file->stream, packet->data, static_cast<int32_t>(size));
+        result < 0) {
+        return result;
+    }
+    uint8_t* const data = packet->data;
+    uint8_t* const end = data + size;
+    uint8_t* at = data;
+    if ((data[0] & kErrorCorrectionPresent) != 0) {
+        packet->ec_length = data[0] & 0x0F;
+        if ((data[0] & kErrorCorrectionLengthType) != 0 ||
+            (data[0] & kErrorCorrectionOpaque) != 0 || packet->ec_length != 2) {
+            return QVR_ERROR_INVALID_VALUE;
+        }
+        if (size < 3) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        packet->ec_data = data + 1;
+        at = data + 3;
+    }
+    if (end - at < 2) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    const uint8_t length_type_flags = at[0];
+    const uint8_t property_flags = at[1];
+    packet->length_type_flags = length_type_flags;
+    at += 2;
+
+    const uint32_t length_width = field_width(length_type_flags >> 5);
+    const uint32_t sequence_width = field_width(length_type_flags >> 1);
+    const uint32_t padding_width = field_width(length_type_flags >> 3);
+    if (static_cast<uint64_t>(end - at) < length_width + sequence_width + padding_width + 6) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    uint32_t length = read_field(at, length_width);
+    at += length_width;
+    packet->sequence = read_field(at, sequence_width);
+    at += sequence_width;
+    uint64_t padding = read_field(at, padding_width);
+    at += padding_width;
+    packet->send_time = qvr_get_u32(at);
+    packet->duration = qvr_get_u16(at + 4);
+    at += 6;
+
+    if (length_width == 0) {
+        length = size;
+    }
+    if (length < size) {
+        padding += size - length;
+        length = size;
+    }
+    packet->length = length;
+    if (length != size) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    if ((length_type_flags & kMultiplePayloads) != 0) {
+        if (at >= end) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        const uint8_t payload_flags = *at++;
+        packet->payload_count = payload_flags & 0x3F;
+        if (packet->payload_count == 0 || (payload_flags & 0xC0) != kPayloadLengthType16) {
+            return QVR_ERROR_INVALID_VALUE;
+        }
+    } else {
+        packet->payload_count = 1;
+    }
+    packet->payload_data = at;
+    packet->payload_data_len = static_cast<uint32_t>(end - at);
+    // Padding longer than the payload area would put the payloads' end before their start.
+    if (padding > packet->payload_data_len) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    packet->padding_length = static_cast<uint32_t>(padding);
+
+    if (int32_t result = parse_payloads(file, packet, at, end - padding, property_flags,
+                                        continuation == 1, saved_header);
+        result < 0) {
+        return result;
+    }
+    file->position += length;
+    ++file->packets_read;
+    return static_cast<int32_t>(length);
+}

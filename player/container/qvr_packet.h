@@ -1,0 +1,66 @@
+// Data packets and their payloads: one packet record is reused for every packet read,
+// and its payload records point into the packet's buffer.
+#pragma once
+
+#include "container/qvr_file.h"
+
+#include <cstdint>
+
+struct QvrPayload {
+    uint8_t stream_number; // 1-127
+    uint8_t key_frame;     // 1 when bit 7 of the stream number byte is set
+    uint32_t media_object_number;
+    uint32_t media_object_offset; // offset of this piece inside its media object
+    uint32_t pts;                 // milliseconds, preroll removed
+    uint32_t replicated_length;
+    uint32_t media_object_size; // size of the whole media object
+    uint32_t datalen;
+    uint8_t* replicated; // replicated data, or none
+    uint8_t* header;     // this payload's stream number byte inside the packet
+    uint8_t* data;       // first payload data byte
+};
+
+struct QvrPacket {
+    uint8_t ec_length; // error correction data length (0 or 2)
+    uint8_t* ec_data;  // inside `data`, or none
+    uint32_t length;   // always the file's packet size once read
+    uint32_t sequence;
+    uint32_t padding_length; // includes the shortfall of an explicit packet length
+    uint32_t send_time;      // milliseconds
+    uint16_t duration;       // milliseconds
+    uint16_t payload_count;
+    QvrPayload* payloads;
+    uint16_t payloads_capacity; // usable entries of `payloads`
+    uint32_t payload_data_len;  // bytes from the first payload to the end of the packet
+    uint8_t* payload_data;
+    uint8_t* data;
+    uint32_t data_size;          // allocated size of `data`
+    uint8_t length_type_flags;   // bit 0: multiple payloads
+    uint32_t payloads_allocated; // records allocated in `payloads`
+};
+
+inline constexpr uint16_t QVR_PACKET_PAYLOADS_CAPACITY = 63;
+inline constexpr uint32_t QVR_PACKET_PAYLOADS_ALLOCATED = 64;
+
+// The saved identity of a media object that a packet left unfinished: one length byte
+// (17 or 15), the first 15 bytes of the object's first payload header as in the file,
+// then at offset 16 the object's bytes collected so far, 32-bit little-endian.
+inline constexpr uint32_t QVR_SAVED_HEADER_SIZE = 20;
+
+// A packet record; with `allocate` = 1 it gets a zeroed buffer of the file's packet size
+// and 64 zeroed payload records. None when an allocation fails.
+QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate);
+
+// Clears the packet's fields; with `fresh` = 1 also releases its buffers, otherwise
+// zeroes them and makes 63 payload records usable again.
+void qvr_packet_reset(QvrPacket* packet, int32_t fresh);
+
+void qvr_packet_free(QvrPacket* packet);
+
+// Reads the next data packet into `packet`. Returns its length (> 0), 0 once
+// `data_packets_count` packets were read, or a QVR_ERROR_* code. With `continuation` = 1
+// the first payload of a multiple-payload packet takes its identity from
+// `saved_header` (QVR_SAVED_HEADER_SIZE bytes) and its length from what the object
+// still lacks.
+int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
+                       const uint8_t* saved_header);
