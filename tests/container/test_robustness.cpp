@@ -1,0 +1,174 @@
+// Truncated and damaged recordings: every outcome is a result code, never a read outside
+// a buffer (run under AddressSanitizer).
+#include "container/qvr_errors.h"
+#include "container/qvr_file.h"
+#include "container/qvr_header.h"
+#include "container/qvr_packet.h"
+#include "container/qvr_recording.h"
+#include "qvr_fixture.h"
+#include "ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unistd.h>
+
+using namespace qvrtest;
+
+namespace {
+
+Recording small_recording() {
+    RecordingOptions options;
+    options.settings_room = 64; // a short header, so that every one of its bytes is cut
+    Recording recording = recorder_recording(options);
+    uint32_t time = 0;
+    for (uint8_t i = 0; i < 4; ++i, time += 40) {
+        Payload audio;
+        audio.stream = 1;
+        audio.object = i;
+        audio.time = time;
+        audio.data.assign(258, i);
+        Payload start;
+        start.stream = 2;
+        start.key = i == 0;
+        start.object = i;
+        start.object_size = 40000;
+        start.time = time;
+        start.data.assign(32768 - 11 - 17 - 275 - 17, 0x10 + i);
+        recording.packets.push_back(multi_packet(time, 40, {audio, start}));
+        Payload rest = start;
+        rest.offset = static_cast<uint32_t>(start.data.size());
+        rest.data.assign(40000 - start.data.size(), 0x20 + i);
+        recording.packets.push_back(single_packet(time, 40, rest));
+    }
+    return recording;
+}
+
+// Opens and walks every packet; the result of the first failure, or 1.
+int32_t walk(const std::string& path) {
+    int32_t result = qvr_open_recording(path.c_str());
+    if (result >= 0) {
+        QvrFile* file = qvr_current_recording();
+        QvrPacket* packet = qvr_packet_create(file, 1);
+        while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+            for (uint16_t i = 0; i < packet->payload_count; ++i) {
+                const QvrPayload& payload = packet->payloads[i];
+                EXPECT_GE(payload.data, packet->data);
+                EXPECT_LE(payload.data + payload.datalen, packet->data + packet->data_size);
+            }
+        }
+        qvr_packet_free(packet);
+        if (result == 0) {
+            result = 1;
+        }
+    }
+    qvr_close_recording();
+    return result;
+}
+
+class QvrRobustness : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = ui::SetMessageBoxHandler(
+            [](HWND, const std::string&, const std::string&, unsigned) { return IDOK; });
+    }
+    void TearDown() override { ui::SetMessageBoxHandler(previous_); }
+    ui::MessageBoxHandler previous_;
+};
+
+TEST_F(QvrRobustness, EveryTruncationGivesAnError) {
+    const Bytes bytes = small_recording().bytes();
+    TempPath path("truncated.qvr");
+    {
+        FILE* out = std::fopen(path.path.c_str(), "wb");
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(walk(path.path), 1);
+    const size_t header_end = bytes.size() - 8 * 32768;
+    // Shrink the same file step by step: each byte of the header, then through the packets.
+    std::vector<size_t> lengths;
+    for (size_t length = bytes.size() - 1; length > header_end; length -= 331) {
+        lengths.push_back(length);
+    }
+    for (size_t length = header_end;; --length) {
+        lengths.push_back(length);
+        if (length == 0) {
+            break;
+        }
+    }
+    for (size_t length : lengths) {
+        ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(length)), 0);
+        const int32_t result = walk(path.path);
+        EXPECT_LT(result, 0) << "length " << length;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(QvrRobustness, DamagedBytesNeverBreakTheReader) {
+    const Bytes original = small_recording().bytes();
+    const size_t header_end = original.size() - 8 * 32768;
+    TempPath path("damaged.qvr");
+    std::mt19937 random(20240611);
+    testing::internal::CaptureStdout();
+    int failures = 0;
+    for (int round = 0; round < 1500; ++round) {
+        Bytes bytes = original;
+        const int damage = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < damage; ++i) {
+            // Mostly the header and the packet headers, where the sizes are.
+            size_t at;
+            switch (random() % 3) {
+            case 0:
+                at = random() % header_end;
+                break;
+            case 1:
+                at = header_end + (random() % 8) * 32768 + random() % 48;
+                break;
+            default:
+                at = random() % bytes.size();
+            }
+            bytes[at] = random() % 4 == 0 ? 0xFF : static_cast<uint8_t>(random());
+        }
+        FILE* out = std::fopen(path.path.c_str(), "wb");
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+        failures += walk(path.path) < 0 ? 1 : 0;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(failures, 0);
+}
+
+TEST_F(QvrRobustness, DamagedPacketsInContinuationMode) {
+    // Every packet is read as a continuation of a 60000-byte object, as the extraction
+    // does while it collects; damaged packet bytes still never leave the buffer.
+    const Bytes original = small_recording().bytes();
+    const size_t header_end = original.size() - 8 * 32768;
+    std::mt19937 random(7);
+    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {17, 0x82, 1, 0, 0, 0, 0, 8, 0x60, 0xEA, 0, 0};
+    for (int round = 0; round < 300; ++round) {
+        MemoryStream memory;
+        memory.bytes.assign(original.begin() + header_end, original.end());
+        for (int i = 0; i < 6; ++i) {
+            memory.bytes[(random() % 8) * 32768 + random() % 64] = static_cast<uint8_t>(random());
+        }
+        saved[16] = static_cast<uint8_t>(random());
+        saved[17] = static_cast<uint8_t>(random());
+        QvrFile* file = new QvrFile{};
+        file->stream = memory.stream();
+        file->packet_size = 32768;
+        file->data_packets_count = 8;
+        QvrPacket* packet = qvr_packet_create(file, 1);
+        while (qvr_get_packet(file, packet, 1, saved) > 0) {
+            for (uint16_t i = 0; i < packet->payload_count; ++i) {
+                const QvrPayload& payload = packet->payloads[i];
+                ASSERT_LE(payload.data + payload.datalen, packet->data + 32768);
+            }
+        }
+        qvr_packet_free(packet);
+        qvr_file_close(file);
+    }
+}
+
+} // namespace
