@@ -10,8 +10,7 @@ std::mutex g_handlerMutex;
 MessageBoxHandler g_handler;
 
 // Without a GUI the user still learns what happened; the answer is the first button.
-int WriteToStandardError(HWND, const std::string& text, const std::string& caption,
-                         unsigned type) {
+int WriteToStandardError(HWND, const std::string& text, const std::string& caption, unsigned type) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
 }

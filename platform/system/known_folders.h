@@ -1,0 +1,16 @@
+// Per-user folders and the program's own location.
+#pragma once
+
+#include <string>
+
+namespace sys {
+
+// $XDG_DATA_HOME, default ~/.local/share: the application-data folder.
+std::string AppDataFolder();
+// $XDG_STATE_HOME, default ~/.local/state: stands in for the Windows directory.
+std::string WindowsFolder();
+// The running program's path (/proc/self/exe) and the folder that holds it.
+std::string ExecutablePath();
+std::string ExecutableFolder();
+
+} // namespace sys
