@@ -1,0 +1,303 @@
+// qvr-info: prints what the reader sees in a recording: the header objects, the file
+// properties, the stream table, the recorder's values and a summary of the data packets
+// (or, with --packets, every packet and payload).
+#include "container/qvr_errors.h"
+#include "container/qvr_file.h"
+#include "container/qvr_guids.h"
+#include "container/qvr_packet.h"
+#include "container/qvr_recording.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string guid_text(const QvrGuid& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1,
+                  g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
+                  g.data4[5], g.data4[6], g.data4[7]);
+    return text;
+}
+
+std::string fourcc_text(uint32_t value) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(value >> (8 * i));
+        text += (c >= 0x20 && c < 0x7F) ? c : '.';
+    }
+    return text;
+}
+
+void print_object(const QvrObject& object, const uint8_t* base, int depth) {
+    std::printf("  %*s%10td %10" PRIu64 "  %s  %s\n", depth * 2, "", object.full - base,
+                object.size, guid_text(object.guid).c_str(),
+                object.type != QVR_GUID_UNKNOWN ? qvr_guid_type_name(object.type) : "unknown");
+}
+
+void print_header(const QvrFile& file) {
+    const QvrHeader& header = *file.header;
+    const uint8_t* base = header.bytes;
+    struct Entry {
+        const QvrObject* object;
+        int depth;
+    };
+    std::vector<Entry> entries;
+    for (const QvrObject* o = header.first; o != nullptr; o = o->next) {
+        entries.push_back({o, 1});
+    }
+    if (header.extension != nullptr) {
+        entries.push_back({&header.extension->object, 1});
+        for (const QvrObject* o = header.extension->first; o != nullptr; o = o->next) {
+            entries.push_back({o, 2});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.object->full < b.object->full;
+    });
+    std::printf("header objects (%u declared):\n", header.object_count);
+    std::printf("  %10s %10s  %-36s  %s\n", "offset", "size", "GUID", "type");
+    print_object(header.object, base, 0);
+    for (const Entry& e : entries) {
+        print_object(*e.object, base, e.depth);
+    }
+    if (file.data != nullptr) {
+        print_object(file.data->object, base, 0);
+    }
+}
+
+void print_properties(const QvrFile& file) {
+    std::printf("file properties:\n");
+    std::printf("  file id:          %s\n", guid_text(file.file_id).c_str());
+    std::printf("  file size:        %" PRIu64 "\n", file.file_size);
+    std::printf("  creation date:    %" PRIu64 "\n", file.creation_date);
+    std::printf("  data packets:     %" PRIu64 "\n", file.data_packets_count);
+    std::printf("  play duration:    %" PRIu64 " (%.3f s)\n", file.play_duration,
+                file.play_duration / 1e7);
+    std::printf("  send duration:    %" PRIu64 " (%.3f s)\n", file.send_duration,
+                file.send_duration / 1e7);
+    std::printf("  preroll:          %" PRIu64 " ms\n", file.preroll);
+    std::printf("  flags:            0x%X%s\n", file.flags,
+                (file.flags & QVR_FILE_FLAG_SEEKABLE) != 0 ? " (seekable)" : "");
+    std::printf("  packet size:      %u\n", file.packet_size);
+    std::printf("  maximum bitrate:  %u\n", file.max_bitrate);
+}
+
+void print_streams(const QvrFile& file) {
+    std::printf("streams:\n");
+    for (int number = 0; number < QVR_MAX_STREAMS; ++number) {
+        const QvrStreamInfo& entry = file.streams[number];
+        if (entry.type == QVR_STREAM_NONE) {
+            continue;
+        }
+        std::printf("  %3d  ", number);
+        if (entry.type == QVR_STREAM_AUDIO && entry.format != nullptr) {
+            const auto& a = *static_cast<const QvrAudioFormat*>(entry.format);
+            std::printf("audio  format tag %u, %u channel(s), %u Hz, %u bytes/s, block align %u, "
+                        "%u bits, %u extra bytes",
+                        a.format_tag, a.channels, a.samples_per_second, a.bytes_per_second,
+                        a.block_align, a.bits_per_sample, a.extra_size);
+        } else if (entry.type == QVR_STREAM_VIDEO && entry.format != nullptr) {
+            const auto& v = *static_cast<const QvrVideoFormat*>(entry.format);
+            std::printf("video  %ux%u, %u bits, compression %s, image size %u, header size %u",
+                        v.bmi_width, v.bmi_height, v.bmi_bit_count,
+                        fourcc_text(v.bmi_compression).c_str(), v.bmi_image_size, v.bmi_size);
+        } else if (entry.type == QVR_STREAM_COMMAND) {
+            std::printf("command");
+        } else {
+            std::printf("other");
+        }
+        if ((entry.flags & QVR_STREAM_FLAG_EXTENDED) != 0) {
+            std::printf(" [extended%s]",
+                        (entry.flags & QVR_STREAM_FLAG_EMBEDDED) != 0 ? ", embedded" : "");
+        }
+        std::printf("\n");
+    }
+    std::printf("audio stream properties: position %" PRIu64 ", size %" PRIu64 "\n",
+                qvr_audio_spo_position(), qvr_audio_spo_size());
+    std::printf("audio channel definition: %d\n", qvr_audio_channel_definition());
+}
+
+struct StreamSummary {
+    uint64_t payloads = 0;
+    uint64_t bytes = 0;
+    uint64_t objects = 0;
+    uint64_t key_frames = 0;
+    uint64_t unfinished = 0; // objects whose pieces did not add up
+    uint32_t first_pts = 0;
+    uint32_t last_pts = 0;
+};
+
+// Follows media objects across packets as the channel extraction does: while an object
+// is unfinished the next packet is read in continuation mode, so that a continuation
+// whose identity fields the recorder left zeroed is counted for its own stream.
+class Walker {
+public:
+    void payload(const QvrPacket& packet, const QvrPayload& p) {
+        StreamSummary& s = streams_[p.stream_number & 0x7F];
+        ++s.payloads;
+        s.bytes += p.datalen;
+        if (collecting_) {
+            if (p.media_object_size == size_ && collected_ + p.datalen <= size_) {
+                collected_ += p.datalen;
+                collecting_ = collected_ < size_;
+                return;
+            }
+            ++streams_[stream_].unfinished;
+            collecting_ = false;
+        }
+        if (s.objects == 0) {
+            s.first_pts = p.pts;
+        }
+        ++s.objects;
+        s.key_frames += p.key_frame;
+        s.last_pts = p.pts;
+        if (p.datalen < p.media_object_size) {
+            collecting_ = true;
+            collected_ = p.datalen;
+            size_ = p.media_object_size;
+            stream_ = p.stream_number & 0x7F;
+            const bool multiple = (packet.length_type_flags & 1) != 0;
+            saved_[0] = multiple ? 17 : 15;
+            const size_t available = std::min<size_t>(
+                15, static_cast<size_t>(packet.data + packet.data_size - p.header));
+            std::memset(saved_ + 1, 0, 15);
+            std::memcpy(saved_ + 1, p.header, available);
+        }
+    }
+    // Arguments of the next qvr_get_packet.
+    int32_t continuation() const { return collecting_ ? 1 : 0; }
+    const uint8_t* saved() {
+        for (int i = 0; i < 4; ++i) {
+            saved_[16 + i] = static_cast<uint8_t>(collected_ >> (8 * i));
+        }
+        return saved_;
+    }
+    void finish() {
+        if (collecting_) {
+            ++streams_[stream_].unfinished;
+        }
+    }
+    const StreamSummary& stream(int number) const { return streams_[number]; }
+
+private:
+    StreamSummary streams_[QVR_MAX_STREAMS];
+    bool collecting_ = false;
+    uint32_t collected_ = 0;
+    uint32_t size_ = 0;
+    int stream_ = 0;
+    uint8_t saved_[QVR_SAVED_HEADER_SIZE] = {};
+};
+
+void print_packet(uint64_t index, uint64_t offset, const QvrPacket& packet) {
+    std::printf("packet %" PRIu64 " at %" PRIu64 ": send %u ms, duration %u ms, %u payload(s), "
+                "padding %u%s\n",
+                index, offset, packet.send_time, packet.duration, packet.payload_count,
+                packet.padding_length, packet.ec_length != 0 ? ", error correction" : "");
+    for (uint16_t i = 0; i < packet.payload_count; ++i) {
+        const QvrPayload& p = packet.payloads[i];
+        std::printf("  stream %u object %u offset %u size %u length %u pts %u%s\n", p.stream_number,
+                    p.media_object_number, p.media_object_offset, p.media_object_size, p.datalen,
+                    p.pts, p.key_frame != 0 ? " key" : "");
+    }
+}
+
+void print_summary(const QvrFile& file, uint64_t packets, const Walker& walker) {
+    std::printf("data packets: %" PRIu64 " read of %" PRIu64 " declared\n", packets,
+                file.data_packets_count);
+    std::printf("  %6s %10s %12s %9s %10s %10s %10s\n", "stream", "payloads", "bytes", "objects",
+                "key frames", "first pts", "last pts");
+    for (int number = 0; number < QVR_MAX_STREAMS; ++number) {
+        const StreamSummary& s = walker.stream(number);
+        if (s.payloads == 0) {
+            continue;
+        }
+        std::printf("  %6d %10" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 " %10u %10u",
+                    number, s.payloads, s.bytes, s.objects, s.key_frames, s.first_pts, s.last_pts);
+        if (s.unfinished != 0) {
+            std::printf("  (%" PRIu64 " unfinished)", s.unfinished);
+        }
+        std::printf("\n");
+    }
+}
+
+int fail(int32_t code) {
+    std::fprintf(stderr, "qvr-info: error %d %s\n", code, qvr_error_name(code));
+    return 1;
+}
+
+int usage(FILE* out) {
+    std::fprintf(out, "usage: qvr-info [--packets] RECORDING\n");
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool list_packets = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--packets") {
+            list_packets = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return usage(stdout);
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            return usage(stderr);
+        } else if (path == nullptr) {
+            path = argv[i];
+        } else {
+            return usage(stderr);
+        }
+    }
+    if (path == nullptr) {
+        return usage(stderr);
+    }
+
+    const int32_t opened = qvr_open_recording(path);
+    QvrFile* file = qvr_current_recording();
+    if (opened < 0) {
+        qvr_close_recording();
+        return fail(opened);
+    }
+    std::printf("recording: %s\n", path);
+    print_header(*file);
+    print_properties(*file);
+    print_streams(*file);
+
+    QvrPacket* packet = qvr_packet_create(file, 1);
+    if (packet == nullptr) {
+        qvr_close_recording();
+        return fail(QVR_ERROR_OUTOFMEM);
+    }
+    Walker walker;
+    uint64_t packets = 0;
+    int32_t result;
+    while (true) {
+        const uint64_t offset = file->position;
+        result = qvr_get_packet(file, packet, walker.continuation(), walker.saved());
+        if (result <= 0) {
+            break;
+        }
+        if (list_packets) {
+            print_packet(packets, offset, *packet);
+        }
+        for (uint16_t i = 0; i < packet->payload_count; ++i) {
+            walker.payload(*packet, packet->payloads[i]);
+        }
+        ++packets;
+    }
+    walker.finish();
+    print_summary(*file, packets, walker);
+    qvr_packet_free(packet);
+    qvr_close_recording();
+    if (result < 0) {
+        std::fprintf(stderr, "qvr-info: packet %" PRIu64 " could not be read\n", packets);
+        return fail(result);
+    }
+    return 0;
+}
