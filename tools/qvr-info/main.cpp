@@ -34,8 +34,8 @@ std::string fourcc_text(uint32_t value) {
 }
 
 void print_object(const QvrObject& object, const uint8_t* base, int depth) {
-    std::printf("  %*s%10td %10" PRIu64 "  %s  %s\n", depth * 2, "", object.full - base,
-                object.size, guid_text(object.guid).c_str(),
+    std::printf("  %10td %10" PRIu64 "  %*s%s  %s\n", object.full - base, object.size, depth * 2,
+                "", guid_text(object.guid).c_str(),
                 object.type != QVR_GUID_UNKNOWN ? qvr_guid_type_name(object.type) : "unknown");
 }
 
