@@ -71,6 +71,11 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
         std::fclose(handle);
         return nullptr;
     }
+    if (reading) {
+        // A recording is read in whole packets straight into the packet buffer; stdio's
+        // own buffer would only add a copy and split every read in two.
+        std::setvbuf(handle, nullptr, _IONBF, 0);
+    }
     QvrIoStream stream{file_read, file_write, file_seek, handle};
     if (reading) {
         const int32_t definition = read_audio_channel_definition(stream);
