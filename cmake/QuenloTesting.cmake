@@ -17,6 +17,13 @@ function(quenlo_add_gtest name)
     if(T_SANITIZE)
         list(APPEND labels sanitize)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # The labels are given apart: gtest_discover_tests' PROPERTIES splits a list value into
+    # separate properties, which would leave the tests without the "sanitize" label.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

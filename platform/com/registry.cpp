@@ -362,13 +362,15 @@ bool Save(const std::string& path, const Key& root, std::string& error) {
 // The file that changes are written to: through a symbolic link to its target, so that
 // the rename replaces the target rather than the link.
 std::string WritePath(const std::string& path) {
+    std::filesystem::path file = path;
     std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            return target.string();
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(file, ec); ++hops) {
+        const auto target = std::filesystem::read_symlink(file, ec);
+        if (ec)
+            break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
     }
-    return path;
+    return file.string();
 }
 
 class FileLock {

@@ -113,7 +113,7 @@ Server* FindOrLoad(Runtime& rt, const std::string& path, HRESULT& hr) {
     std::string error;
     auto module = com::Module::Load(path, &hr, &error);
     if (!module) {
-        Complain("cannot load " + path + ": " + error);
+        Complain(error);
         return nullptr;
     }
     auto server = std::make_unique<Server>();
