@@ -64,6 +64,7 @@ inline constexpr HRESULT VFW_S_PARTIAL_RENDER = media::detail::Success(0x242);
 inline constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = media::detail::Failure(0x249);
 inline constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = media::detail::Failure(0x251);
 inline constexpr HRESULT VFW_E_NOT_IN_GRAPH = media::detail::Failure(0x25F);
+inline constexpr HRESULT VFW_E_BUFFER_UNDERFLOW = media::detail::Failure(0x264);
 inline constexpr HRESULT VFW_E_NO_TRANSPORT = media::detail::Failure(0x266);
 inline constexpr HRESULT VFW_S_NO_STOP_TIME = media::detail::Success(0x270);
 
