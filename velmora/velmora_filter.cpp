@@ -112,11 +112,10 @@ HRESULT Velmora::CheckTransform(const CMediaType* in, const CMediaType* out) {
 
     // The output must have exactly the size this mode makes of this input; a value
     // outside the modes keeps the size last proposed.
-    const FrameSize expected =
-        IsValidRotationMode(m_nRotation)
-            ? OutputSizeFor(m_nRotation, inInfo->bmiHeader.biWidth,
-                            std::abs(inInfo->bmiHeader.biHeight))
-            : FrameSize{m_nOutWidth, m_nOutHeight};
+    const FrameSize expected = IsValidRotationMode(m_nRotation)
+                                   ? OutputSizeFor(m_nRotation, inInfo->bmiHeader.biWidth,
+                                                   std::abs(inInfo->bmiHeader.biHeight))
+                                   : FrameSize{m_nOutWidth, m_nOutHeight};
     if (expected.width <= 0 || expected.height <= 0 ||
         outInfo->bmiHeader.biWidth != expected.width ||
         outInfo->bmiHeader.biHeight != expected.height)
@@ -250,7 +249,8 @@ HRESULT Velmora::RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destin
     if (!m_pParams)
         return S_OK;
     const int64_t frameBytes = int64_t{m_nOutWidth} * m_nOutHeight * m_nBytesPerPixel;
-    const int64_t sampleBytes = (int64_t{m_nRowPad} + m_nOutWidth) * m_nOutHeight * m_nBytesPerPixel;
+    const int64_t sampleBytes =
+        (int64_t{m_nRowPad} + m_nOutWidth) * m_nOutHeight * m_nBytesPerPixel;
     const int64_t inputBytes = int64_t{m_nInWidth} * m_nInHeight * m_nBytesPerPixel;
     // Nothing is written unless the whole frame can be: the scratch frame of this
     // connection, the input frame and the output buffer must all be there in full.
@@ -264,9 +264,8 @@ HRESULT Velmora::RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destin
     m_pParams->width = m_nInWidth;
     m_pParams->height = m_nInHeight;
     m_pParams->mode = m_nRotation;
-    const bool rotated =
-        IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
-        RotateImage(source, *m_pParams, m_scratch.data());
+    const bool rotated = IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
+                         RotateImage(source, *m_pParams, m_scratch.data());
     if (!rotated) // a value outside the modes shows black rather than stale memory
         std::memset(m_scratch.data(), 0, m_scratch.size());
     // Rows are packed on both sides, so the rows go over as one block.

@@ -5,8 +5,7 @@
 #include <limits>
 #include <new>
 
-CMediaSample::CMediaSample(LPCWSTR /*name*/, CBaseAllocator* allocator, BYTE* buffer,
-                           LONG length)
+CMediaSample::CMediaSample(LPCWSTR /*name*/, CBaseAllocator* allocator, BYTE* buffer, LONG length)
     : allocator_(allocator), buffer_(buffer), size_(length), actual_(length) {}
 
 CMediaSample::~CMediaSample() {
@@ -182,8 +181,7 @@ HRESULT CBaseAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
-                                      ALLOCATOR_PROPERTIES* actual) {
+HRESULT CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
     if (!request || !actual)
         return E_POINTER;
     std::unique_lock lock(m_mutex);
@@ -327,8 +325,7 @@ CUnknown* CMemAllocator::CreateInstance(IUnknown* outer, HRESULT* phr) {
     return allocator;
 }
 
-HRESULT CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
-                                     ALLOCATOR_PROPERTIES* actual) {
+HRESULT CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
     if (!request || !actual)
         return E_POINTER;
     ALLOCATOR_PROPERTIES adjusted = *request;

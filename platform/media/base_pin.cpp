@@ -66,8 +66,7 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
     for (int pass = 0; pass < 2; ++pass) {
         const bool mine = (pass == 0) == m_bTryMyTypesFirst;
         IEnumMediaTypes* types = nullptr;
-        HRESULT hr =
-            mine ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+        HRESULT hr = mine ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
         if (FAILED(hr) || !types)
             continue;
         hr = TryMediaTypes(receivePin, type, types);

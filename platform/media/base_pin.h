@@ -13,8 +13,8 @@ class CBaseFilter;
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
 public:
     // `lock` is the filter's lock; it guards the connection state.
-    CBasePin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
-             LPCWSTR pinName, PIN_DIRECTION direction);
+    CBasePin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR pinName,
+             PIN_DIRECTION direction);
     ~CBasePin() override;
 
     DECLARE_IUNKNOWN

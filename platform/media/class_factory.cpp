@@ -54,8 +54,8 @@ LONG CClassFactory::ServerLocks() {
 
 namespace media {
 
-HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid,
-                       REFIID riid, void** ppv) {
+HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid, REFIID riid,
+                       void** ppv) {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;

@@ -18,9 +18,7 @@ public:
     const AMOVIESETUP_FILTER* m_pAMovieSetup_Filter;
 
     bool IsClassID(REFCLSID clsid) const { return m_ClsID && *m_ClsID == clsid; }
-    CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) const {
-        return m_lpfnNew(outer, phr);
-    }
+    CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) const { return m_lpfnNew(outer, phr); }
 };
 
 class CClassFactory : public CUnknown, public IClassFactory {
@@ -48,8 +46,8 @@ namespace media {
 // DllGetClassObject over a template table: *ppv null first; E_NOINTERFACE unless riid is
 // IUnknown or IClassFactory; CLASS_E_CLASSNOTAVAILABLE for a class not in the table;
 // E_OUTOFMEMORY; else a new CClassFactory for the template.
-HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid,
-                       REFIID riid, void** ppv);
+HRESULT GetClassObject(const CFactoryTemplate* templates, int count, REFCLSID clsid, REFIID riid,
+                       void** ppv);
 
 // DllCanUnloadNow: S_FALSE while the server is locked or any object of this module
 // (filter, pin, enumerator, allocator, class factory) is alive, else S_OK.

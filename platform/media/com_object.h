@@ -72,9 +72,13 @@ private:
 HRESULT GetInterface(IUnknown* unknown, void** ppv);
 
 // The three IUnknown methods of a class's interfaces, delegating to its owner.
-#define DECLARE_IUNKNOWN                                                                       \
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {                                 \
-        return GetOwner()->QueryInterface(riid, ppv);                                          \
-    }                                                                                          \
-    ULONG AddRef() override { return GetOwner()->AddRef(); }                                   \
-    ULONG Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                                                           \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {                                     \
+        return GetOwner()->QueryInterface(riid, ppv);                                              \
+    }                                                                                              \
+    ULONG AddRef() override {                                                                      \
+        return GetOwner()->AddRef();                                                               \
+    }                                                                                              \
+    ULONG Release() override {                                                                     \
+        return GetOwner()->Release();                                                              \
+    }

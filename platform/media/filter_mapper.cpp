@@ -76,26 +76,23 @@ public:
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
 
-    HRESULT CreateCategory(REFCLSID category, DWORD categoryMerit,
-                           LPCWSTR description) override {
+    HRESULT CreateCategory(REFCLSID category, DWORD categoryMerit, LPCWSTR description) override {
         const std::string key = FilterMapperKey(CLSID_ActiveMovieCategories, Braced(category));
-        const bool ok =
-            com::registry::SetValue(key, "FriendlyName", description ? WideToUtf8(description) : "") &&
-            com::registry::SetValue(key, "CLSID", Braced(category)) &&
-            com::registry::SetValue(key, "Merit", Hex(categoryMerit));
+        const bool ok = com::registry::SetValue(key, "FriendlyName",
+                                                description ? WideToUtf8(description) : "") &&
+                        com::registry::SetValue(key, "CLSID", Braced(category)) &&
+                        com::registry::SetValue(key, "Merit", Hex(categoryMerit));
         return ok ? S_OK : HResultFromWin32(ERROR_CANTWRITE);
     }
 
-    HRESULT UnregisterFilter(const CLSID* category, LPCOLESTR instance,
-                             REFCLSID filter) override {
+    HRESULT UnregisterFilter(const CLSID* category, LPCOLESTR instance, REFCLSID filter) override {
         const std::string key = FilterMapperKey(category ? *category : CLSID_LegacyAmFilterCategory,
                                                 InstanceName(instance, filter));
         return com::registry::DeleteKey(key) ? S_OK : HResultFromWin32(ERROR_FILE_NOT_FOUND);
     }
 
-    HRESULT RegisterFilter(REFCLSID filter, LPCWSTR name, IMoniker** moniker,
-                           const CLSID* category, LPCOLESTR instance,
-                           const REGFILTER2* data) override {
+    HRESULT RegisterFilter(REFCLSID filter, LPCWSTR name, IMoniker** moniker, const CLSID* category,
+                           LPCOLESTR instance, const REGFILTER2* data) override {
         if (moniker)
             *moniker = nullptr;
         if (!name || !data)
@@ -111,11 +108,11 @@ public:
         if (data->dwVersion == 1) {
             for (ULONG i = 0; ok && data->rgPins && i < data->cPins; ++i) {
                 const REGFILTERPINS& p = data->rgPins[i];
-                ok = WritePin(key + "\\Pin" + std::to_string(i),
-                              {p.strName ? p.strName : L"", p.bRendered != FALSE,
-                               p.bOutput != FALSE, p.bZero != FALSE, p.bMany != FALSE,
-                               p.clsConnectsToFilter, p.strConnectsToPin, p.nMediaTypes,
-                               p.lpMediaType});
+                ok =
+                    WritePin(key + "\\Pin" + std::to_string(i),
+                             {p.strName ? p.strName : L"", p.bRendered != FALSE, p.bOutput != FALSE,
+                              p.bZero != FALSE, p.bMany != FALSE, p.clsConnectsToFilter,
+                              p.strConnectsToPin, p.nMediaTypes, p.lpMediaType});
             }
         } else {
             for (ULONG i = 0; ok && data->rgPins2 && i < data->cPins2; ++i) {
@@ -131,10 +128,9 @@ public:
         return ok ? S_OK : HResultFromWin32(ERROR_CANTWRITE);
     }
 
-    HRESULT EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD, BOOL, DWORD, BOOL, DWORD,
-                                const GUID*, const REGPINMEDIUM*, const CLSID*, BOOL, BOOL,
-                                DWORD, const GUID*, const REGPINMEDIUM*,
-                                const CLSID*) override {
+    HRESULT EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD, BOOL, DWORD, BOOL, DWORD, const GUID*,
+                                const REGPINMEDIUM*, const CLSID*, BOOL, BOOL, DWORD, const GUID*,
+                                const REGPINMEDIUM*, const CLSID*) override {
         if (ppEnum)
             *ppEnum = nullptr;
         return E_NOTIMPL;

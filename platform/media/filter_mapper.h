@@ -24,8 +24,7 @@ inline constexpr CLSID CLSID_ActiveMovieCategories{
     0xDA4E3DA0, 0xD07D, 0x11D0, {0xBD, 0x50, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 
 struct IFilterMapper2 : IUnknown {
-    virtual HRESULT CreateCategory(REFCLSID category, DWORD categoryMerit,
-                                   LPCWSTR description) = 0;
+    virtual HRESULT CreateCategory(REFCLSID category, DWORD categoryMerit, LPCWSTR description) = 0;
     // Null category: CLSID_LegacyAmFilterCategory; null instance: the filter's CLSID.
     // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when there was no such entry.
     virtual HRESULT UnregisterFilter(const CLSID* category, LPCOLESTR instance,
@@ -38,11 +37,9 @@ struct IFilterMapper2 : IUnknown {
     // Not served: the graph reads the entries through media::ListRegisteredFilters.
     virtual HRESULT EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD flags, BOOL exactMatch,
                                         DWORD minMerit, BOOL inputNeeded, DWORD inputTypes,
-                                        const GUID* inputTypeList,
-                                        const REGPINMEDIUM* inputMedium,
-                                        const CLSID* inputCategory, BOOL render,
-                                        BOOL outputNeeded, DWORD outputTypes,
-                                        const GUID* outputTypeList,
+                                        const GUID* inputTypeList, const REGPINMEDIUM* inputMedium,
+                                        const CLSID* inputCategory, BOOL render, BOOL outputNeeded,
+                                        DWORD outputTypes, const GUID* outputTypeList,
                                         const REGPINMEDIUM* outputMedium,
                                         const CLSID* outputCategory) = 0;
 

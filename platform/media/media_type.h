@@ -41,7 +41,7 @@ public:
     bool operator==(const CMediaType& other) const;
     bool operator!=(const CMediaType& other) const { return !(*this == other); }
 
-    // Deep copy; false (and an empty type) when memory runs out.
+    // Deep copy; E_OUTOFMEMORY (and an empty type) when memory runs out.
     HRESULT Set(const AM_MEDIA_TYPE& other);
     bool IsValid() const; // a major type is set
 

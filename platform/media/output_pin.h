@@ -28,8 +28,7 @@ public:
     // else our own CMemAllocator; each sized by DecideBufferSize and handed to the
     // downstream pin with NotifyAllocator.
     virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
-    virtual HRESULT DecideBufferSize(IMemAllocator* allocator,
-                                     ALLOCATOR_PROPERTIES* request) = 0;
+    virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
     virtual HRESULT InitAllocator(IMemAllocator** allocator);
 
     virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,

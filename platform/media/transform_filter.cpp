@@ -2,8 +2,8 @@
 
 #include <new>
 
-CTransformInputPin::CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter,
-                                       HRESULT* phr, LPCWSTR name)
+CTransformInputPin::CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
+                                       LPCWSTR name)
     : CBaseInputPin(objectName, filter, &filter->m_csFilter, phr, name),
       m_pTransformFilter(filter) {}
 
@@ -88,14 +88,13 @@ HRESULT CTransformInputPin::EndFlush() {
     return CBaseInputPin::EndFlush();
 }
 
-HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
-                                       double rate) {
+HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     CBasePin::NewSegment(start, stop, rate);
     return m_pTransformFilter->NewSegment(start, stop, rate);
 }
 
-CTransformOutputPin::CTransformOutputPin(LPCWSTR objectName, CTransformFilter* filter,
-                                         HRESULT* phr, LPCWSTR name)
+CTransformOutputPin::CTransformOutputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
+                                         LPCWSTR name)
     : CBaseOutputPin(objectName, filter, &filter->m_csFilter, phr, name),
       m_pTransformFilter(filter) {}
 
@@ -172,11 +171,11 @@ int CTransformFilter::GetPinCount() {
 CBasePin* CTransformFilter::GetPin(int n) {
     if (!m_pInput) {
         HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow) CTransformInputPin(L"Transform input pin", this, &hr,
-                                                         L"XForm In");
+        m_pInput =
+            new (std::nothrow) CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
         if (m_pInput && SUCCEEDED(hr))
-            m_pOutput = new (std::nothrow) CTransformOutputPin(L"Transform output pin", this,
-                                                               &hr, L"XForm Out");
+            m_pOutput = new (std::nothrow)
+                CTransformOutputPin(L"Transform output pin", this, &hr, L"XForm Out");
         if (!m_pInput || !m_pOutput || FAILED(hr)) {
             delete m_pInput;
             delete m_pOutput;

@@ -17,8 +17,7 @@ class CTransformFilter;
 
 class CTransformInputPin : public CBaseInputPin {
 public:
-    CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
-                       LPCWSTR name);
+    CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
 
     HRESULT CheckConnect(IPin* pin) override;
     HRESULT BreakConnect() override;
@@ -40,8 +39,7 @@ protected:
 
 class CTransformOutputPin : public CBaseOutputPin {
 public:
-    CTransformOutputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
-                        LPCWSTR name);
+    CTransformOutputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
 
     HRESULT CheckConnect(IPin* pin) override;
     HRESULT BreakConnect() override;

@@ -60,5 +60,5 @@ inline constexpr WORD WAVE_FORMAT_ADPCM = 0x0002;
 
 // Bytes of one DIB row of `width` pixels at `bitCount`, rounded up to four bytes.
 constexpr LONG DibRowBytes(LONG width, WORD bitCount) {
-    return ((width * bitCount + 31) / 32) * 4;
+    return static_cast<LONG>((int64_t{width} * bitCount + 31) / 32 * 4);
 }

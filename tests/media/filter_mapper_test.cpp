@@ -17,8 +17,8 @@ namespace {
 constexpr CLSID kFilter{0xABCDEF01, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 struct FilterMapperTest : ::testing::Test {
-    std::filesystem::path registry = std::filesystem::temp_directory_path() /
-                                     ("mapper-" + std::to_string(getpid()) + ".ini");
+    std::filesystem::path registry =
+        std::filesystem::temp_directory_path() / ("mapper-" + std::to_string(getpid()) + ".ini");
     void SetUp() override { setenv("QUENLO_REGISTRY", registry.c_str(), 1); }
     void TearDown() override { std::filesystem::remove(registry); }
 };
@@ -67,7 +67,8 @@ TEST_F(FilterMapperTest, KeepsEntriesInTheRegistryFile) {
 
     EXPECT_EQ(mapper->UnregisterFilter(nullptr, nullptr, kFilter), S_OK);
     EXPECT_TRUE(media::ListRegisteredFilters().empty());
-    EXPECT_EQ(mapper->UnregisterFilter(nullptr, nullptr, kFilter), HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(mapper->UnregisterFilter(nullptr, nullptr, kFilter),
+              HResultFromWin32(ERROR_FILE_NOT_FOUND));
 }
 
 } // namespace

@@ -21,7 +21,9 @@ struct PinTest : ::testing::Test {
 };
 
 TEST_F(PinTest, ConnectsWithTheUpstreamTypeAndTheSinksAllocator) {
-    auto sink = MakeSink([](SinkOptions& o) { o.requirements = ALLOCATOR_PROPERTIES{3, 0, 16, 0}; });
+    auto sink = MakeSink([](SinkOptions& o) {
+        o.requirements = ALLOCATOR_PROPERTIES{3, 0, 16, 0};
+    });
     ASSERT_EQ(source->Output()->Connect(sink->Input(), nullptr), S_OK);
     EXPECT_EQ(sink->Input()->GetConnected(), static_cast<IPin*>(source->Output()));
     EXPECT_TRUE(sink->Input()->CurrentMediaType() == source->Output()->CurrentMediaType());
@@ -49,7 +51,8 @@ TEST_F(PinTest, FallsBackToItsOwnAllocatorWhenTheSinksIsTooSmall) {
 }
 
 TEST_F(PinTest, RefusesWhatAConnectionRuleForbids) {
-    auto refusing = MakeSink([](SinkOptions& o) { o.accept = [](const CMediaType&) { return false; }; });
+    auto refusing =
+        MakeSink([](SinkOptions& o) { o.accept = [](const CMediaType&) { return false; }; });
     EXPECT_EQ(source->Output()->Connect(refusing->Input(), nullptr), VFW_E_NO_ACCEPTABLE_TYPES);
     EXPECT_FALSE(source->Output()->IsConnected());
     EXPECT_FALSE(refusing->Input()->IsConnected());
@@ -61,8 +64,9 @@ TEST_F(PinTest, RefusesWhatAConnectionRuleForbids) {
     ASSERT_EQ(source->Output()->Connect(sink->Input(), nullptr), S_OK);
     auto second = MakeSink();
     EXPECT_EQ(source->Output()->Connect(second->Input(), nullptr), VFW_E_ALREADY_CONNECTED);
-    EXPECT_EQ(second->Input()->ReceiveConnection(other->Output(), &source->Output()->CurrentMediaType()),
-              S_OK);
+    EXPECT_EQ(
+        second->Input()->ReceiveConnection(other->Output(), &source->Output()->CurrentMediaType()),
+        S_OK);
     DisconnectBoth(second->Input());
 
     ASSERT_EQ(PauseAll({sink.get(), source.get()}), S_OK);
@@ -92,6 +96,25 @@ TEST_F(PinTest, ReceivesOnlyWhileActiveAndNotFlushing) {
     // The sink stopped with a sample in hand would answer VFW_E_WRONG_STATE; here the
     // source's allocator is decommitted first.
     EXPECT_EQ(source->Send(frame), VFW_E_NOT_COMMITTED);
+}
+
+TEST_F(PinTest, ATypeChangeTheSinkRefusesEndsTheStream) {
+    auto sink = MakeSink([](SinkOptions& o) {
+        o.accept = [](const CMediaType& t) { return t.subtype == MEDIASUBTYPE_RGB32; };
+    });
+    ASSERT_EQ(source->Output()->Connect(sink->Input(), nullptr), S_OK);
+    ASSERT_EQ(PauseAll({sink.get(), source.get()}), S_OK);
+    SampleProps same;
+    same.type = VideoType(MEDIASUBTYPE_RGB32, 4, 2, 32);
+    EXPECT_EQ(source->Send(Pattern(kFrame), same), S_OK);
+    SampleProps changed;
+    changed.type = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
+    EXPECT_EQ(source->Send(Pattern(kFrame), changed), VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(sink->endOfStreams, 1);
+    // The pin stays failed until the stream restarts.
+    EXPECT_EQ(source->Send(Pattern(kFrame)), VFW_E_RUNTIME_ERROR);
+    EXPECT_EQ(sink->received.size(), 1u);
+    StopAll({source.get(), sink.get()});
 }
 
 TEST_F(PinTest, FiltersListAndFindTheirPins) {

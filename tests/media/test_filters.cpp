@@ -15,7 +15,8 @@ bool SameKind(const CMediaType& a, const CMediaType& b) {
 // An allocator that grants at most `limit` bytes per buffer.
 class CappedAllocator : public CMemAllocator {
 public:
-    explicit CappedAllocator(LONG limit) : CMemAllocator(L"capped", nullptr, nullptr), limit_(limit) {}
+    explicit CappedAllocator(LONG limit)
+        : CMemAllocator(L"capped", nullptr, nullptr), limit_(limit) {}
     HRESULT SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
         if (!request)
             return E_POINTER;
@@ -46,7 +47,8 @@ CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount
     vih->bmiHeader.biPlanes = 1;
     vih->bmiHeader.biBitCount = bitCount;
     vih->bmiHeader.biCompression = BI_RGB;
-    vih->bmiHeader.biSizeImage = static_cast<DWORD>(DibRowBytes(width, bitCount) * rows);
+    const int64_t rowBytes = (int64_t{width} * bitCount + 31) / 32 * 4;
+    vih->bmiHeader.biSizeImage = static_cast<DWORD>(rowBytes * rows);
     type.SetSampleSize(vih->bmiHeader.biSizeImage);
     return type;
 }
@@ -134,6 +136,10 @@ HRESULT TestSource::Send(const std::vector<BYTE>& bytes, const SampleProps& prop
     sample->SetSyncPoint(props.sync);
     sample->SetDiscontinuity(props.discontinuity);
     sample->SetPreroll(props.preroll);
+    if (props.type) {
+        CMediaType type = *props.type;
+        sample->SetMediaType(&type);
+    }
     hr = pin_->Deliver(sample);
     sample->Release();
     return hr;

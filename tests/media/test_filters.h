@@ -66,6 +66,7 @@ struct SampleProps {
     bool sync = true;
     bool discontinuity = false;
     bool preroll = false;
+    std::optional<CMediaType> type; // a change of type carried by the sample
 };
 
 class TestSource : public CBaseFilter {
@@ -104,9 +105,9 @@ struct Received {
 
 struct SinkOptions {
     std::function<bool(const CMediaType&)> accept = [](const CMediaType&) { return true; };
-    std::vector<CMediaType> proposals;                 // offered by the sink's pin, in order
+    std::vector<CMediaType> proposals;                // offered by the sink's pin, in order
     std::optional<ALLOCATOR_PROPERTIES> requirements; // GetAllocatorRequirements
-    LONG grantAtMost = 0;                              // its allocator's cbBuffer cap (0: none)
+    LONG grantAtMost = 0;                             // its allocator's cbBuffer cap (0: none)
 };
 
 class TestSink : public CBaseFilter {

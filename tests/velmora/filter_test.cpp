@@ -12,8 +12,7 @@ using namespace media_test;
 namespace {
 
 struct Chain {
-    explicit Chain(CMediaType input, SinkOptions sinkOptions = {})
-        : inputType(std::move(input)) {
+    explicit Chain(CMediaType input, SinkOptions sinkOptions = {}) : inputType(std::move(input)) {
         const auto& vih = VideoInfoOf(inputType);
         frameBytes = vih.bmiHeader.biWidth * std::abs(vih.bmiHeader.biHeight) *
                      (vih.bmiHeader.biBitCount / 8);
@@ -143,9 +142,8 @@ TEST(Filter, TurnsTheFrameAsTheModeSays) {
         int32_t mode;
         LONG width, height;
         const char* memoryRows;
-    } cases[] = {{0, 3, 2, "DEFABC"}, {1, 2, 3, "FCEBDA"}, {2, 3, 2, "CBAFED"},
-                 {3, 2, 3, "ADBECF"}, {4, 3, 2, "ABCDEF"}, {5, 3, 2, "FEDCBA"},
-                 {6, 2, 3, "CFBEAD"}};
+    } cases[] = {{0, 3, 2, "DEFABC"}, {1, 2, 3, "FCEBDA"}, {2, 3, 2, "CBAFED"}, {3, 2, 3, "ADBECF"},
+                 {4, 3, 2, "ABCDEF"}, {5, 3, 2, "FEDCBA"}, {6, 2, 3, "CFBEAD"}};
     for (const int bpp : {3, 4}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << bpp * 8 << " bits");
@@ -214,7 +212,8 @@ TEST(Filter, PassesStreamNotificationsDownstream) {
     EXPECT_EQ(chain.source->Output()->DeliverEndOfStream(), S_OK);
 
     ASSERT_EQ(chain.sink->segments.size(), 1u);
-    EXPECT_EQ(chain.sink->segments[0], std::make_tuple(REFERENCE_TIME{10}, REFERENCE_TIME{20}, 1.5));
+    EXPECT_EQ(chain.sink->segments[0],
+              std::make_tuple(REFERENCE_TIME{10}, REFERENCE_TIME{20}, 1.5));
     EXPECT_EQ(chain.sink->beginFlushes, 1);
     EXPECT_EQ(chain.sink->endFlushes, 1);
     EXPECT_EQ(chain.sink->endOfStreams, 1);

@@ -50,8 +50,8 @@ protected:
     com::DllUnregisterServerProc unregisterServer = nullptr;
 
 private:
-    std::filesystem::path registry_ = std::filesystem::temp_directory_path() /
-                                      ("velmora-" + std::to_string(getpid()) + ".ini");
+    std::filesystem::path registry_ =
+        std::filesystem::temp_directory_path() / ("velmora-" + std::to_string(getpid()) + ".ini");
     std::unique_ptr<com::Module> module_;
 };
 
