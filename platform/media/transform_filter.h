@@ -1,0 +1,121 @@
+// A filter with one input and one output pin that makes one output sample from each input
+// sample. Derived filters supply the type rules (CheckInputType, CheckTransform,
+// GetMediaType), the output buffer size (DecideBufferSize) and Transform.
+//
+// The input pin's type check is CheckInputType and, while the output is connected, also
+// CheckTransform against the output's type. The output pin refuses every type and offers
+// none while the input is unconnected; otherwise it checks with CheckTransform against the
+// input's type and offers GetMediaType's types. Receive runs under the receive lock on the
+// upstream streaming thread; connections and state changes under the filter lock.
+#pragma once
+
+#include "media/base_filter.h"
+#include "media/input_pin.h"
+#include "media/output_pin.h"
+
+class CTransformFilter;
+
+class CTransformInputPin : public CBaseInputPin {
+public:
+    CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+
+    HRESULT CheckConnect(IPin* pin) override;
+    HRESULT BreakConnect() override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT SetMediaType(const CMediaType* type) override;
+    // Also needs a connected output pin.
+    HRESULT CheckStreaming() override;
+
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT EndOfStream() override;
+    HRESULT BeginFlush() override;
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+protected:
+    CTransformFilter* m_pTransformFilter;
+};
+
+class CTransformOutputPin : public CBaseOutputPin {
+public:
+    CTransformOutputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+
+    HRESULT CheckConnect(IPin* pin) override;
+    HRESULT BreakConnect() override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT CheckMediaType(const CMediaType* type) override;
+    HRESULT SetMediaType(const CMediaType* type) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+
+    HRESULT Notify(IBaseFilter* self, Quality q) override;
+
+protected:
+    CTransformFilter* m_pTransformFilter;
+};
+
+class CTransformFilter : public CBaseFilter {
+public:
+    CTransformFilter(LPCWSTR name, IUnknown* outer, REFCLSID clsid);
+    ~CTransformFilter() override;
+
+    // The two pins, made together on the first request.
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+    // "In" and "Out" name the input and the output pin.
+    HRESULT FindPin(LPCWSTR id, IPin** ppPin) override;
+
+    // Stop makes the input inactive first, then (under the receive lock) the output, then
+    // calls StopStreaming. Pause from stopped calls StartStreaming; with the input
+    // unconnected it sends end of stream downstream once.
+    HRESULT Stop() override;
+    HRESULT Pause() override;
+
+    // What derived filters supply.
+    virtual HRESULT Transform(IMediaSample* in, IMediaSample* out);
+    virtual HRESULT CheckInputType(const CMediaType* in) = 0;
+    virtual HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) = 0;
+    virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
+    virtual HRESULT GetMediaType(int position, CMediaType* type) = 0;
+
+    // Optional hooks; these all succeed doing nothing (AlterQuality: S_FALSE, not handled).
+    virtual HRESULT StartStreaming() { return S_OK; }
+    virtual HRESULT StopStreaming() { return S_OK; }
+    virtual HRESULT AlterQuality(Quality /*q*/) { return S_FALSE; }
+    virtual HRESULT SetMediaType(PIN_DIRECTION /*direction*/, const CMediaType* /*type*/) {
+        return S_OK;
+    }
+    virtual HRESULT CheckConnect(PIN_DIRECTION /*direction*/, IPin* /*pin*/) { return S_OK; }
+    virtual HRESULT BreakConnect(PIN_DIRECTION /*direction*/) { return S_OK; }
+    virtual HRESULT CompleteConnect(PIN_DIRECTION /*direction*/, IPin* /*receivePin*/) {
+        return S_OK;
+    }
+
+    // The streaming path: a delivery buffer with the input's properties, Transform,
+    // delivery on S_OK; S_FALSE skips the frame (the next is marked a discontinuity);
+    // an error goes back upstream.
+    virtual HRESULT Receive(IMediaSample* sample);
+    virtual HRESULT EndOfStream();
+    virtual HRESULT BeginFlush();
+    virtual HRESULT EndFlush();
+    virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+
+    CCritSec* ReceiveLock() { return &m_csReceive; }
+
+protected:
+    // Gets a delivery buffer and copies the input sample's times, media times and sync,
+    // discontinuity and preroll flags onto it.
+    virtual HRESULT InitializeOutputSample(IMediaSample* sample, IMediaSample** outSample);
+
+    friend class CTransformInputPin;
+    friend class CTransformOutputPin;
+
+    bool m_bEOSDelivered = false;
+    bool m_bSampleSkipped = false;
+    bool m_bQualityChanged = false;
+    CCritSec m_csFilter;
+    CCritSec m_csReceive;
+    CTransformInputPin* m_pInput = nullptr;
+    CTransformOutputPin* m_pOutput = nullptr;
+};

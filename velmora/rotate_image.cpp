@@ -1,0 +1,340 @@
+#include "velmora/rotate_image.h"
+
+#include "velmora/rotation_mode.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_X86_64 1
+#endif
+
+namespace {
+
+// Fixed-size memcpy compiles to plain moves; it also keeps unaligned access defined.
+template <size_t B> inline void CopyPixel(uint8_t* d, const uint8_t* s) {
+    std::memcpy(d, s, B);
+}
+
+#if VELMORA_X86_64
+bool CpuHasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+inline __m128i Load128(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store128(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#endif
+
+// ---- Reversing a run of pixels: dst pixel j = src pixel n-1-j ----------------------------
+
+void ReversePixelsAnySize(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp) {
+    uint8_t* d = dst + n * bpp;
+    for (size_t i = 0; i < n; ++i) {
+        d -= bpp;
+        std::memcpy(d, src + i * bpp, bpp);
+    }
+}
+
+template <size_t B>
+void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) {
+    for (size_t i = from; i < n; ++i)
+        CopyPixel<B>(dst + (n - 1 - i) * B, src + i * B);
+}
+
+void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
+    size_t i = 0;
+#if VELMORA_X86_64
+    uint8_t* end = dst + n * 4;
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_shuffle_epi32(Load128(src + i * 4), 0x1B);
+        __m128i b = _mm_shuffle_epi32(Load128(src + i * 4 + 16), 0x1B);
+        Store128(end - i * 4 - 16, a);
+        Store128(end - i * 4 - 32, b);
+    }
+    for (; i + 4 <= n; i += 4)
+        Store128(end - i * 4 - 16, _mm_shuffle_epi32(Load128(src + i * 4), 0x1B));
+#endif
+    ReversePixelsTail<4>(src, dst, i, n);
+}
+
+#if VELMORA_X86_64
+// Five pixels per step: a 16-byte load holds pixels i..i+4 and one spare byte. They are
+// stored reversed one byte before their place, so the spare byte lands on the last byte
+// of the pixel below them, which a later step (or the tail) writes. i + 6 <= n keeps both
+// the load and the store inside the run.
+__attribute__((target("ssse3"))) void ReversePixels3Ssse3(const uint8_t* src, uint8_t* dst,
+                                                          size_t n) {
+    const __m128i reverse = _mm_setr_epi8(-128, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+    uint8_t* end = dst + n * 3;
+    size_t i = 0;
+    for (; i + 6 <= n; i += 5)
+        Store128(end - (i + 5) * 3 - 1, _mm_shuffle_epi8(Load128(src + i * 3), reverse));
+    ReversePixelsTail<3>(src, dst, i, n);
+}
+#endif
+
+void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n) {
+#if VELMORA_X86_64
+    if (CpuHasSsse3()) {
+        ReversePixels3Ssse3(src, dst, n);
+        return;
+    }
+#endif
+    ReversePixelsTail<3>(src, dst, 0, n);
+}
+
+void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp) {
+    if (bpp == 4)
+        ReversePixels4(src, dst, n);
+    else if (bpp == 3)
+        ReversePixels3(src, dst, n);
+    else
+        ReversePixelsAnySize(src, dst, n, bpp);
+}
+
+// ---- Transposing modes -----------------------------------------------------------------
+
+// Where the transposing modes put source pixel (r, c): origin + c * colStep + r * rowStep.
+// colStep moves between destination rows, rowStep (+-bpp) along a destination row.
+struct Placement {
+    uint8_t* origin;
+    ptrdiff_t colStep;
+    ptrdiff_t rowStep;
+};
+
+inline uint8_t* Place(const Placement& p, size_t r, size_t c) {
+    return p.origin +
+           (static_cast<ptrdiff_t>(c) * p.colStep + static_cast<ptrdiff_t>(r) * p.rowStep);
+}
+
+// Square tiles keep the source lines a tile reads and the destination lines it writes in
+// the first-level cache; 16 pixels of 4 bytes fill one 64-byte line.
+constexpr size_t kTile = 16;
+
+// Transposes the source rectangle rows [r0, r1) x columns [c0, c1), tile by tile.
+template <size_t B>
+void TransposeRect(const uint8_t* src, size_t width, size_t r0, size_t r1, size_t c0, size_t c1,
+                   const Placement& p) {
+    const size_t stride = width * B;
+    for (size_t rb = r0; rb < r1; rb += kTile) {
+        const size_t re = std::min(rb + kTile, r1);
+        for (size_t cb = c0; cb < c1; cb += kTile) {
+            const size_t ce = std::min(cb + kTile, c1);
+            for (size_t c = cb; c < ce; ++c) {
+                const uint8_t* s = src + rb * stride + c * B;
+                uint8_t* d = Place(p, rb, c);
+                for (size_t r = rb; r < re; ++r, s += stride, d += p.rowStep)
+                    CopyPixel<B>(d, s);
+            }
+        }
+    }
+}
+
+void TransposeAnySize(const uint8_t* src, size_t width, size_t height, size_t bpp,
+                      const Placement& p) {
+    const size_t stride = width * bpp;
+    for (size_t rb = 0; rb < height; rb += kTile) {
+        const size_t re = std::min(rb + kTile, height);
+        for (size_t c = 0; c < width; ++c) {
+            const uint8_t* s = src + rb * stride + c * bpp;
+            uint8_t* d = Place(p, rb, c);
+            for (size_t r = rb; r < re; ++r, s += stride, d += p.rowStep)
+                std::memcpy(d, s, bpp);
+        }
+    }
+}
+
+#if VELMORA_X86_64
+// Transposes 4x4 pixels held as 32-bit lanes, rows a..d in, columns out in the same names.
+inline void Transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b); // a0 b0 a1 b1
+    const __m128i ab1 = _mm_unpackhi_epi32(a, b); // a2 b2 a3 b3
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d);
+    const __m128i cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0); // a0 b0 c0 d0
+    b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1);
+    d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+// One 4x4 tile of 32-bit pixels at source (r, c). With Reverse the destination rows run
+// toward lower addresses (rowStep < 0): the four pixels are stored reversed, starting from
+// where source row r + 3 goes.
+template <bool Reverse>
+inline void TransposeTile32(const uint8_t* s, size_t stride, uint8_t* d, ptrdiff_t colStep) {
+    __m128i a = Load128(s);
+    __m128i b = Load128(s + stride);
+    __m128i c = Load128(s + 2 * stride);
+    __m128i e = Load128(s + 3 * stride);
+    Transpose4x4(a, b, c, e);
+    if constexpr (Reverse) {
+        a = _mm_shuffle_epi32(a, 0x1B);
+        b = _mm_shuffle_epi32(b, 0x1B);
+        c = _mm_shuffle_epi32(c, 0x1B);
+        e = _mm_shuffle_epi32(e, 0x1B);
+    }
+    Store128(d, a);
+    Store128(d + colStep, b);
+    Store128(d + 2 * colStep, c);
+    Store128(d + 3 * colStep, e);
+}
+
+template <bool Reverse>
+void Transpose32Sse2(const uint8_t* src, size_t width, size_t height, const Placement& p) {
+    const size_t stride = width * 4;
+    const size_t width4 = width & ~size_t{3};
+    const size_t height4 = height & ~size_t{3};
+    for (size_t rb = 0; rb < height4; rb += kTile) {
+        const size_t re = std::min(rb + kTile, height4);
+        for (size_t cb = 0; cb < width4; cb += kTile) {
+            const size_t ce = std::min(cb + kTile, width4);
+            for (size_t r = rb; r < re; r += 4)
+                for (size_t c = cb; c < ce; c += 4)
+                    TransposeTile32<Reverse>(src + r * stride + c * 4, stride,
+                                             Place(p, Reverse ? r + 3 : r, c), p.colStep);
+        }
+    }
+    TransposeRect<4>(src, width, 0, height, width4, width, p);
+    TransposeRect<4>(src, width, height4, height, 0, width4, p);
+}
+
+// 24-bit pixels are widened to 32-bit lanes, transposed as above and narrowed again.
+template <bool Reverse>
+__attribute__((target("ssse3"))) inline void
+TransposeTile24(const uint8_t* s, size_t stride, uint8_t* d, ptrdiff_t colStep, bool wideLoads) {
+    const __m128i widen =
+        _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i narrow =
+        Reverse ? _mm_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128)
+                : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    __m128i rows[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const uint8_t* line = s + i * stride;
+        if (wideLoads) {
+            rows[i] = Load128(line);
+        } else {
+            int32_t last;
+            std::memcpy(&last, line + 8, 4);
+            rows[i] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line)),
+                                         _mm_cvtsi32_si128(last));
+        }
+        rows[i] = _mm_shuffle_epi8(rows[i], widen);
+    }
+    Transpose4x4(rows[0], rows[1], rows[2], rows[3]);
+    for (size_t i = 0; i < 4; ++i) {
+        const __m128i packed = _mm_shuffle_epi8(rows[i], narrow);
+        uint8_t* out = d + static_cast<ptrdiff_t>(i) * colStep;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+        std::memcpy(out + 8, &last, 4);
+    }
+}
+
+template <bool Reverse>
+__attribute__((target("ssse3"))) void Transpose24Ssse3(const uint8_t* src, size_t width,
+                                                       size_t height, const Placement& p) {
+    const size_t stride = width * 3;
+    const size_t frameBytes = stride * height;
+    const size_t width4 = width & ~size_t{3};
+    const size_t height4 = height & ~size_t{3};
+    for (size_t rb = 0; rb < height4; rb += kTile) {
+        const size_t re = std::min(rb + kTile, height4);
+        for (size_t cb = 0; cb < width4; cb += kTile) {
+            const size_t ce = std::min(cb + kTile, width4);
+            for (size_t r = rb; r < re; r += 4) {
+                for (size_t c = cb; c < ce; c += 4) {
+                    const size_t offset = r * stride + c * 3;
+                    // A 16-byte read of the tile's last row must stay inside the frame.
+                    const bool wideLoads = offset + 3 * stride + 16 <= frameBytes;
+                    TransposeTile24<Reverse>(src + offset, stride, Place(p, Reverse ? r + 3 : r, c),
+                                             p.colStep, wideLoads);
+                }
+            }
+        }
+    }
+    TransposeRect<3>(src, width, 0, height, width4, width, p);
+    TransposeRect<3>(src, width, height4, height, 0, width4, p);
+}
+#endif
+
+template <bool Reverse>
+void Transpose(const uint8_t* src, size_t width, size_t height, size_t bpp, const Placement& p) {
+#if VELMORA_X86_64
+    if (bpp == 4) {
+        Transpose32Sse2<Reverse>(src, width, height, p);
+        return;
+    }
+    if (bpp == 3 && CpuHasSsse3()) {
+        Transpose24Ssse3<Reverse>(src, width, height, p);
+        return;
+    }
+#endif
+    if (bpp == 4)
+        TransposeRect<4>(src, width, 0, height, 0, width, p);
+    else if (bpp == 3)
+        TransposeRect<3>(src, width, 0, height, 0, width, p);
+    else
+        TransposeAnySize(src, width, height, bpp, p);
+}
+
+} // namespace
+
+bool RotateImage(const uint8_t* source, const RotateParams& params, uint8_t* destination) {
+    if (source == nullptr || destination == nullptr || !IsValidRotationMode(params.mode))
+        return false;
+    if (params.width < 0 || params.height < 0 || params.bytesPerPixel <= 0)
+        return false;
+    const size_t width = static_cast<size_t>(params.width);
+    const size_t height = static_cast<size_t>(params.height);
+    const size_t bpp = static_cast<size_t>(params.bytesPerPixel);
+    size_t pixels = 0;
+    size_t frameBytes = 0;
+    if (__builtin_mul_overflow(width, height, &pixels) ||
+        __builtin_mul_overflow(pixels, bpp, &frameBytes) || frameBytes > PTRDIFF_MAX)
+        return false;
+    if (frameBytes == 0)
+        return true;
+
+    const size_t rowBytes = width * bpp;
+    // Row length of the destination of a transposing mode: one pixel per source row.
+    const ptrdiff_t columnBytes = static_cast<ptrdiff_t>(height * bpp);
+    const ptrdiff_t pixelBytes = static_cast<ptrdiff_t>(bpp);
+    uint8_t* const lastColumn = destination + (width - 1) * height * bpp;
+    switch (params.mode) {
+    case RotationNone:
+        std::memcpy(destination, source, frameBytes);
+        break;
+    case FlipVertical:
+        for (size_t r = 0; r < height; ++r)
+            std::memcpy(destination + (height - 1 - r) * rowBytes, source + r * rowBytes, rowBytes);
+        break;
+    case Rotation180:
+        ReversePixels(source, destination, pixels, bpp);
+        break;
+    case FlipHorizontal:
+        for (size_t r = 0; r < height; ++r)
+            ReversePixels(source + r * rowBytes, destination + r * rowBytes, width, bpp);
+        break;
+    case Rotation90: // D[W-1-c][r]
+        Transpose<false>(source, width, height, bpp, {lastColumn, -columnBytes, pixelBytes});
+        break;
+    case Rotation270: // D[c][H-1-r]
+        Transpose<true>(source, width, height, bpp,
+                        {destination + (height - 1) * bpp, columnBytes, -pixelBytes});
+        break;
+    case FlipDiagonal: // D[W-1-c][H-1-r]
+        Transpose<true>(source, width, height, bpp,
+                        {lastColumn + (height - 1) * bpp, -columnBytes, -pixelBytes});
+        break;
+    }
+    return true;
+}
