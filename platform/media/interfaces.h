@@ -3,6 +3,7 @@
 
 #include "com/unknown.h"
 #include "media/errors.h"
+#include "media/event_codes.h"
 #include "media/media_type.h"
 #include "media/wide_string.h"
 
@@ -269,10 +270,3 @@ struct IAMovieSetup : IUnknown {
 protected:
     ~IAMovieSetup() = default;
 };
-
-// Event codes a filter sends to the graph's IMediaEventSink.
-inline constexpr LONG EC_COMPLETE = 0x01;
-inline constexpr LONG EC_USERABORT = 0x02;
-inline constexpr LONG EC_ERRORABORT = 0x03;
-inline constexpr LONG EC_STREAM_ERROR_STOPPED = 0x06;
-inline constexpr LONG EC_QUALITY_CHANGE = 0x0B;
