@@ -13,10 +13,13 @@ function(quenlo_add_gtest name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-    set(labels ${name})
+    # One label: a list would not survive the discovery script (every label after the
+    # first would become a property name). `ctest -L` matches by regular expression, so
+    # both -L ${name} and -L sanitize find "${name}-sanitize".
+    set(label ${name})
     if(T_SANITIZE)
-        list(APPEND labels sanitize)
+        string(APPEND label "-sanitize")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+                         PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -63,6 +63,7 @@ public:
 } // namespace
 
 bool Dispatcher::event(QEvent* event) {
+    SynchronizeWithPosters(); // before the event's fields are read
     if (event->type() == kMessageEvent) {
         const Message& m = static_cast<MessageEvent*>(event)->message;
         Dispatch(m.hwnd, m.message, m.wParam, m.lParam); // a destroyed window drops it

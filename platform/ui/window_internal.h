@@ -70,6 +70,10 @@ bool Exists(HWND hwnd);
 // Any thread: posts `event` to the dispatcher when hwnd is a window / when it exists.
 bool PostIfWindow(HWND hwnd, std::unique_ptr<QEvent> event);
 bool PostToDispatcher(std::unique_ptr<QEvent> event);
+// Passes through the lock that posting holds, so that what the poster wrote before
+// posting is visibly ordered before delivery (Qt's own queue lock is invisible to the
+// thread sanitizer).
+void SynchronizeWithPosters();
 
 // Queue to the GUI thread (any thread); false when the window (or the dispatcher) is
 // gone.

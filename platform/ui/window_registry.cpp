@@ -132,6 +132,10 @@ bool PostToDispatcher(std::unique_ptr<QEvent> event) {
     return true;
 }
 
+void SynchronizeWithPosters() {
+    std::lock_guard lock(g_mutex);
+}
+
 WindowRecord* Find(HWND hwnd) {
     if (!OnGuiThread()) {
         if (hwnd && g_guiThread.load()) {
