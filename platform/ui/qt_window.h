@@ -28,7 +28,9 @@ HWND AdoptWidget(QWidget* widget, WindowProcedure procedure = {}, int id = 0);
 // A window class: how its widget is made and where its text lives. Controls of a
 // dialog template register their classes ("BUTTON", "STATIC" ...) here.
 struct WindowClass {
-    // Makes the widget; `parent` is the parent's widget (null for a top-level one).
+    // Makes the widget; `parent` is the parent's widget, or the owner's for an owned
+    // top-level window, or null. The framework then sets a top-level widget's window
+    // flags, hides it, and applies the spec's geometry, enabled state and text.
     std::function<QWidget*(QWidget* parent, const WindowSpec& spec)> create;
     // Text of the control; empty: the window keeps its text itself.
     std::function<void(QWidget*, const std::string&)> setText;

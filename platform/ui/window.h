@@ -158,9 +158,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 
 // Starts timer `id` of the window, or restarts it with the new period when it runs;
-// WM_TIMER arrives with wParam = id on the GUI thread. Periods below 10 ms are 10 ms.
-// The timer procedure is not supported (must be null). Answers a non-zero value on
-// success, 0 for a handle that is not a window.
+// WM_TIMER arrives with wParam = id on the GUI thread (or, given a timer procedure,
+// that procedure is called instead). Periods below 10 ms are 10 ms. Answers a non-zero
+// value on success (id 0 gives 1), 0 for a handle that is not a window.
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
