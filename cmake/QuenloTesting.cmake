@@ -17,6 +17,14 @@ function(quenlo_add_gtest name)
     if(T_SANITIZE)
         list(APPEND labels sanitize)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # gtest_discover_tests flattens a list given in PROPERTIES, so that only the first label
+    # would stick. The labels are set by a script that ctest runs after the discovered tests
+    # have been added; the discovery names them in the variable ${name}_TESTS.
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
