@@ -34,6 +34,31 @@ inline void Store128(uint8_t* p, __m128i v) {
 }
 #endif
 
+// ---- Copying rows in reverse order ------------------------------------------------------
+
+// Copies one row while asking for the next source row. That row lies before this one in
+// memory, where the hardware prefetcher does not look, and without the hint every row
+// would start with a wait for memory.
+void CopyRowFetchingNext(uint8_t* dst, const uint8_t* src, size_t n, const uint8_t* next) {
+    constexpr size_t kLine = 64;
+    size_t i = 0;
+    for (; i + kLine <= n; i += kLine) {
+        __builtin_prefetch(next + i);
+        std::memcpy(dst + i, src + i, kLine);
+    }
+    std::memcpy(dst + i, src + i, n - i);
+}
+
+// The destination is written front to back; the source is read bottom row first.
+void FlipRows(const uint8_t* src, uint8_t* dst, size_t rowBytes, size_t rows) {
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t from = rows - 1 - r;
+        const size_t next = from > 0 ? from - 1 : from;
+        CopyRowFetchingNext(dst + r * rowBytes, src + from * rowBytes, rowBytes,
+                            src + next * rowBytes);
+    }
+}
+
 // ---- Reversing a run of pixels: dst pixel j = src pixel n-1-j ----------------------------
 
 void ReversePixelsAnySize(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp) {
@@ -153,6 +178,29 @@ void TransposeAnySize(const uint8_t* src, size_t width, size_t height, size_t bp
     }
 }
 
+// Visits the 4x4 tiles of source rows [0, height4) x columns [0, width4) so that the
+// destination fills in address order: a strip of kBlock destination rows (source columns)
+// at a time, each strip in blocks of kBlock source rows, taken in the direction in which
+// the destination rows grow. A block's source and destination lines stay in the cache
+// until they are complete, and the destination is written as a few sequential streams,
+// which matters once a frame no longer fits in the cache.
+constexpr size_t kBlock = 64;
+
+template <bool Reverse, typename Tile>
+inline void ForEachTile(size_t width4, size_t height4, Tile tile) {
+    for (size_t cb = 0; cb < width4; cb += kBlock) {
+        const size_t ce = std::min(cb + kBlock, width4);
+        for (size_t done = 0; done < height4; done += kBlock) {
+            const size_t count = std::min(kBlock, height4 - done);
+            const size_t rb = Reverse ? height4 - done - count : done;
+            for (size_t c = cb; c < ce; c += 4) {
+                for (size_t i = 0; i < count; i += 4)
+                    tile(Reverse ? rb + count - 4 - i : rb + i, c);
+            }
+        }
+    }
+}
+
 #if VELMORA_X86_64
 // Transposes 4x4 pixels held as 32-bit lanes, rows a..d in, columns out in the same names.
 inline void Transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
@@ -193,50 +241,57 @@ void Transpose32Sse2(const uint8_t* src, size_t width, size_t height, const Plac
     const size_t stride = width * 4;
     const size_t width4 = width & ~size_t{3};
     const size_t height4 = height & ~size_t{3};
-    for (size_t rb = 0; rb < height4; rb += kTile) {
-        const size_t re = std::min(rb + kTile, height4);
-        for (size_t cb = 0; cb < width4; cb += kTile) {
-            const size_t ce = std::min(cb + kTile, width4);
-            for (size_t r = rb; r < re; r += 4)
-                for (size_t c = cb; c < ce; c += 4)
-                    TransposeTile32<Reverse>(src + r * stride + c * 4, stride,
-                                             Place(p, Reverse ? r + 3 : r, c), p.colStep);
-        }
-    }
+    ForEachTile<Reverse>(width4, height4, [&](size_t r, size_t c) {
+        TransposeTile32<Reverse>(src + r * stride + c * 4, stride, Place(p, Reverse ? r + 3 : r, c),
+                                 p.colStep);
+    });
     TransposeRect<4>(src, width, 0, height, width4, width, p);
     TransposeRect<4>(src, width, height4, height, 0, width4, p);
 }
 
 // 24-bit pixels are widened to 32-bit lanes, transposed as above and narrowed again.
-template <bool Reverse>
-__attribute__((target("ssse3"))) inline void
-TransposeTile24(const uint8_t* s, size_t stride, uint8_t* d, ptrdiff_t colStep, bool wideLoads) {
+// Four pixels take 12 bytes; a 16-byte load is used where the four bytes after them are
+// still inside the frame.
+__attribute__((target("ssse3"))) inline __m128i LoadWidened24(const uint8_t* p, bool wide) {
     const __m128i widen =
         _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    __m128i v;
+    if (wide) {
+        v = Load128(p);
+    } else {
+        int32_t last;
+        std::memcpy(&last, p + 8, 4);
+        v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_cvtsi32_si128(last));
+    }
+    return _mm_shuffle_epi8(v, widen);
+}
+
+template <bool Reverse>
+__attribute__((target("ssse3"))) inline void StoreNarrowed24(uint8_t* p, __m128i v) {
     const __m128i narrow =
         Reverse ? _mm_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128)
                 : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-    __m128i rows[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const uint8_t* line = s + i * stride;
-        if (wideLoads) {
-            rows[i] = Load128(line);
-        } else {
-            int32_t last;
-            std::memcpy(&last, line + 8, 4);
-            rows[i] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line)),
-                                         _mm_cvtsi32_si128(last));
-        }
-        rows[i] = _mm_shuffle_epi8(rows[i], widen);
-    }
-    Transpose4x4(rows[0], rows[1], rows[2], rows[3]);
-    for (size_t i = 0; i < 4; ++i) {
-        const __m128i packed = _mm_shuffle_epi8(rows[i], narrow);
-        uint8_t* out = d + static_cast<ptrdiff_t>(i) * colStep;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
-        std::memcpy(out + 8, &last, 4);
-    }
+    v = _mm_shuffle_epi8(v, narrow);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    std::memcpy(p + 8, &last, 4);
+}
+
+// The first three rows of a tile are always followed by another row, so only the last
+// one may need the narrow load.
+template <bool Reverse>
+__attribute__((target("ssse3"))) inline void
+TransposeTile24(const uint8_t* s, size_t stride, uint8_t* d, ptrdiff_t colStep, bool wideLastRow) {
+    __m128i a = LoadWidened24(s, true);
+    __m128i b = LoadWidened24(s + stride, true);
+    __m128i c = LoadWidened24(s + 2 * stride, true);
+    __m128i e = LoadWidened24(s + 3 * stride, wideLastRow);
+    Transpose4x4(a, b, c, e);
+    StoreNarrowed24<Reverse>(d, a);
+    StoreNarrowed24<Reverse>(d + colStep, b);
+    StoreNarrowed24<Reverse>(d + 2 * colStep, c);
+    StoreNarrowed24<Reverse>(d + 3 * colStep, e);
 }
 
 template <bool Reverse>
@@ -246,21 +301,12 @@ __attribute__((target("ssse3"))) void Transpose24Ssse3(const uint8_t* src, size_
     const size_t frameBytes = stride * height;
     const size_t width4 = width & ~size_t{3};
     const size_t height4 = height & ~size_t{3};
-    for (size_t rb = 0; rb < height4; rb += kTile) {
-        const size_t re = std::min(rb + kTile, height4);
-        for (size_t cb = 0; cb < width4; cb += kTile) {
-            const size_t ce = std::min(cb + kTile, width4);
-            for (size_t r = rb; r < re; r += 4) {
-                for (size_t c = cb; c < ce; c += 4) {
-                    const size_t offset = r * stride + c * 3;
-                    // A 16-byte read of the tile's last row must stay inside the frame.
-                    const bool wideLoads = offset + 3 * stride + 16 <= frameBytes;
-                    TransposeTile24<Reverse>(src + offset, stride, Place(p, Reverse ? r + 3 : r, c),
-                                             p.colStep, wideLoads);
-                }
-            }
-        }
-    }
+    ForEachTile<Reverse>(width4, height4, [&](size_t r, size_t c) {
+        const size_t offset = r * stride + c * 3;
+        const bool wideLastRow = offset + 3 * stride + 16 <= frameBytes;
+        TransposeTile24<Reverse>(src + offset, stride, Place(p, Reverse ? r + 3 : r, c), p.colStep,
+                                 wideLastRow);
+    });
     TransposeRect<3>(src, width, 0, height, width4, width, p);
     TransposeRect<3>(src, width, height4, height, 0, width4, p);
 }
@@ -314,8 +360,7 @@ bool RotateImage(const uint8_t* source, const RotateParams& params, uint8_t* des
         std::memcpy(destination, source, frameBytes);
         break;
     case FlipVertical:
-        for (size_t r = 0; r < height; ++r)
-            std::memcpy(destination + (height - 1 - r) * rowBytes, source + r * rowBytes, rowBytes);
+        FlipRows(source, destination, rowBytes, height);
         break;
     case Rotation180:
         ReversePixels(source, destination, pixels, bpp);
