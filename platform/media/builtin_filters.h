@@ -22,8 +22,8 @@ void RegisterBuiltinFilter(BuiltinFilter filter);
 // The built-in filters' mapper data, in registration order.
 std::vector<RegisteredFilter> ListBuiltinFilters();
 
-// Every filter the graph may choose from: built-in filters first, then the registry's
-// entries of the legacy filter category, highest merit first (stable within a merit).
+// Every filter the graph may choose from, the built-in filters and the registry's entries
+// of the legacy filter category, highest merit first; at equal merit built-in ones first.
 std::vector<RegisteredFilter> ListCandidateFilters();
 
 } // namespace media
