@@ -481,10 +481,7 @@ int32_t Extraction::finish() {
         if (writer->packets_written == 0) {
             continue;
         }
-        if (int32_t result = qvr_finish_header(slot, writer, spo_position_, spo_size_);
-            result < 0) {
-            return result;
-        }
+        // The index first, so that the File Size written into the header counts it too.
         if (!sync_ || writer->keep_audio) {
             uint8_t* index = nullptr;
             uint64_t size = 0;
@@ -496,6 +493,10 @@ int32_t Extraction::finish() {
             if (result < 0) {
                 return result;
             }
+        }
+        if (int32_t result = qvr_finish_header(slot, writer, spo_position_, spo_size_);
+            result < 0) {
+            return result;
         }
     }
     return 1;

@@ -567,7 +567,7 @@ int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position
     }
 
     uint8_t* data = h + object_size;
-    put64(data + 16, file->file_size - object_size);
+    put64(data + 16, QVR_DATA_OBJECT_FIXED_SIZE + writer->packets_written * file->packet_size);
     put64(data + 40, writer->packets_written);
     if (int32_t result = seek_to(writer, 0); result < 0) {
         return result;
@@ -648,9 +648,8 @@ int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size) 
     if (writer == nullptr || bytes == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    // The end of the data object: the header as written plus the data object's size.
-    const uint64_t object_size = writer->header_size - QVR_DATA_OBJECT_FIXED_SIZE;
-    const uint64_t end = object_size + qvr_get_u64(writer->header + object_size + 16);
+    // The end of the data object: the header as written and every packet.
+    const uint64_t end = writer->header_size + writer->packets_written * writer->file->packet_size;
     if (int32_t result = seek_to(writer, end); result < 0) {
         return result;
     }
