@@ -1,6 +1,8 @@
 // One open container file: the parsed header, the file properties and the stream table.
 // The same record serves a recording opened for reading and an output file opened for
-// writing.
+// writing. The file record itself is made with new (value-initialised, so fields added
+// to it start zeroed); every record it points to, `index` included, is allocated with
+// malloc and released by qvr_file_close with free.
 #pragma once
 
 #include "container/qvr_guids.h"
