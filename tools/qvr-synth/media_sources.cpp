@@ -2,6 +2,7 @@
 
 #include "picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -70,9 +72,22 @@ std::array<uint8_t, 19> recorder_vol(int width, int height) {
     return vol;
 }
 
+// Rewrites the time code of the group-of-VOP header at the start of `frame`: hours (5
+// bits), minutes (6), a marker bit, seconds (6).
+void set_gov_time(std::vector<uint8_t>& frame, int64_t seconds) {
+    const uint32_t code = static_cast<uint32_t>(
+        ((seconds / 3600) % 32) << 13 | ((seconds / 60) % 60) << 7 | 1u << 6 | (seconds % 60));
+    uint32_t bits = static_cast<uint32_t>(frame[4]) << 16 | frame[5] << 8 | frame[6];
+    bits = (bits & 0x3F) | (code << 6);
+    frame[4] = static_cast<uint8_t>(bits >> 16);
+    frame[5] = static_cast<uint8_t>(bits >> 8);
+    frame[6] = static_cast<uint8_t>(bits);
+}
+
 class VideoChannel::Encoder {
 public:
     Encoder(const Options& o) {
+        av_log_set_level(AV_LOG_ERROR);
         const AVCodec* codec = avcodec_find_encoder_by_name("mpeg4");
         if (!codec)
             throw std::runtime_error("libavcodec has no mpeg4 encoder");
@@ -82,7 +97,14 @@ public:
         ctx->pix_fmt = AV_PIX_FMT_YUV420P;
         ctx->time_base = {1, kVideoTimeResolution};
         ctx->framerate = {o.fps, 1};
+        // libavcodec's rate control takes the frame rate from the time base, which here
+        // ticks 30000 times a second; the quantiser is chosen per frame below instead.
         ctx->bit_rate = o.bitrate;
+        ctx->flags |= AV_CODEC_FLAG_QSCALE;
+        target_bits_per_frame = static_cast<double>(o.bitrate) / o.fps;
+        // Down to the finest quantiser, so that a high bitrate gives large frames.
+        ctx->qmin = 1;
+        av_opt_set_int(ctx.get(), "lmin", FF_QP2LAMBDA, AV_OPT_SEARCH_CHILDREN);
         // Key frames are placed by hand; the encoder must not add any of its own.
         ctx->gop_size = 600;
         ctx->max_b_frames = 0;
@@ -105,6 +127,9 @@ public:
     FramePtr frame;
     PacketPtr packet;
     int64_t encoded = 0;
+    double target_bits_per_frame = 0;
+    double bits = 0;      // written so far
+    double quantiser = 8; // for the next frame, 1..31
 };
 
 VideoChannel::VideoChannel(const Options& options, int channel, int64_t cycle_frames)
@@ -130,25 +155,34 @@ EncodedFrame VideoChannel::encode_next(int picture, bool key) {
         fail("cannot write a picture", err);
     painter_->paint(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                     f->linesize[2], picture & 0xFFFF);
-    const int64_t n = encoder_->encoded++;
-    f->pts = (n * kVideoTimeResolution + options_.fps / 2) / options_.fps;
+    f->pts = encoder_time(encoder_->encoded++ - lead_frames());
     f->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_P;
+    f->quality = static_cast<int>(std::lround(encoder_->quantiser)) * FF_QP2LAMBDA;
     f->key_frame = key ? 1 : 0;
     EncodedFrame out;
     out.data = encode_one(encoder_->ctx.get(), f, encoder_->packet.get(), &out.key);
+    // A small rate control of our own: steer the quantiser so that the bits written so
+    // far follow the bitrate.
+    Encoder& e = *encoder_;
+    e.bits += 8.0 * static_cast<double>(out.data.size());
+    const double wanted = e.target_bits_per_frame * static_cast<double>(e.encoded);
+    e.quantiser = std::clamp(e.quantiser * std::pow(e.bits / wanted, 0.3), 1.0, 31.0);
     if (out.key != key)
         throw std::runtime_error("the mpeg4 encoder did not keep the key-frame plan");
-    // The recorder's stream holds VOPs only: drop a group-of-VOP header.
-    if (starts_with_code(out.data, 0, 0xB3)) {
-        size_t next = 4;
-        while (next + 3 <= out.data.size() &&
-               !(out.data[next] == 0 && out.data[next + 1] == 0 && out.data[next + 2] == 1))
-            ++next;
-        out.data.erase(out.data.begin(), out.data.begin() + static_cast<ptrdiff_t>(next));
-    }
-    if (!starts_with_code(out.data, 0, 0xB6))
-        throw std::runtime_error("the mpeg4 encoder gave a frame that is not a VOP");
+    // A key frame opens a group of VOPs (its header carries the time in whole seconds,
+    // from which the VOPs count); other frames are a VOP alone.
+    if (!starts_with_code(out.data, 0, key ? 0xB3 : 0xB6))
+        throw std::runtime_error("the mpeg4 encoder gave a frame of an unexpected form");
     return out;
+}
+
+int64_t VideoChannel::lead_frames() const {
+    return options_.mid_gop > 0 ? 1 : 0;
+}
+
+int64_t VideoChannel::encoder_time(int64_t index) const {
+    const int64_t n = index + lead_frames();
+    return (n * kVideoTimeResolution + options_.fps / 2) / options_.fps;
 }
 
 const EncodedFrame& VideoChannel::frame(int64_t index) {
@@ -156,8 +190,14 @@ const EncodedFrame& VideoChannel::frame(int64_t index) {
         throw std::logic_error("video frames must be asked for in order");
     ++next_index_;
     const int64_t first_key = options_.mid_gop;
-    if (cycle_frames_ > 0 && index >= first_key + cycle_frames_)
-        return cycle_[static_cast<size_t>((index - first_key) % cycle_frames_)];
+    if (cycle_frames_ > 0 && index >= first_key + cycle_frames_) {
+        // A repeated frame; a key frame gets its group-of-VOP time set to where it now
+        // stands, so the stream's own times keep increasing.
+        current_ = cycle_[static_cast<size_t>((index - first_key) % cycle_frames_)];
+        if (current_.key)
+            set_gov_time(current_.data, encoder_time(index) / kVideoTimeResolution);
+        return current_;
+    }
     const bool key = index >= first_key && (index - first_key) % options_.gop == 0;
     current_ = encode_next(static_cast<int>(index), key);
     if (cycle_frames_ > 0 && index >= first_key) {

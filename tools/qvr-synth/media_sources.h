@@ -23,7 +23,7 @@ std::array<uint8_t, 19> recorder_vol(int width, int height);
 constexpr int kVideoTimeResolution = 30000;
 
 struct EncodedFrame {
-    std::vector<uint8_t> data; // VOPs only: no VOL, no GOV header
+    std::vector<uint8_t> data; // no VOL; a key frame begins with a group-of-VOP header
     bool key = false;
 };
 
@@ -46,6 +46,9 @@ public:
 private:
     class Encoder;
     EncodedFrame encode_next(int picture, bool key);
+    int64_t lead_frames() const; // encoded in front of frame 0 and dropped
+    // The encoder's time stamp (1/30000 s) of frame `index`.
+    int64_t encoder_time(int64_t index) const;
 
     Options options_;
     int channel_;

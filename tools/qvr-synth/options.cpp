@@ -64,7 +64,9 @@ Options:
   --mid-gop N               every channel starts N P-frames into a GOP; its first
                             key frame is its frame N
   --seed N                  varies the File ID and the picture texture (default 1)
-  --bitrate BPS             video bits per second of each channel (default 512000)
+  --bitrate BPS             video bits per second of each channel, followed
+                            approximately; the picture allows about 5 Mbit/s
+                            at 352x288 (default 512000)
   --reuse-after S           encode S seconds (rounded up to whole GOPs and whole
                             seconds) and repeat those frames and audio blocks for
                             the rest; 0 never repeats (default: 10 for recordings

@@ -39,7 +39,7 @@ Layout layout_for(int width, int height) {
     l.patch_y = height / 2;
     l.patch_w = width / 4;
     l.patch_h = height / 8;
-    l.band_y = height * 13 / 16;
+    l.band_y = height * 3 / 4;
     return l;
 }
 
@@ -152,9 +152,9 @@ PicturePainter::PicturePainter(int width, int height, int channel, uint32_t seed
             u_[static_cast<size_t>(cy) * cw + cx] = c.u;
             v_[static_cast<size_t>(cy) * cw + cx] = c.v;
         }
-    // The texture band scrolls two pixels a frame: real motion for the P-frames and
-    // detail that a higher bitrate keeps.
+    // The texture band scrolls two pixels a frame: real motion for the P-frames.
     const uint32_t key = hash(seed * 0x9E3779B9U + static_cast<uint32_t>(channel));
+    grain_key_ = hash(key + 1);
     const int rows = height - l.band_y;
     texture_.resize(static_cast<size_t>(rows) * width * 2);
     for (int r = 0; r < rows; ++r)
@@ -175,11 +175,22 @@ void PicturePainter::paint(uint8_t* y_plane, ptrdiff_t y_stride, uint8_t* u_plan
     const int cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
     for (int y = 0; y < band_y_; ++y)
         std::memcpy(y_plane + y * y_stride, &y_[static_cast<size_t>(y) * width_], width_);
+    // The band: the scrolling texture plus grain that is new in every frame, so that a
+    // higher bitrate buys real detail in P-frames too.
     const int shift =
         static_cast<int>((2 * static_cast<int64_t>(frame)) % width_ + width_) % width_;
-    for (int y = band_y_; y < height_; ++y)
-        std::memcpy(y_plane + y * y_stride,
-                    &texture_[static_cast<size_t>(y - band_y_) * width_ * 2 + shift], width_);
+    uint32_t grain = hash(grain_key_ ^ (static_cast<uint32_t>(frame) * 0x27D4EB2FU)) | 1;
+    for (int y = band_y_; y < height_; ++y) {
+        uint8_t* row = y_plane + y * y_stride;
+        const uint8_t* texture = &texture_[static_cast<size_t>(y - band_y_) * width_ * 2 + shift];
+        for (int x = 0; x < width_; ++x) {
+            grain ^= grain << 13;
+            grain ^= grain >> 17;
+            grain ^= grain << 5;
+            row[x] = static_cast<uint8_t>(
+                std::clamp(texture[x] + static_cast<int>(grain % 31) - 15, 16, 235));
+        }
+    }
     for (int cy = 0; cy < ch; ++cy) {
         std::memcpy(u_plane + cy * u_stride, &u_[static_cast<size_t>(cy) * cw], cw);
         std::memcpy(v_plane + cy * v_stride, &v_[static_cast<size_t>(cy) * cw], cw);

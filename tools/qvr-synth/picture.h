@@ -44,6 +44,7 @@ private:
     std::vector<uint8_t> y_, u_, v_; // the still parts, tightly packed
     std::vector<uint8_t> texture_;   // the band, twice as wide so that it scrolls
     int band_y_ = 0;
+    uint32_t grain_key_ = 1;
 };
 
 // Paints one frame (a PicturePainter made for it).

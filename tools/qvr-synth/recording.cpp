@@ -442,7 +442,7 @@ public:
         const uint32_t single = kPacketSize - kSingleHeader - kSinglePayloadHeader;
         while (m.size - offset > fresh) {
             const uint32_t n = std::min(single, m.size - offset);
-            write_single(m, offset, n);
+            write_single(m, offset, m.data + offset, n);
             offset += n;
         }
         if (offset < m.size)
@@ -454,20 +454,19 @@ public:
             return;
         if (count_ == 1) {
             // One payload: the single-payload form, without Payload Flags and length.
-            MediaObject m;
             const uint8_t* h = packet_.data() + kMultiHeader;
+            MediaObject m;
             m.stream = h[0] & 0x7F;
             m.key = (h[0] & 0x80) != 0;
             m.number = h[1];
             m.size = get32(h + 7);
             m.pts = get32(h + 11);
-            m.data = h + kMultiPayloadHeader;
             const uint32_t offset = get32(h + 2);
             const uint32_t length = h[15] | (h[16] << 8);
             if (first_continues_)
                 ++summary_.faithful_continuations;
+            write_single(m, offset, h + kMultiPayloadHeader, length);
             reset();
-            write_single(m, offset, length);
             return;
         }
         uint8_t* p = packet_.data();
@@ -521,7 +520,9 @@ private:
         ++count_;
     }
 
-    void write_single(const MediaObject& m, uint32_t offset, uint32_t length) {
+    // Writes one packet holding `length` bytes at `piece`, the part of `m` from `offset`.
+    void write_single(const MediaObject& m, uint32_t offset, const uint8_t* piece,
+                      uint32_t length) {
         std::array<uint8_t, kSingleHeader + kSinglePayloadHeader> h{};
         h[0] = 0x10; // one payload, 16-bit padding length
         h[1] = 0x5D;
@@ -536,7 +537,7 @@ private:
         put32(q + 7, m.size);
         put32(q + 11, m.pts);
         out_.write(h.data(), h.size());
-        out_.write(m.data + offset, length);
+        out_.write(piece, length);
         static const std::array<uint8_t, kPacketSize> kZeros{};
         out_.write(kZeros.data(), kPacketSize - h.size() - length);
         note_times(m.pts, m.pts);
