@@ -5,6 +5,7 @@
 #include "media/allocator.h"
 #include "media/errors.h"
 #include "media/filter_mapper.h"
+#include "media/graph_manager.h"
 #include "media/media_guids.h"
 
 #include <mutex>
@@ -110,6 +111,7 @@ void RegisterBuiltinClasses() {
                                       made->NonDelegatingRelease();
                                       return hr;
                                   });
+        RegisterGraphClasses();
     });
 }
 
