@@ -6,12 +6,17 @@
 
 #include <cstdint>
 
+// Defined alike by the window framework and the video formats; whichever header comes
+// first declares it, so code may use both.
+#ifndef QUENLO_RECT_DEFINED
+#define QUENLO_RECT_DEFINED
 struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
 };
+#endif
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
