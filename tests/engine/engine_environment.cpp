@@ -21,6 +21,7 @@ namespace {
 fs::path g_scratch;
 std::string g_fullRegistry;
 std::string g_registryWithoutDecoder;
+std::string g_registryWithoutRotation;
 
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
@@ -83,6 +84,8 @@ public:
         ASSERT_TRUE(registerInto(g_fullRegistry, VELMORA_MODULE));
         ASSERT_TRUE(registerInto(g_fullRegistry, CODECPACK_MODULE));
         ASSERT_TRUE(registerInto(g_registryWithoutDecoder, VELMORA_MODULE));
+        g_registryWithoutRotation = (g_scratch / "registry-without-rotation.ini").string();
+        ASSERT_TRUE(registerInto(g_registryWithoutRotation, CODECPACK_MODULE));
         setenv("QUENLO_REGISTRY", g_fullRegistry.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -134,6 +137,18 @@ const std::string& FullRegistry() {
 
 const std::string& RegistryWithoutDecoder() {
     return g_registryWithoutDecoder;
+}
+
+const std::string& RegistryWithoutRotation() {
+    return g_registryWithoutRotation;
+}
+
+RegistryScope::RegistryScope(const std::string& registry) {
+    setenv("QUENLO_REGISTRY", registry.c_str(), 1);
+}
+
+RegistryScope::~RegistryScope() {
+    setenv("QUENLO_REGISTRY", g_fullRegistry.c_str(), 1);
 }
 
 bool RunCommand(const std::string& command) {

@@ -39,6 +39,16 @@ const std::filesystem::path& ScratchFolder();
 // Registry files of this process: with both modules, and with the rotation filter only.
 const std::string& FullRegistry();
 const std::string& RegistryWithoutDecoder();
+const std::string& RegistryWithoutRotation();
+
+// Points the component runtime at another registry file while it lives.
+class RegistryScope {
+public:
+    explicit RegistryScope(const std::string& registry);
+    ~RegistryScope();
+    RegistryScope(const RegistryScope&) = delete;
+    RegistryScope& operator=(const RegistryScope&) = delete;
+};
 
 // Runs a command line; true when it exits with 0.
 bool RunCommand(const std::string& command);

@@ -268,8 +268,9 @@ GraphPtr OpenInPane(const DialogWindow& dialog, HWND pane, const std::wstring& f
     EXPECT_TRUE(graph->CreateGraph(dialog.hwnd()));
     EXPECT_TRUE(graph->OpenFile(file));
     EXPECT_TRUE(graph->SetNotifyWindow(dialog.hwnd()));
-    if (pane)
+    if (pane) {
         EXPECT_TRUE(graph->SetDisplayWindow(pane));
+    }
     return graph;
 }
 
