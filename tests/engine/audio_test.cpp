@@ -42,7 +42,7 @@ TEST(AudioTrack, PlaysTheDecodedAdpcmThroughTheOutputDevice) {
         int answer = -1;
         EXPECT_TRUE(ui::ProcessEventsUntil(
             [&] {
-                if (dialog.Notifications() > 0)
+                if (answer != 2 && dialog.Notifications() > 0)
                     answer = graph->HandleGraphEvents();
                 return answer == 2;
             },

@@ -43,6 +43,7 @@ TEST(DisplayWindow, ThePictureIsFittedAndCentredInThePane) {
         {VgaRecording(), 400, 100, {133, 0, 133, 100}},
         {CifRecording(), 352, 288, {0, 0, 352, 288}},
     };
+    WriteRotateIni("[PelvorMediaPlayer]\nRotation=0\n");
     MessageRecorder messages;
     DialogWindow dialog;
     for (const Case& c : cases) {

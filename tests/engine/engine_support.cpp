@@ -305,3 +305,18 @@ std::string ReadRotateIni() {
 }
 
 } // namespace engine_test
+
+namespace engine_test {
+
+std::string StoredRotationText() {
+    std::istringstream text(ReadRotateIni());
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("Rotation=", 0) == 0)
+            return line.substr(9);
+    }
+    return "(none)";
+}
+
+} // namespace engine_test

@@ -103,5 +103,7 @@ private:
 // Rotate.ini in the current directory.
 void WriteRotateIni(const std::string& text);
 std::string ReadRotateIni();
+// The text of the Rotation key's line in Rotate.ini (after "Rotation=", line end removed).
+std::string StoredRotationText();
 
 } // namespace engine_test

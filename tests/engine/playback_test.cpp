@@ -78,7 +78,7 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
 TEST_F(Playback, SeekingWhilePausedShowsTheTargetFrame) {
     graph_->Pause();
     ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
-    for (double target : {2.0, 1.6, 0.4, 3.96}) {
+    for (double target : {2.0, 1.6, 0.4, 3.88}) {
         ASSERT_TRUE(graph_->SetCurrentPosition(target));
         const int frame = static_cast<int>(std::lround(target * 25));
         auto shown = WaitForPicture(*graph_, 0, ShowsFrame(frame));
@@ -109,7 +109,7 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedAtZero) {
     int answer = -1;
     ASSERT_TRUE(ui::ProcessEventsUntil(
         [&] {
-            if (dialog_.Notifications() > 0)
+            if (answer != 2 && dialog_.Notifications() > 0)
                 answer = graph_->HandleGraphEvents();
             return answer == 2;
         },

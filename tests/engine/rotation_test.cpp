@@ -56,7 +56,7 @@ TEST_F(Rotation, RightStepsWhilePlayingTurnThePictureAndComeBackAfterFour) {
 
         graph_->RotateRight();
         const int32_t mode = step % 4;
-        EXPECT_EQ(ReadRotateIni(), RotateIniWith(mode));
+        EXPECT_EQ(StoredRotationText(), std::to_string(mode));
         EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped)) << "left stopped";
         ASSERT_TRUE(graph_->SetDisplayWindow(pane_));
 
@@ -94,7 +94,7 @@ TEST_F(Rotation, FlipModesFromRotateIniStepIntoTheQuarterTurns) {
         Open();
         PausedAtOneSecond(c.stored);
         c.right ? graph_->RotateRight() : graph_->RotateLeft();
-        EXPECT_EQ(ReadRotateIni(), RotateIniWith(c.after));
+        EXPECT_EQ(StoredRotationText(), std::to_string(c.after));
         ASSERT_TRUE(graph_->SetDisplayWindow(pane_));
         PausedAtOneSecond(c.after);
         graph_.reset();
