@@ -6,6 +6,7 @@
 #include "media/interfaces.h"
 #include "media/locks.h"
 
+#include <atomic>
 #include <string>
 
 class CBaseFilter;
@@ -81,7 +82,8 @@ protected:
     IPin* m_Connected = nullptr;
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
-    bool m_bRunTimeError = false;
+    // Set on the streaming thread, cleared by state changes on the application's.
+    std::atomic<bool> m_bRunTimeError{false};
     bool m_bCanReconnectWhenActive = false;
     bool m_bTryMyTypesFirst = false;
     CBaseFilter* m_pFilter;

@@ -13,6 +13,8 @@
 #include "media/input_pin.h"
 #include "media/output_pin.h"
 
+#include <atomic>
+
 class CTransformFilter;
 
 class CTransformInputPin : public CBaseInputPin {
@@ -111,9 +113,10 @@ protected:
     friend class CTransformInputPin;
     friend class CTransformOutputPin;
 
-    bool m_bEOSDelivered = false;
-    bool m_bSampleSkipped = false;
-    bool m_bQualityChanged = false;
+    // Written by the streaming thread and by state changes, which do not wait for it.
+    std::atomic<bool> m_bEOSDelivered{false};
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput = nullptr;
