@@ -23,8 +23,9 @@ trap 'rm -rf "$work"' EXIT
 rec=$work/rec.qvr
 per=$work/per-channel.qvr
 
-# Key frames only at a high bitrate: about 1 GiB (the simulator repeats its first seconds).
-options="--channels 4 --width 640 --height 480 --bitrate 20000000 --gop 1 --seconds 1400"
+# Four VGA channels at 4 Mbit/s with audio, 520 s: about 1 GiB (the simulator repeats its
+# first seconds, so this takes a few seconds to write).
+options="--channels 4 --width 640 --height 480 --bitrate 4000000 --gop 25 --seconds 520"
 "$synth" --output "$rec" $options >/dev/null
 "$synth" --output "$per" $options --stream-objects per-channel >/dev/null
 size=$(stat -c %s "$rec")
