@@ -62,7 +62,7 @@ for _ in 1 2 3; do
     fresh; best_ffmpeg=$(min "$best_ffmpeg" "$(elapsed_ns ffmpeg_split)")
 done
 fresh
-"$split" --no-sync "$per" "$work/out" | sed 's/^/  /'
+"$split" --no-sync "$per" "$work/out" 2>/dev/null | sed 's/^/  /'
 awk -v size="$size" -v c="$best_cp" -v s="$best_split" -v f="$best_ffmpeg" -v p="$best_split_per" 'BEGIN {
     printf "extract split: %.0f MiB; cp %.0f ms (%.2f GB/s), quenlo-split %.0f ms (%.2f GB/s): " \
            "ratio %.2f of cp (target >= 0.70)\n", size / 1048576, c / 1e6, size / c, s / 1e6,
