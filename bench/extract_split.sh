@@ -23,8 +23,9 @@ trap 'rm -rf "$work"' EXIT
 rec=$work/rec.qvr
 per=$work/per-channel.qvr
 
-# Key frames only at a high bitrate: about 1 GiB (the simulator repeats its first seconds).
-options="--channels 4 --width 640 --height 480 --bitrate 20000000 --gop 1 --seconds 1400"
+# Four VGA channels at 4 Mbit/s with audio, 520 s: about 1 GiB (the simulator repeats its
+# first seconds, so this takes a few seconds to write).
+options="--channels 4 --width 640 --height 480 --bitrate 4000000 --gop 25 --seconds 520"
 "$synth" --output "$rec" $options >/dev/null
 "$synth" --output "$per" $options --stream-objects per-channel >/dev/null
 size=$(stat -c %s "$rec")
@@ -61,7 +62,7 @@ for _ in 1 2 3; do
     fresh; best_ffmpeg=$(min "$best_ffmpeg" "$(elapsed_ns ffmpeg_split)")
 done
 fresh
-"$split" --no-sync "$per" "$work/out" | sed 's/^/  /'
+"$split" --no-sync "$per" "$work/out" 2>/dev/null | sed 's/^/  /'
 awk -v size="$size" -v c="$best_cp" -v s="$best_split" -v f="$best_ffmpeg" -v p="$best_split_per" 'BEGIN {
     printf "extract split: %.0f MiB; cp %.0f ms (%.2f GB/s), quenlo-split %.0f ms (%.2f GB/s): " \
            "ratio %.2f of cp (target >= 0.70)\n", size / 1048576, c / 1e6, size / c, s / 1e6,
