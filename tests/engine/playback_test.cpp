@@ -43,14 +43,21 @@ protected:
 };
 
 TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const auto runCalled = Clock::now();
     graph_->Run();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    double first = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&first));
+    const auto running = Clock::now();
     ui::ProcessEventsFor(1000);
     double position = 0;
     ASSERT_TRUE(graph_->GetCurrentPosition(&position));
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_NEAR(position, elapsed, 0.1 * elapsed);
+    const double elapsed = seconds(Clock::now() - running);
+    // One second of play moves the position by one second; starting takes a moment.
+    EXPECT_NEAR(position - first, elapsed, 0.1 * elapsed);
+    EXPECT_LE(position, seconds(Clock::now() - runCalled));
     EXPECT_TRUE(graph_->IsRunning());
     // The pictures keep up with the position.
     auto shown = PresentedPicture(*graph_);
