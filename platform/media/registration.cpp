@@ -7,6 +7,7 @@
 #include "media/filter_mapper.h"
 #include "media/graph_manager.h"
 #include "media/media_guids.h"
+#include "media/renderers.h"
 
 #include <mutex>
 
@@ -112,6 +113,7 @@ void RegisterBuiltinClasses() {
                                       return hr;
                                   });
         RegisterGraphClasses();
+        RegisterRendererFilters();
     });
 }
 
