@@ -6,6 +6,7 @@
 #include "media/errors.h"
 #include "media/filter_mapper.h"
 #include "media/media_guids.h"
+#include "media/source_filters.h"
 
 #include <mutex>
 
@@ -110,6 +111,7 @@ void RegisterBuiltinClasses() {
                                       made->NonDelegatingRelease();
                                       return hr;
                                   });
+        RegisterSourceFilters();
     });
 }
 
