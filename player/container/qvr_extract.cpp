@@ -572,6 +572,11 @@ int32_t Extraction::run(const char* folder) {
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
         return result;
     }
+    // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
+    // outputs' durations, and the index that has an entry per second of them, absurd.
+    if (rec_->preroll > UINT32_MAX) {
+        return QVR_ERROR_INVALID_VALUE;
+    }
     prepare_streams();
 
     int32_t result = open_outputs(folder);

@@ -48,7 +48,9 @@ bool qvr_read_sync_setting();
 // synchronisation off (the files already made stay); QVR_ERROR_FAIL_OPEN_FILE when an
 // output could not be created with it on; QVR_ERROR_FAIL_WRITE_FILE when an output could
 // not be written (every output of the call is then removed); or the code of the first
-// error in the recording (the outputs keep their placeholder headers).
+// error in the recording (the outputs keep their placeholder headers). A header without
+// the recorder's fixed fields gives QVR_ERROR_INVALID_OBJECT_SIZE and a preroll beyond
+// 32-bit milliseconds QVR_ERROR_INVALID_VALUE, before any file is made.
 int32_t qvr_extract_channels(QvrFile* recording, const char* folder,
                              const QvrExtractOptions* options = nullptr);
 

@@ -401,6 +401,7 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         const char* name;
         std::vector<Bytes> packets;
         size_t settings_room;
+        uint64_t preroll;
         int32_t expected;
         bool outputs;
     };
@@ -409,28 +410,39 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         {"stream 6",
          {multi_packet(0, 0, {video(6, true, 0, 0, frame(40, 1))})},
          32000,
+         0,
          QVR_ERROR_INVALID_STREAM_NUMBER,
          true},
         {"stream 0 behind a valid payload",
          {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1)), video(0, true, 0, 0, piece)})},
          32000,
+         0,
          QVR_ERROR_INVALID_STREAM_NUMBER,
          true},
         {"a continuation of another size",
          {multi_packet(0, 0, {Payload{2, true, 0, 0, 1000, 0, piece}}),
           single_packet(0, 0, Payload{2, true, 0, 100, 999, 0, piece})},
          32000,
+         0,
          QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
          true},
         {"a piece longer than its object",
          {multi_packet(0, 0, {Payload{2, true, 0, 0, 50, 0, piece}})},
          32000,
+         0,
          QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
          true},
         {"a header too short for the recorder's fields",
          {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
          0,
+         0,
          QVR_ERROR_INVALID_OBJECT_SIZE,
+         false},
+        {"a preroll beyond 32-bit milliseconds",
+         {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
+         32000,
+         1ull << 40,
+         QVR_ERROR_INVALID_VALUE,
          false},
     };
     for (const Case& c : cases) {
@@ -440,6 +452,7 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         }
         RecordingOptions options;
         options.settings_room = c.settings_room;
+        options.properties.preroll = c.preroll;
         Recording r = recorder_recording(options);
         r.packets = c.packets;
         EXPECT_EQ(split(r), c.expected);

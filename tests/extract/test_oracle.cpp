@@ -60,14 +60,21 @@ std::vector<std::string> frame_hashes(const std::string& input, const std::strin
 }
 
 // The simulator's elementary stream of a channel from its first key frame on: its VOL
-// header, then the VOPs from frame `first` (frames are VOPs without GOV headers).
+// header, then the frames from frame `first`. A key frame opens with a group-of-VOP header
+// (start code B3) followed by its VOP (B6); any other frame is a VOP alone.
 Bytes elementary_from(const Bytes& stream, int first) {
-    const Bytes vop = {0x00, 0x00, 0x01, 0xB6};
     int seen = 0;
+    bool in_group = false;
     for (size_t at = 19; at + 4 <= stream.size(); ++at) {
-        if (std::equal(vop.begin(), vop.end(), stream.begin() + at) && seen++ == first) {
+        if (stream[at] != 0 || stream[at + 1] != 0 || stream[at + 2] != 1) {
+            continue;
+        }
+        const uint8_t code = stream[at + 3];
+        const bool starts = code == 0xB3 || (code == 0xB6 && !in_group);
+        in_group = code == 0xB3;
+        if (starts && seen++ == first) {
             Bytes out(stream.begin(), stream.begin() + 19);
-            out.insert(out.end(), stream.begin() + at, stream.end());
+            out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end());
             return out;
         }
     }
@@ -168,7 +175,8 @@ TEST_P(Oracle, ChannelFilesDecodeToTheSimulatorsFrames) {
         ASSERT_GE(frames[0].data.size(), 23u);
         EXPECT_EQ(Bytes(frames[0].data.begin(), frames[0].data.begin() + 19), vol);
         EXPECT_EQ(Bytes(frames[0].data.begin() + 19, frames[0].data.begin() + 23),
-                  (Bytes{0x00, 0x00, 0x01, 0xB6}));
+                  (Bytes{0x00, 0x00, 0x01, 0xB3}))
+            << "the key frame's group-of-VOP header follows, not a second VOL header";
 
         // With synchronisation on only the audio's file has the audio and an index.
         EXPECT_EQ(f.index, !c.sync || channel == audio_channel());
