@@ -8,6 +8,7 @@
 #include "media/graph_manager.h"
 #include "media/media_guids.h"
 #include "media/renderers.h"
+#include "media/source_filters.h"
 
 #include <mutex>
 
@@ -114,6 +115,7 @@ void RegisterBuiltinClasses() {
                                   });
         RegisterGraphClasses();
         RegisterRendererFilters();
+        RegisterSourceFilters();
     });
 }
 
