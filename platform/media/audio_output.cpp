@@ -76,8 +76,8 @@ AudioOutput::AudioOutput(const std::string& device, PcmFormat format, std::strin
             want.callback = &AudioOutput::DeviceCallback;
             want.userdata = this;
             // No changes allowed: SDL converts to what the hardware wants.
-            m_device = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want,
-                                           &have, 0);
+            m_device =
+                SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have, 0);
             if (m_device == 0) {
                 why = SDL_GetError();
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -210,8 +210,7 @@ REFERENCE_TIME AudioOutput::PlayedTimeLocked() {
         BytesToTime(m_consumed - static_cast<int64_t>(m_lastChunk), rate);
     const REFERENCE_TIME chunk = BytesToTime(static_cast<int64_t>(m_lastChunk), rate);
     const REFERENCE_TIME since =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_lastConsume)
-            .count() /
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_lastConsume).count() /
         100;
     return std::max(chunkStart + std::min(since, chunk), m_frozen);
 }

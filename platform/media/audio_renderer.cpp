@@ -405,9 +405,9 @@ private:
     CAudioClock* m_clock = nullptr; // own reference
 
     std::mutex m_outputMutex;
-    PcmFormat m_format;                   // guarded by m_outputMutex
+    PcmFormat m_format;                    // guarded by m_outputMutex
     std::shared_ptr<AudioOutput> m_output; // guarded by m_outputMutex
-    int64_t m_renderedBefore = 0;         // guarded by m_outputMutex
+    int64_t m_renderedBefore = 0;          // guarded by m_outputMutex
 
     std::atomic<LONG> m_volume{0};
     std::atomic<LONG> m_balance{0};

@@ -2,14 +2,9 @@
 
 #include "com/registry.h"
 #include "com/runtime.h"
-#include "media/allocator.h"
 #include "media/errors.h"
 #include "media/filter_mapper.h"
-#include "media/graph_manager.h"
 #include "media/media_guids.h"
-#include "media/renderers.h"
-
-#include <mutex>
 
 namespace media {
 
@@ -90,31 +85,6 @@ HRESULT RegisterTemplates(const CFactoryTemplate* templates, int count,
             com::registry::DeleteKey(ClassKey(*templates[i].m_ClsID)); // absent: already gone
     }
     return hr;
-}
-
-void RegisterBuiltinClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        com::RegisterBuiltinClass(CLSID_FilterMapper2, CreateFilterMapperObject);
-        com::RegisterBuiltinClass(CLSID_MemoryAllocator,
-                                  [](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
-                                      if (!ppv)
-                                          return E_POINTER;
-                                      *ppv = nullptr;
-                                      if (outer && !(riid == IID_IUnknown))
-                                          return E_NOINTERFACE;
-                                      HRESULT hr = S_OK;
-                                      CUnknown* made = CMemAllocator::CreateInstance(outer, &hr);
-                                      if (!made)
-                                          return hr;
-                                      made->NonDelegatingAddRef();
-                                      hr = made->NonDelegatingQueryInterface(riid, ppv);
-                                      made->NonDelegatingRelease();
-                                      return hr;
-                                  });
-        RegisterGraphClasses();
-        RegisterRendererFilters();
-    });
 }
 
 } // namespace media

@@ -33,9 +33,9 @@ void RegisterRendererFilters() {
                                     MEDIATYPE_Audio, MEDIASUBTYPE_PCM),
                            CreateDefaultAudioRenderer});
     // Never chosen by Render: only made by name (benchmarks, tests).
-    RegisterBuiltinFilter({Renderer(CLSID_NullRenderer, L"Null Renderer", MERIT_DO_NOT_USE,
-                                    GUID_NULL, GUID_NULL),
-                           CreateNullRenderer});
+    RegisterBuiltinFilter(
+        {Renderer(CLSID_NullRenderer, L"Null Renderer", MERIT_DO_NOT_USE, GUID_NULL, GUID_NULL),
+         CreateNullRenderer});
 }
 
 } // namespace media

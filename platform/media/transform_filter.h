@@ -113,8 +113,9 @@ protected:
     friend class CTransformInputPin;
     friend class CTransformOutputPin;
 
-    // Written by the streaming thread and by state changes, which do not wait for it.
-    std::atomic<bool> m_bEOSDelivered{false};
+    bool m_bEOSDelivered = false;
+    // Set on the streaming thread, reset by Pause (which must not wait for the receive lock
+    // while a renderer downstream holds a sample).
     std::atomic<bool> m_bSampleSkipped{false};
     std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;

@@ -40,7 +40,8 @@ bool DescribeVideo(const AM_MEDIA_TYPE& type, VideoLayout* layout) {
             return false;
         out.kind = VideoLayout::Kind::Yv12;
         out.stride = width;
-        const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((rows + 1) / 2);
+        const size_t chroma =
+            static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((rows + 1) / 2);
         out.imageBytes = static_cast<size_t>(width) * static_cast<size_t>(rows) + 2 * chroma;
     } else {
         return false;
@@ -69,8 +70,8 @@ bool VideoConverter::Convert(const VideoLayout& layout, const uint8_t* data, siz
         const int ch = (layout.height + 1) / 2;
         m_yuv = sws_getCachedContext(m_yuv, layout.width, layout.height, AV_PIX_FMT_YUV420P,
                                      layout.width, layout.height, AV_PIX_FMT_BGRA,
-                                     SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                     nullptr, nullptr, nullptr);
+                                     SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                     nullptr, nullptr);
         if (!m_yuv)
             return false;
         const uint8_t* y = data;

@@ -270,9 +270,9 @@ public:
         std::lock_guard lock(m_windowMutex);
         // The default destination is the whole window.
         const VideoWindowPlacement d =
-            m_destination.width > 0 ? m_destination
-                                    : VideoWindowPlacement{0, 0, m_placement.width,
-                                                           m_placement.height};
+            m_destination.width > 0
+                ? m_destination
+                : VideoWindowPlacement{0, 0, m_placement.width, m_placement.height};
         *left = d.left;
         *top = d.top;
         *width = d.width;

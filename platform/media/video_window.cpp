@@ -38,10 +38,10 @@ protected:
             destination = m_slot->destination;
         }
         QPainter painter(this);
-        const QRect target = destination.width > 0 && destination.height > 0
-                                 ? QRect(destination.left, destination.top, destination.width,
-                                         destination.height)
-                                 : rect();
+        const QRect target =
+            destination.width > 0 && destination.height > 0
+                ? QRect(destination.left, destination.top, destination.width, destination.height)
+                : rect();
         if (!frame || frame->width <= 0 || frame->height <= 0) {
             painter.fillRect(rect(), Qt::black);
             return;

@@ -37,8 +37,8 @@ struct SIZE {
     LONG cy;
 };
 
-// Defined alike by the window framework and the video formats; whichever header comes
-// first declares it, so code may use both.
+// Both media/video_format.h and ui/window_types.h define RECT, each standing alone;
+// the guard lets a file include both.
 #ifndef QUENLO_RECT_DEFINED
 #define QUENLO_RECT_DEFINED
 struct RECT {
