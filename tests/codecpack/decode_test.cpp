@@ -14,16 +14,24 @@ const Elementary& Stream() {
     return stream;
 }
 
+// Rows of whole 16-pixel blocks, as the recorder's picture sizes have.
+const Elementary& BlockWideStream() {
+    static const Elementary stream = SynthStream({.width = 176});
+    return stream;
+}
+
 struct PixelCase {
     OutputFormat format;
     bool volInType; // else in front of the first frame, as the only copy
+    int width;
 };
 
 class PixelTest : public ::testing::TestWithParam<PixelCase> {};
 
 // The same bilinear conversion with the same rounding as ffmpeg's own is bit-exact.
 TEST_P(PixelTest, EveryFrameEqualsFfmpegsDecodingWithItsTimesAndStamp) {
-    const Elementary& s = Stream();
+    const Elementary& s = GetParam().width == 176 ? BlockWideStream() : Stream();
+    ASSERT_EQ(s.width, GetParam().width);
     ASSERT_GT(s.frames.size(), 20u);
     ASSERT_FALSE(s.vol.empty());
     const OutputFormat format = GetParam().format;
@@ -65,14 +73,17 @@ TEST_P(PixelTest, EveryFrameEqualsFfmpegsDecodingWithItsTimesAndStamp) {
 std::string CaseName(const ::testing::TestParamInfo<PixelCase>& info) {
     const char* const names[] = {"Rgb32", "Rgb24", "Yv12"};
     return std::string(names[int(info.param.format)]) +
-           (info.param.volInType ? "VolInType" : "VolInFirstFrame");
+           (info.param.volInType ? "VolInType" : "VolInFirstFrame") + "Width" +
+           std::to_string(info.param.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelTest,
-                         ::testing::Values(PixelCase{OutputFormat::Rgb32, true},
-                                           PixelCase{OutputFormat::Rgb24, true},
-                                           PixelCase{OutputFormat::Yv12, true},
-                                           PixelCase{OutputFormat::Rgb24, false}),
+                         ::testing::Values(PixelCase{OutputFormat::Rgb32, true, 178},
+                                           PixelCase{OutputFormat::Rgb32, true, 176},
+                                           PixelCase{OutputFormat::Rgb24, true, 178},
+                                           PixelCase{OutputFormat::Rgb24, true, 176},
+                                           PixelCase{OutputFormat::Yv12, true, 178},
+                                           PixelCase{OutputFormat::Rgb24, false, 176}),
                          CaseName);
 
 std::vector<int> Stamps(Chain& chain, const Elementary& s, OutputFormat format) {
