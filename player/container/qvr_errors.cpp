@@ -34,6 +34,8 @@ const char* qvr_error_name(int32_t code) {
         return "QVR_ERROR_INVALID_PAYLOAD_COUNT";
     case QVR_ERROR_INVALID_PAYLOAD_HEADER:
         return "QVR_ERROR_INVALID_PAYLOAD_HEADER";
+    case QVR_ERROR_FAIL_WRITE_FILE:
+        return "QVR_ERROR_FAIL_WRITE_FILE";
     default:
         return "unknown error";
     }

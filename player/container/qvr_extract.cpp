@@ -1,0 +1,652 @@
+#include "container/qvr_extract.h"
+
+#include "container/qvr_errors.h"
+#include "container/qvr_header.h"
+#include "container/qvr_packet.h"
+#include "container/qvr_recording.h"
+#include "container/qvr_writer.h"
+#include "system/known_folders.h"
+#include "system/profile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint8_t kAudioStream = 1;
+constexpr uint8_t kLastVideoStream = 5;
+constexpr uint8_t kMarker0 = 0xE1;
+constexpr uint8_t kMarker1 = 0x1E;
+constexpr uint64_t kProgressEvery = 256;
+constexpr int32_t kNoChannel = 4; // an audio channel definition that names no channel
+
+// Video object and video object layer start codes and the recorder's layer header, as
+// stored for 640 x 480.
+constexpr uint8_t kVolTemplate[QVR_VOL_SIZE] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                                0x20, 0x00, 0xC8, 0x88, 0xBA, 0x98, 0x51,
+                                                0x40, 0x43, 0xC1, 0x41, 0x83};
+
+// The fixed header fields of the recorder's layout: [first, end).
+constexpr uint64_t kFixedFields[][2] = {
+    {QVR_STREAM_NUMBER_OFFSET, QVR_STREAM_NUMBER_OFFSET + 4},
+    {QVR_FOURCC_OFFSET, QVR_FOURCC_OFFSET + 4},
+    {QVR_CODEC_FOURCC_OFFSET, QVR_CODEC_FOURCC_OFFSET + 4},
+    {QVR_SETTINGS_OFFSET, QVR_AUDIO_OFFSETS_OFFSET + 1},
+};
+
+struct Buffer {
+    uint8_t* bytes = nullptr;
+    uint64_t capacity = 0;
+
+    bool reserve(uint64_t size) {
+        if (size <= capacity) {
+            return true;
+        }
+        uint64_t grown = std::max<uint64_t>(capacity * 2, 64 * 1024);
+        grown = std::max(grown, size);
+        auto* bigger = static_cast<uint8_t*>(std::realloc(bytes, grown));
+        if (bigger == nullptr) {
+            return false;
+        }
+        bytes = bigger;
+        capacity = grown;
+        return true;
+    }
+    ~Buffer() { std::free(bytes); }
+};
+
+// The identity of a media object, from its first payload.
+struct ObjectId {
+    uint8_t stream;
+    uint8_t key;
+    uint8_t number;
+    uint32_t pts;
+    int32_t slot;
+};
+
+// A media object spanning packets, collected piece by piece.
+struct Collection {
+    bool active = false;
+    ObjectId id{};
+    uint32_t size = 0;
+    uint32_t got = 0;
+    Buffer data;
+    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
+};
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+class Extraction {
+public:
+    Extraction(QvrFile* recording, int32_t sync, const QvrExtractOptions* options)
+        : rec_(recording), sync_(sync), options_(options) {}
+    ~Extraction() {
+        for (QvrWriter*& writer : writers_) {
+            qvr_writer_close(writer);
+        }
+        qvr_packet_free(packet_);
+    }
+
+    int32_t run(const char* folder);
+
+private:
+    int32_t prepare_streams();
+    int32_t open_outputs(const char* folder);
+    int32_t walk();
+    int32_t handle(const QvrPacket& packet, const QvrPayload& payload);
+    int32_t collect(const QvrPacket& packet, const QvrPayload& payload);
+    int32_t place(const ObjectId& id, const uint8_t* data, uint32_t size);
+    uint64_t clean_audio(QvrWriter* writer, const uint8_t* data, uint32_t size, uint8_t* out);
+    bool audio_open() const;
+    int32_t finish();
+    int32_t close_all();
+    void fill_report();
+    void remove_outputs();
+
+    QvrFile* rec_;
+    int32_t sync_;
+    const QvrExtractOptions* options_;
+    const uint8_t* header_ = nullptr;
+    uint64_t header_size_ = 0;
+    uint64_t spo_position_ = 0;
+    uint64_t spo_size_ = 0;
+    int32_t audio_definition_ = 0;
+    int32_t audio_slot_ = -1; // where audio goes; -1 nowhere
+    uint32_t block_ = 0;
+    const QvrAudioFormat* audio_format_ = nullptr;
+    uint8_t resolution_code_ = 2;
+    uint8_t vol_[QVR_VOL_SIZE];
+    QvrWriter* writers_[QVR_SLOT_COUNT] = {};
+    std::string paths_[QVR_SLOT_COUNT];
+    bool vol_check_[QVR_SLOT_COUNT] = {};
+    bool any_key_seen_ = false;
+    QvrPacket* packet_ = nullptr;
+    Collection collection_;
+    Buffer scratch_;
+};
+
+// The recorder's header layout must hold its fixed fields, outside the audio stream
+// properties object that the writers may cut out.
+int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_size) {
+    const uint64_t object_size = header_size - QVR_DATA_OBJECT_FIXED_SIZE;
+    if (header_size < QVR_DATA_OBJECT_FIXED_SIZE || object_size < QVR_MIN_FIXED_HEADER_SIZE) {
+        return QVR_ERROR_INVALID_OBJECT_SIZE;
+    }
+    if (spo_size != 0) {
+        for (const auto& field : kFixedFields) {
+            if (field[0] < spo_position + spo_size && spo_position < field[1]) {
+                return QVR_ERROR_INVALID_OBJECT_SIZE;
+            }
+        }
+    }
+    return 0;
+}
+
+// The file name of the recording, lower-cased, without its last four characters.
+std::string base_name(const char* path) {
+    std::string name = path != nullptr ? path : "";
+    const size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    name.resize(name.size() > 4 ? name.size() - 4 : 0);
+    return name;
+}
+
+int32_t Extraction::prepare_streams() {
+    std::memcpy(vol_, kVolTemplate, sizeof(vol_));
+    for (int s = 0; s < kLastVideoStream; ++s) {
+        const QvrStreamInfo& entry = rec_->streams[s];
+        if (entry.type == QVR_STREAM_AUDIO && entry.format != nullptr) {
+            block_ = static_cast<const QvrAudioFormat*>(entry.format)->block_align;
+        } else if (entry.type == QVR_STREAM_VIDEO && entry.format != nullptr) {
+            const auto* video = static_cast<const QvrVideoFormat*>(entry.format);
+            const uint32_t w = video->bmi_width;
+            const uint32_t h = video->bmi_height;
+            resolution_code_ = qvr_resolution_code(w, h);
+            vol_[13] = static_cast<uint8_t>((vol_[13] & 0xF0) | ((w >> 9) & 0x0F));
+            vol_[14] = static_cast<uint8_t>((w >> 1) & 0xFF);
+            vol_[15] =
+                static_cast<uint8_t>(((w << 7) & 0x80) | (vol_[15] & 0x40) | ((h >> 7) & 0x3F));
+            vol_[16] = static_cast<uint8_t>(((h << 1) & 0xFE) | (vol_[16] & 0x01));
+            break;
+        }
+    }
+    for (const QvrStreamInfo& entry : rec_->streams) {
+        if (entry.type == QVR_STREAM_AUDIO && entry.format != nullptr) {
+            audio_format_ = static_cast<const QvrAudioFormat*>(entry.format);
+            break;
+        }
+    }
+    return 0;
+}
+
+int32_t Extraction::open_outputs(const char* folder) {
+    const std::string dir = folder;
+    const std::string base = base_name(rec_->path);
+    // With synchronisation on the audio travels inside its channel's file; a definition
+    // that names no channel keeps it in the WAV file.
+    const bool audio_in_video = sync_ && audio_definition_ < kNoChannel;
+    const int32_t keep_slot = audio_in_video ? audio_definition_ + 1 : -1;
+    if (audio_format_ != nullptr && block_ != 0) {
+        audio_slot_ = audio_in_video ? keep_slot : QVR_WAV_SLOT;
+    }
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        std::string path;
+        if (slot == QVR_WAV_SLOT) {
+            // No WAV file for a recording without an audio stream: its header would describe
+            // no format at all.
+            if (audio_in_video || audio_format_ == nullptr) {
+                continue;
+            }
+            path = dir + "/Audio1.wav";
+        } else if (sync_) {
+            path = dir + "/" + base + "_Video" + std::to_string(slot) + ".asf";
+        } else {
+            path = dir + "/Video" + std::to_string(slot) + ".qvr";
+        }
+        QvrFile* file = qvr_file_open(path.c_str(), QVR_FOR_WRITING);
+        if (file == nullptr) {
+            if (slot == QVR_WAV_SLOT) {
+                audio_slot_ = -1; // the extraction goes on without the audio
+                continue;
+            }
+            std::printf(sync_ ? "Error opening file %s\n" : "Error opening file %s ..... \n",
+                        path.c_str());
+            return sync_ ? QVR_ERROR_FAIL_OPEN_FILE : 0;
+        }
+        paths_[slot] = path;
+        QvrWriter* writer = qvr_writer_create(file, rec_, slot, sync_, slot == keep_slot ? 1 : 0);
+        if (writer == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        writers_[slot] = writer;
+        writer->resolution_code = resolution_code_;
+        const int32_t result =
+            slot == QVR_WAV_SLOT
+                ? qvr_writer_begin_wav(writer, audio_format_)
+                : qvr_writer_begin_video(writer, header_, header_size_, spo_position_, spo_size_);
+        if (result < 0) {
+            return result;
+        }
+    }
+    return 1;
+}
+
+bool Extraction::audio_open() const {
+    if (audio_slot_ < 0 || writers_[audio_slot_] == nullptr) {
+        return false;
+    }
+    if (audio_definition_ >= kNoChannel) {
+        return any_key_seen_;
+    }
+    const QvrWriter* channel = writers_[audio_definition_ + 1];
+    return channel != nullptr && channel->first_key_seen;
+}
+
+// Audio objects are runs of blocks, each behind the marker E1 1E; the markers go.
+uint64_t Extraction::clean_audio(QvrWriter* writer, const uint8_t* data, uint32_t size,
+                                 uint8_t* out) {
+    auto marker_at = [&](uint64_t at) {
+        return at + 1 < size && data[at] == kMarker0 && data[at + 1] == kMarker1;
+    };
+    uint64_t first = 0;
+    while (first + 1 < size && !marker_at(first)) {
+        ++first;
+    }
+    if (!marker_at(first)) {
+        return 0; // no block can be told apart in it: nothing of it is kept
+    }
+    uint64_t n = 0;
+    // Bytes in front of the first marker: the recorder's lead-in in the first object taken,
+    // kept as they are in every later one.
+    if (writer->audio_seen) {
+        std::memcpy(out, data, first);
+        n = first;
+    }
+    writer->audio_seen = 1;
+    uint64_t at = first;
+    for (;;) {
+        const uint64_t start = at + 2;
+        if (start + block_ > size) {
+            if (first > 0 && start < size) {
+                std::memcpy(out + n, data + start, size - start);
+                n += size - start;
+            }
+            break;
+        }
+        std::memcpy(out + n, data + start, block_);
+        n += block_;
+        at = start + block_;
+        while (at < size && !marker_at(at)) {
+            ++at; // bytes that are neither marker nor block
+        }
+        if (at >= size) {
+            break;
+        }
+    }
+    return n;
+}
+
+int32_t Extraction::place(const ObjectId& id, const uint8_t* data, uint32_t size) {
+    QvrWriter* writer = writers_[id.slot];
+    if (writer == nullptr) {
+        return 0;
+    }
+    if (id.stream == kAudioStream) {
+        if (!scratch_.reserve(size)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        const uint64_t kept = clean_audio(writer, data, size, scratch_.bytes);
+        if (kept == 0) {
+            return 0;
+        }
+        ++writer->audio_objects;
+        writer->audio_bytes += kept;
+        if (id.slot == QVR_WAV_SLOT) {
+            return qvr_writer_append_wav(writer, scratch_.bytes, kept);
+        }
+        const QvrOutPayload payload{
+            id.stream, id.key, id.number, static_cast<uint32_t>(kept), id.pts, scratch_.bytes};
+        return qvr_writer_place(writer, payload);
+    }
+    if (vol_check_[id.slot]) {
+        vol_check_[id.slot] = false;
+        writer->vol_pending =
+            size >= QVR_VOL_SIZE && std::memcmp(data, vol_, QVR_VOL_SIZE) == 0 ? 0 : 1;
+    }
+    QvrOutPayload payload{id.stream, id.key, id.number, size, id.pts, data};
+    if (writer->vol_pending) {
+        // The decoder needs the layer header in front of the first key frame.
+        if (size > UINT32_MAX - QVR_VOL_SIZE) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        if (!scratch_.reserve(size + QVR_VOL_SIZE)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        std::memcpy(scratch_.bytes, vol_, QVR_VOL_SIZE);
+        std::memcpy(scratch_.bytes + QVR_VOL_SIZE, data, size);
+        payload.data = scratch_.bytes;
+        payload.media_object_size = size + QVR_VOL_SIZE;
+        writer->vol_pending = 0;
+    }
+    ++writer->video_objects;
+    return qvr_writer_place(writer, payload);
+}
+
+int32_t Extraction::collect(const QvrPacket& packet, const QvrPayload& payload) {
+    Collection& c = collection_;
+    if (payload.media_object_size != c.size) {
+        return QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE;
+    }
+    uint32_t take = payload.datalen;
+    if (take > c.size - c.got) {
+        // Only the recording's very last packet may hold more than the object still lacks.
+        const bool last = rec_->packets_read >= rec_->data_packets_count;
+        if (!last || packet.payload_count != 1) {
+            return QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE;
+        }
+        take = c.size - c.got;
+    }
+    if (!c.data.reserve(static_cast<uint64_t>(c.got) + take)) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    std::memcpy(c.data.bytes + c.got, payload.data, take);
+    c.got += take;
+    put32(c.saved + 16, c.got);
+    if (c.got < c.size) {
+        return 0;
+    }
+    c.active = false;
+    return place(c.id, c.data.bytes, c.size);
+}
+
+int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
+    if (payload.stream_number == 0 || payload.stream_number > kLastVideoStream) {
+        return QVR_ERROR_INVALID_STREAM_NUMBER;
+    }
+    if (collection_.active) {
+        return collect(packet, payload);
+    }
+    const bool audio = payload.stream_number == kAudioStream;
+    const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
+    // A later piece of an object whose first piece was not taken.
+    if (slot < 0 || payload.media_object_offset != 0) {
+        return 0;
+    }
+    const bool piece = payload.datalen != payload.media_object_size;
+    QvrWriter* writer = writers_[slot];
+    if (writer == nullptr) {
+        return 0;
+    }
+    if (audio) {
+        if (!audio_open()) {
+            return 0;
+        }
+    } else if (!writer->first_key_seen) {
+        const bool last = &payload == &packet.payloads[packet.payload_count - 1];
+        if (!payload.key_frame || (piece && !last)) {
+            return 0;
+        }
+        writer->first_key_seen = 1;
+        any_key_seen_ = true;
+        vol_check_[slot] = true;
+    }
+    const ObjectId id{payload.stream_number, payload.key_frame,
+                      static_cast<uint8_t>(payload.media_object_number), payload.pts, slot};
+    if (!piece) {
+        return place(id, payload.data, payload.datalen);
+    }
+    if (payload.datalen > payload.media_object_size) {
+        return QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE;
+    }
+    Collection& c = collection_;
+    c.active = true;
+    c.id = id;
+    c.size = payload.media_object_size;
+    c.got = 0;
+    // The identity the next packet's first payload continues from, in the recorder's
+    // payload header layout.
+    std::memset(c.saved, 0, sizeof(c.saved));
+    const bool multiple = (packet.length_type_flags & 0x01) != 0;
+    c.saved[0] = multiple ? 17 : 15;
+    c.saved[1] = static_cast<uint8_t>(payload.stream_number | (payload.key_frame << 7));
+    c.saved[2] = id.number;
+    c.saved[7] = 8;
+    put32(c.saved + 8, payload.media_object_size);
+    put32(c.saved + 12,
+          static_cast<uint32_t>(std::min<uint64_t>(payload.pts + rec_->preroll, UINT32_MAX)));
+    return collect(packet, payload);
+}
+
+int32_t Extraction::walk() {
+    const uint64_t total = rec_->data_packets_count;
+    for (;;) {
+        const int32_t got =
+            qvr_get_packet(rec_, packet_, collection_.active ? 1 : 0, collection_.saved);
+        if (got < 0) {
+            std::printf("Error %d getting packet\n", got);
+            return got;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        if (options_ != nullptr && options_->progress != nullptr &&
+            rec_->packets_read % kProgressEvery == 0) {
+            options_->progress(options_->progress_context, rec_->packets_read, total);
+        }
+        if (packet_->payload_count == 0) {
+            continue;
+        }
+        if (packet_->payloads[0].stream_number > kLastVideoStream) {
+            return QVR_ERROR_INVALID_STREAM_NUMBER;
+        }
+        for (uint32_t i = 0; i < packet_->payload_count; ++i) {
+            if (int32_t result = handle(*packet_, packet_->payloads[i]); result < 0) {
+                return result;
+            }
+        }
+    }
+}
+
+int32_t Extraction::finish() {
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        QvrWriter* writer = writers_[slot];
+        if (writer == nullptr) {
+            continue;
+        }
+        const int32_t flushed = qvr_flush_packet(slot, writer, sync_);
+        if (flushed < 0) {
+            return flushed;
+        }
+        if (slot == QVR_WAV_SLOT) {
+            if (int32_t result = qvr_finish_header(slot, writer, 0, 0); result < 0) {
+                return result;
+            }
+            continue;
+        }
+        if (writer->packets_written == 0) {
+            continue;
+        }
+        // The index first, so that the File Size written into the header counts it too.
+        if (!sync_ || writer->keep_audio) {
+            uint8_t* index = nullptr;
+            uint64_t size = 0;
+            int32_t result = qvr_build_index(writer, &index, &size);
+            if (result == 0) {
+                result = qvr_write_index(writer, index, size);
+            }
+            std::free(index);
+            if (result < 0) {
+                return result;
+            }
+        }
+        if (int32_t result = qvr_finish_header(slot, writer, spo_position_, spo_size_);
+            result < 0) {
+            return result;
+        }
+    }
+    return 1;
+}
+
+void Extraction::fill_report() {
+    QvrExtractReport* report = options_ != nullptr ? options_->report : nullptr;
+    if (report == nullptr) {
+        return;
+    }
+    report->sync = sync_;
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        QvrOutputReport& out = report->outputs[slot];
+        std::free(out.path);
+        out = QvrOutputReport{};
+        out.slot = slot;
+        const QvrWriter* writer = writers_[slot];
+        if (writer == nullptr) {
+            continue;
+        }
+        out.path = strdup(paths_[slot].c_str());
+        out.bytes = writer->file->file_size;
+        out.audio_objects = writer->audio_objects;
+        if (slot == QVR_WAV_SLOT) {
+            out.finished = 1;
+            out.packets = writer->audio_objects;
+            out.frames =
+                writer->wav_block_align != 0 ? writer->audio_bytes / writer->wav_block_align : 0;
+            const uint64_t samples = out.frames * writer->wav_samples_per_block;
+            out.seconds = writer->wav_samples_per_second != 0
+                              ? static_cast<double>(samples) / writer->wav_samples_per_second
+                              : 0;
+        } else {
+            out.finished = writer->packets_written > 0 ? 1 : 0;
+            out.packets = writer->packets_written;
+            out.frames = writer->video_objects;
+            out.seconds = writer->last_end_time / 1000.0;
+            out.has_index = out.finished && (!sync_ || writer->keep_audio) ? 1 : 0;
+        }
+    }
+}
+
+int32_t Extraction::close_all() {
+    int32_t result = 0;
+    for (QvrWriter*& writer : writers_) {
+        if (qvr_writer_close(writer) < 0) {
+            result = QVR_ERROR_FAIL_WRITE_FILE;
+        }
+        writer = nullptr;
+    }
+    return result;
+}
+
+void Extraction::remove_outputs() {
+    for (const std::string& path : paths_) {
+        if (!path.empty()) {
+            unlink(path.c_str());
+        }
+    }
+    if (options_ != nullptr && options_->report != nullptr) {
+        qvr_free_report(options_->report);
+    }
+}
+
+int32_t Extraction::run(const char* folder) {
+    header_ = qvr_header_bytes(rec_, &header_size_);
+    if (header_ == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    spo_position_ = qvr_audio_spo_position();
+    spo_size_ = qvr_audio_spo_size();
+    audio_definition_ = qvr_audio_channel_definition();
+    if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
+        return result;
+    }
+    // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
+    // outputs' durations, and the index that has an entry per second of them, absurd.
+    if (rec_->preroll > UINT32_MAX) {
+        return QVR_ERROR_INVALID_VALUE;
+    }
+    prepare_streams();
+
+    int32_t result = open_outputs(folder);
+    if (result == 1) {
+        packet_ = qvr_packet_create(rec_, 1);
+        const QvrIoStream& stream = rec_->stream;
+        if (packet_ == nullptr) {
+            result = QVR_ERROR_OUTOFMEM;
+        } else if (stream.seek == nullptr ||
+                   stream.seek(stream.opaque, static_cast<int64_t>(rec_->data->packets_position)) !=
+                       0) {
+            result = QVR_ERROR_SEEK_FAILED;
+        } else {
+            rec_->position = rec_->data->packets_position;
+            rec_->packets_read = 0;
+            result = walk();
+            if (options_ != nullptr && options_->progress != nullptr) {
+                options_->progress(options_->progress_context, rec_->packets_read,
+                                   rec_->data_packets_count);
+            }
+            if (result == 0) {
+                result = finish();
+            }
+        }
+    }
+    // A write that failed anywhere fails the whole split.
+    for (const QvrWriter* writer : writers_) {
+        if (writer != nullptr && writer->failed) {
+            result = QVR_ERROR_FAIL_WRITE_FILE;
+        }
+    }
+    if (result == 1) {
+        fill_report();
+    }
+    if (close_all() < 0) {
+        result = QVR_ERROR_FAIL_WRITE_FILE;
+    }
+    if (result == QVR_ERROR_FAIL_WRITE_FILE) {
+        // Nothing of a split that could not be written is left to pass for a good file.
+        remove_outputs();
+    }
+    return result;
+}
+
+} // namespace
+
+bool qvr_read_sync_setting() {
+    const std::string path = sys::ExecutableFolder() + "/Config.INI";
+    return GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, path.c_str()) == 1;
+}
+
+int32_t qvr_extract_channels(QvrFile* recording, const char* folder,
+                             const QvrExtractOptions* options) {
+    if (recording == nullptr || folder == nullptr || recording->data == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    int32_t sync = options != nullptr ? options->sync : QVR_SYNC_FROM_SETTING;
+    if (sync == QVR_SYNC_FROM_SETTING) {
+        sync = qvr_read_sync_setting() ? QVR_SYNC_ON : QVR_SYNC_OFF;
+    }
+    Extraction extraction(recording, sync == QVR_SYNC_ON ? 1 : 0, options);
+    return extraction.run(folder);
+}
+
+void qvr_free_report(QvrExtractReport* report) {
+    if (report == nullptr) {
+        return;
+    }
+    for (QvrOutputReport& out : report->outputs) {
+        std::free(out.path);
+        out = QvrOutputReport{};
+    }
+}

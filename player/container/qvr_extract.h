@@ -1,0 +1,57 @@
+// Splitting a recording into one file per camera channel and the audio track: Video1.qvr
+// to Video4.qvr and Audio1.wav, or, with audio/video synchronisation on, <name>_Video1.asf
+// to <name>_Video4.asf with the audio inside the file of its channel.
+#pragma once
+
+#include "container/qvr_file.h"
+
+#include <cstdint>
+
+inline constexpr int32_t QVR_SYNC_FROM_SETTING = -1; // Config.INI next to the program decides
+inline constexpr int32_t QVR_SYNC_OFF = 0;
+inline constexpr int32_t QVR_SYNC_ON = 1;
+
+// Called every few hundred packets and once at the end, on the extracting thread.
+using QvrProgressFn = void (*)(void* context, uint64_t packets_read, uint64_t packets_total);
+
+// What one output file received.
+struct QvrOutputReport {
+    char* path;       // the file's path (owned by the report); none when not created
+    int32_t slot;     // 0 the WAV file, 1-4 the channels
+    int32_t finished; // 1 when its header was completed (it holds packets or audio)
+    uint64_t bytes;   // file size
+    uint64_t packets; // data packets written (WAV: audio objects)
+    uint64_t frames;  // video frames (WAV: ADPCM blocks)
+    uint64_t audio_objects;
+    double seconds; // send duration of a video file; the WAV file's sample time
+    int32_t has_index;
+};
+
+struct QvrExtractReport {
+    int32_t sync;
+    QvrOutputReport outputs[5];
+};
+
+struct QvrExtractOptions {
+    int32_t sync = QVR_SYNC_FROM_SETTING;
+    QvrProgressFn progress = nullptr;
+    void* progress_context = nullptr;
+    QvrExtractReport* report = nullptr; // filled in when set; free with qvr_free_report
+};
+
+// True when Config.INI in the executable's folder sets iSupportAVSyncFunc in section
+// SYS_SETTING to exactly 1.
+bool qvr_read_sync_setting();
+
+// Splits the open recording (positioned anywhere) into files in `folder`. Returns 1 when
+// every output was written; 0 when a video output could not be created with
+// synchronisation off (the files already made stay); QVR_ERROR_FAIL_OPEN_FILE when an
+// output could not be created with it on; QVR_ERROR_FAIL_WRITE_FILE when an output could
+// not be written (every output of the call is then removed); or the code of the first
+// error in the recording (the outputs keep their placeholder headers). A header without
+// the recorder's fixed fields gives QVR_ERROR_INVALID_OBJECT_SIZE and a preroll beyond
+// 32-bit milliseconds QVR_ERROR_INVALID_VALUE, before any file is made.
+int32_t qvr_extract_channels(QvrFile* recording, const char* folder,
+                             const QvrExtractOptions* options = nullptr);
+
+void qvr_free_report(QvrExtractReport* report);

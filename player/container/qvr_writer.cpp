@@ -1,0 +1,712 @@
+#include "container/qvr_writer.h"
+
+#include "container/qvr_errors.h"
+#include "container/qvr_guids.h"
+#include "container/qvr_header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint8_t kMultiplePayloads = 0x11; // multiple payloads, 16-bit padding length
+constexpr uint8_t kSinglePayload = 0x10;
+// 1-byte replicated data length, 4-byte offsets, 1-byte media object numbers, and the
+// stream number length type ASF requires.
+constexpr uint8_t kPropertyFlags = 0x5D;
+constexpr uint8_t kPayloadFlags16 = 0x80;
+constexpr uint8_t kReplicatedLength = 8;
+constexpr uint32_t kSingleHeaders = 10 + 15; // packet and payload header of the single form
+constexpr uint32_t kFirstPacketSendTime = 650;
+constexpr uint32_t kAudioStream = 1;
+constexpr uint64_t kIndexFixedSize = 56;
+constexpr uint64_t kIndexEntrySize = 6;
+constexpr uint64_t kIndexInterval = 10000000; // one second in 100-ns units
+constexpr uint64_t kWriteChunk = 1u << 30;
+// Large output writes: one system call per few dozen packets.
+constexpr size_t kOutputBuffer = 1u << 20;
+
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+void put64(uint8_t* p, uint64_t v) {
+    put32(p, static_cast<uint32_t>(v));
+    put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+void put_be32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+uint32_t clamp_u32(uint64_t v) {
+    return static_cast<uint32_t>(std::min<uint64_t>(v, std::numeric_limits<uint32_t>::max()));
+}
+
+FILE* handle_of(const QvrWriter* writer) {
+    // Output files are opened by qvr_file_open, whose stream wraps a standard file stream.
+    return static_cast<FILE*>(writer->file->stream.opaque);
+}
+
+int32_t fail(QvrWriter* writer) {
+    writer->failed = 1;
+    return QVR_ERROR_FAIL_WRITE_FILE;
+}
+
+// Writes `size` bytes at the current position; a short write marks the output failed.
+int32_t write_bytes(QvrWriter* writer, const uint8_t* data, uint64_t size) {
+    if (writer->failed) {
+        return QVR_ERROR_FAIL_WRITE_FILE;
+    }
+    const QvrIoStream& stream = writer->file->stream;
+    if (stream.write == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    while (size > 0) {
+        const auto chunk = static_cast<int32_t>(std::min(size, kWriteChunk));
+        if (stream.write(stream.opaque, data, chunk) != chunk) {
+            return fail(writer);
+        }
+        data += chunk;
+        size -= static_cast<uint64_t>(chunk);
+    }
+    return 0;
+}
+
+int32_t seek_to(QvrWriter* writer, uint64_t offset) {
+    if (writer->failed) {
+        return QVR_ERROR_FAIL_WRITE_FILE;
+    }
+    const QvrIoStream& stream = writer->file->stream;
+    if (stream.seek == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
+        stream.seek(stream.opaque, static_cast<int64_t>(offset)) != 0) {
+        return fail(writer);
+    }
+    return 0;
+}
+
+// Where a byte of the recording's header stands in a header without the audio stream
+// properties object; -1 when it was inside that object.
+int64_t map_offset(uint64_t offset, uint64_t spo_position, uint64_t spo_size, bool cut) {
+    if (!cut || spo_size == 0 || offset < spo_position) {
+        return static_cast<int64_t>(offset);
+    }
+    if (offset < spo_position + spo_size) {
+        return -1;
+    }
+    return static_cast<int64_t>(offset - spo_size);
+}
+
+// Writes `count` bytes at `offset` of the header object (not its data object header).
+bool patch(QvrWriter* writer, int64_t offset, const void* bytes, uint64_t count) {
+    const uint64_t object_size = writer->header_size - QVR_DATA_OBJECT_FIXED_SIZE;
+    if (offset < 0 || static_cast<uint64_t>(offset) + count > object_size) {
+        return false;
+    }
+    std::memcpy(writer->header + offset, bytes, count);
+    return true;
+}
+
+bool grow_times(QvrWriter* writer) {
+    if (writer->times_count < writer->times_capacity) {
+        return true;
+    }
+    const uint64_t capacity = writer->times_capacity == 0 ? 1024 : writer->times_capacity * 2;
+    auto* sends = static_cast<double*>(std::realloc(writer->send_times, capacity * sizeof(double)));
+    if (sends == nullptr) {
+        return false;
+    }
+    writer->send_times = sends;
+    auto* durations =
+        static_cast<double*>(std::realloc(writer->durations, capacity * sizeof(double)));
+    if (durations == nullptr) {
+        return false;
+    }
+    writer->durations = durations;
+    writer->times_capacity = capacity;
+    return true;
+}
+
+// Appends one payload (header, then `length` bytes of the object from `offset`) to the
+// packet under construction, which has room for it.
+void append(QvrWriter* writer, const QvrOutPayload& payload, uint32_t offset, uint32_t length) {
+    QvrPacket* out = writer->out;
+    uint8_t* header = out->data + QVR_OUT_PACKET_HEADER + writer->out_used;
+    header[0] = static_cast<uint8_t>((payload.stream_number & 0x7F) | (payload.key_frame << 7));
+    header[1] = payload.media_object_number;
+    put32(header + 2, offset);
+    header[6] = kReplicatedLength;
+    put32(header + 7, payload.media_object_size);
+    put32(header + 11, payload.pts); // made absolute when the packet is flushed
+    put16(header + 15, length);
+    std::memcpy(header + QVR_OUT_PAYLOAD_HEADER, payload.data + offset, length);
+    QvrPayload& record = out->payloads[out->payload_count++];
+    record = QvrPayload{};
+    record.stream_number = payload.stream_number;
+    record.key_frame = payload.key_frame;
+    record.media_object_number = payload.media_object_number;
+    record.media_object_offset = offset;
+    record.media_object_size = payload.media_object_size;
+    record.pts = payload.pts;
+    record.datalen = length;
+    record.header = header;
+    record.data = header + QVR_OUT_PAYLOAD_HEADER;
+    writer->out_used += QVR_OUT_PAYLOAD_HEADER + length;
+}
+
+uint32_t shifted(const QvrWriter* writer, uint32_t time) {
+    if (!writer->rebased) {
+        return time;
+    }
+    return time > writer->rebase_offset ? time - writer->rebase_offset : 0;
+}
+
+// File offset of the object that holds `offset` in a header, and its end; false when the
+// sub-objects do not reach it.
+bool containing_object(const uint8_t* header, uint64_t object_size, uint64_t offset,
+                       uint64_t* end) {
+    uint64_t at = QVR_HEADER_FIXED_SIZE;
+    while (at + QVR_OBJECT_HEADER_SIZE <= object_size) {
+        const uint64_t size = qvr_get_u64(header + at + 16);
+        if (size < QVR_OBJECT_HEADER_SIZE || size > object_size - at) {
+            return false;
+        }
+        if (offset < at + size) {
+            *end = at + size;
+            return offset >= at;
+        }
+        at += size;
+    }
+    return false;
+}
+
+int32_t finish_wav(QvrWriter* writer) {
+    uint8_t* h = writer->header;
+    const uint64_t data_bytes = writer->file->file_size - QVR_WAV_HEADER_SIZE;
+    put32(h + 4, clamp_u32(data_bytes + 82));
+    // The average rate the data really has over the recording's length.
+    const double seconds = static_cast<double>(writer->file->send_duration) / 1e7;
+    if (seconds > 0) {
+        const double rate = std::floor(static_cast<double>(data_bytes) / seconds);
+        put32(h + 28, rate < 4294967295.0 ? static_cast<uint32_t>(rate) : 0xFFFFFFFFu);
+    }
+    const uint64_t samples = writer->wav_block_align != 0 ? data_bytes / writer->wav_block_align *
+                                                                writer->wav_samples_per_block
+                                                          : 0;
+    put32(h + 78, clamp_u32(samples));
+    put32(h + 86, clamp_u32(data_bytes));
+    if (int32_t result = seek_to(writer, 0); result < 0) {
+        return result;
+    }
+    return write_bytes(writer, h, QVR_WAV_HEADER_SIZE);
+}
+
+} // namespace
+
+uint8_t qvr_resolution_code(uint32_t width, uint32_t height) {
+    static constexpr uint32_t kSizes[][3] = {{160, 128, 0}, {176, 144, 1},  {320, 240, 2},
+                                             {320, 256, 3}, {352, 288, 4},  {640, 480, 5},
+                                             {800, 600, 6}, {1024, 768, 7}, {1600, 1200, 8}};
+    for (const auto& size : kSizes) {
+        if (size[0] == width && size[1] == height) {
+            return static_cast<uint8_t>(size[2]);
+        }
+    }
+    return 2;
+}
+
+QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t slot, int32_t sync,
+                             int32_t keep_audio) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    auto* writer = static_cast<QvrWriter*>(std::calloc(1, sizeof(QvrWriter)));
+    if (writer == nullptr) {
+        qvr_file_close(file);
+        return nullptr;
+    }
+    writer->file = file;
+    writer->slot = slot;
+    writer->sync = sync;
+    writer->keep_audio = keep_audio;
+    file->position = recording->position;
+    file->data_position = recording->data_position;
+    file->index_position = recording->index_position;
+    file->creation_date = recording->creation_date;
+    file->send_duration = recording->send_duration;
+    file->preroll = recording->preroll;
+    file->flags = recording->flags;
+    file->packet_size = recording->packet_size;
+    file->max_bitrate = recording->max_bitrate;
+    file->data_packets_count = 0;
+    file->play_duration = 0;
+    file->file_size = 0;
+    if (FILE* handle = handle_of(writer)) {
+        std::setvbuf(handle, nullptr, _IOFBF, kOutputBuffer);
+    }
+    if (slot != QVR_WAV_SLOT) {
+        writer->out = qvr_packet_create(file, 1);
+        if (writer->out == nullptr || file->packet_size < QVR_OUT_PACKET_HEADER + kSingleHeaders) {
+            qvr_writer_close(writer);
+            return nullptr;
+        }
+        if (sync && keep_audio) {
+            writer->audio_offsets =
+                static_cast<uint8_t*>(std::calloc(QVR_AUDIO_OFFSETS_CAPACITY, sizeof(uint32_t)));
+            if (writer->audio_offsets == nullptr) {
+                qvr_writer_close(writer);
+                return nullptr;
+            }
+        }
+    } else {
+        writer->out = qvr_packet_create(file, 0);
+        writer->header = static_cast<uint8_t*>(std::calloc(QVR_WAV_HEADER_SIZE, 1));
+        if (writer->out == nullptr || writer->header == nullptr) {
+            qvr_writer_close(writer);
+            return nullptr;
+        }
+        writer->out->payloads = static_cast<QvrPayload*>(std::calloc(1, sizeof(QvrPayload)));
+        if (writer->out->payloads == nullptr) {
+            qvr_writer_close(writer);
+            return nullptr;
+        }
+        writer->out->payloads_capacity = 1;
+        writer->header_size = QVR_WAV_HEADER_SIZE;
+    }
+    return writer;
+}
+
+int32_t qvr_writer_close(QvrWriter* writer) {
+    if (writer == nullptr) {
+        return 0;
+    }
+    int32_t result = writer->failed ? QVR_ERROR_FAIL_WRITE_FILE : 0;
+    if (writer->file != nullptr) {
+        // Close the stream here, where its last buffered bytes can still fail to reach the
+        // disk; the file record then has nothing left to close.
+        if (FILE* handle = handle_of(writer)) {
+            const bool flushed = std::fflush(handle) == 0 && std::ferror(handle) == 0;
+            if (std::fclose(handle) != 0 || !flushed) {
+                result = QVR_ERROR_FAIL_WRITE_FILE;
+            }
+            writer->file->stream.opaque = nullptr;
+        }
+        qvr_file_close(writer->file);
+    }
+    qvr_packet_free(writer->out);
+    std::free(writer->audio_offsets);
+    std::free(writer->send_times);
+    std::free(writer->durations);
+    std::free(writer->header);
+    std::free(writer);
+    return result;
+}
+
+int64_t qvr_cut_audio_spo(const uint8_t* header, uint64_t size, uint64_t spo_position,
+                          uint64_t spo_size, uint8_t* out) {
+    if (size < QVR_HEADER_FIXED_SIZE + QVR_DATA_OBJECT_FIXED_SIZE) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    if (spo_size == 0) {
+        std::memcpy(out, header, size);
+        return static_cast<int64_t>(size);
+    }
+    const uint64_t object_size = size - QVR_DATA_OBJECT_FIXED_SIZE;
+    if (spo_position < QVR_HEADER_FIXED_SIZE || spo_position > object_size ||
+        spo_size > object_size - spo_position) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    std::memcpy(out, header, spo_position);
+    std::memcpy(out + spo_position, header + spo_position + spo_size,
+                size - spo_position - spo_size);
+    put64(out + 16, qvr_get_u64(header + 16) - spo_size);
+    const uint32_t count = qvr_get_u32(header + 24);
+    put32(out + 24, count > 0 ? count - 1 : 0);
+    return static_cast<int64_t>(size - spo_size);
+}
+
+int32_t qvr_writer_begin_video(QvrWriter* writer, const uint8_t* header_bytes, uint64_t size,
+                               uint64_t spo_position, uint64_t spo_size) {
+    if (writer == nullptr || header_bytes == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    writer->header = static_cast<uint8_t*>(std::malloc(size));
+    if (writer->header == nullptr) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    const int64_t written = qvr_cut_audio_spo(header_bytes, size, spo_position,
+                                              writer->keep_audio ? 0 : spo_size, writer->header);
+    if (written < 0) {
+        return static_cast<int32_t>(written);
+    }
+    writer->header_size = static_cast<uint64_t>(written);
+    if (int32_t result = write_bytes(writer, writer->header, writer->header_size); result < 0) {
+        return result;
+    }
+    writer->file->file_size = writer->header_size;
+    return 0;
+}
+
+int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
+    const uint32_t packet = writer->file->packet_size;
+    const uint32_t fresh = packet - QVR_OUT_PACKET_HEADER - QVR_OUT_PAYLOAD_HEADER;
+    const uint32_t size = payload.media_object_size;
+    const uint32_t room = packet - QVR_OUT_PACKET_HEADER - writer->out_used;
+    if (QVR_OUT_PAYLOAD_HEADER + static_cast<uint64_t>(size) <= room) {
+        append(writer, payload, 0, size);
+        if (QVR_OUT_PAYLOAD_HEADER + size == room ||
+            writer->out->payload_count == QVR_OUT_MAX_PAYLOADS) {
+            return std::min(qvr_flush_packet(writer->slot, writer, writer->sync), 0);
+        }
+        return 0;
+    }
+    uint32_t offset = 0;
+    if (room > QVR_OUT_PAYLOAD_HEADER) {
+        offset = room - QVR_OUT_PAYLOAD_HEADER;
+        append(writer, payload, 0, offset);
+    }
+    if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+        return result;
+    }
+    while (size - offset > fresh) {
+        append(writer, payload, offset, fresh);
+        offset += fresh;
+        if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+            return result;
+        }
+    }
+    if (offset < size) {
+        append(writer, payload, offset, size - offset);
+    }
+    return 0;
+}
+
+int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
+    if (writer == nullptr || writer->out == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    QvrPacket* out = writer->out;
+    const uint32_t count = out->payload_count;
+    if (count == 0) {
+        return 0;
+    }
+    if (slot == QVR_WAV_SLOT) {
+        const QvrPayload& payload = out->payloads[0];
+        out->payload_count = 0;
+        if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
+            return result;
+        }
+        writer->file->file_size += payload.datalen;
+        return 1;
+    }
+    QvrFile* file = writer->file;
+    const uint32_t packet = file->packet_size;
+    uint8_t* p = out->data;
+    const QvrPayload* payloads = out->payloads;
+    const bool single = count == 1;
+    uint32_t padding = packet - QVR_OUT_PACKET_HEADER - writer->out_used;
+    if (single) {
+        padding += QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
+    }
+    p[0] = single ? kSinglePayload : kMultiplePayloads;
+    p[1] = kPropertyFlags;
+    put16(p + 2, padding);
+    ++writer->packets_written;
+
+    // The packet's time is that of its first payload; with synchronisation on, of its first
+    // video payload.
+    const QvrPayload* timed = &payloads[0];
+    if (sync) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (payloads[i].stream_number != kAudioStream) {
+                timed = &payloads[i];
+                break;
+            }
+        }
+    }
+    uint32_t send_time;
+    if (writer->packets_written == 1) {
+        send_time = timed->pts;
+        if (timed->pts >= kFirstPacketSendTime) {
+            send_time = kFirstPacketSendTime;
+            writer->rebased = 1;
+            writer->rebase_offset = timed->pts - kFirstPacketSendTime;
+        }
+    } else {
+        send_time = shifted(writer, timed->pts);
+    }
+    put32(p + 4, send_time);
+
+    const QvrPayload* last = &payloads[count - 1];
+    for (uint32_t i = count; i-- > 0;) {
+        if (payloads[i].stream_number != kAudioStream) {
+            last = &payloads[i];
+            break;
+        }
+    }
+    const int64_t span = static_cast<int64_t>(last->pts) - payloads[0].pts;
+    const auto duration = static_cast<uint32_t>(std::clamp<int64_t>(span, 0, 0xFFFF));
+    put16(p + 8, duration);
+    writer->last_end_time = send_time + duration;
+    if (!single) {
+        p[10] = static_cast<uint8_t>(kPayloadFlags16 | count);
+    }
+
+    uint64_t offset = file->file_size + QVR_OUT_PACKET_HEADER;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QvrPayload& payload = payloads[i];
+        put32(payload.header + 11,
+              clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
+        // Where each audio payload stands in the file, for the recorder's own table; the
+        // table holds 32-bit offsets only.
+        if (sync && writer->audio_offsets != nullptr && i > 0 &&
+            payload.stream_number == kAudioStream &&
+            writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
+            offset <= std::numeric_limits<uint32_t>::max()) {
+            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
+                     static_cast<uint32_t>(offset));
+        }
+        offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
+    }
+
+    if (!grow_times(writer)) {
+        return -1;
+    }
+    writer->send_times[writer->times_count] = send_time / 1000.0;
+    writer->durations[writer->times_count] = duration / 1000.0;
+    ++writer->times_count;
+
+    const uint32_t used = writer->out_used;
+    if (single) {
+        // The single-payload form: no Payload Flags byte, no payload length field.
+        const uint32_t length = payloads[0].datalen;
+        std::memmove(p + 10, p + QVR_OUT_PACKET_HEADER, 15);
+        std::memmove(p + kSingleHeaders, p + QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER,
+                     length);
+        std::memset(p + kSingleHeaders + length, 0, packet - kSingleHeaders - length);
+    } else {
+        std::memset(p + QVR_OUT_PACKET_HEADER + used, 0, packet - QVR_OUT_PACKET_HEADER - used);
+    }
+    out->payload_count = 0;
+    writer->out_used = 0;
+    if (int32_t result = write_bytes(writer, p, packet); result < 0) {
+        return result;
+    }
+    file->file_size += packet;
+    return static_cast<int32_t>(count);
+}
+
+int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
+                          uint64_t spo_size) {
+    if (writer == nullptr || writer->header == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (slot == QVR_WAV_SLOT) {
+        return finish_wav(writer);
+    }
+    QvrFile* file = writer->file;
+    uint8_t* h = writer->header;
+    const bool cut = !writer->keep_audio && spo_size != 0;
+    const uint64_t object_size = writer->header_size - QVR_DATA_OBJECT_FIXED_SIZE;
+    auto at = [&](uint64_t offset) { return map_offset(offset, spo_position, spo_size, cut); };
+    bool fits = true;
+
+    if (writer->sync) {
+        // The recorder's settings: picture size code, synchronisation on, no channel count.
+        const uint8_t one = 1, zero = 0;
+        fits &= patch(writer, at(QVR_SETTINGS_OFFSET), &writer->resolution_code, 1);
+        fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 1), &one, 1);
+        fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 3), &zero, 1);
+        if (writer->audio_offsets != nullptr) {
+            const int64_t table = at(QVR_AUDIO_OFFSETS_OFFSET);
+            uint64_t end = 0;
+            if (table >= 0 &&
+                containing_object(h, object_size, static_cast<uint64_t>(table), &end)) {
+                const uint64_t room = (end - static_cast<uint64_t>(table)) / 4;
+                const uint64_t entries = std::min<uint64_t>(writer->audio_offset_count, room);
+                fits &= patch(writer, table, writer->audio_offsets, entries * 4);
+            }
+        } else {
+            fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 9), &zero, 1);
+        }
+    }
+
+    // File properties, the header's first object.
+    const uint64_t play = (file->preroll + writer->last_end_time) * 10000;
+    put64(h + 70, file->file_size);
+    put64(h + 86, writer->packets_written);
+    put64(h + 94, play);
+    put64(h + 102, static_cast<uint64_t>(writer->last_end_time) * 10000);
+    file->play_duration = play;
+    file->send_duration = static_cast<uint64_t>(writer->last_end_time) * 10000;
+    file->data_packets_count = writer->packets_written;
+
+    uint8_t stream[4];
+    put32(stream, static_cast<uint32_t>(writer->slot + 1));
+    fits &= patch(writer, at(QVR_STREAM_NUMBER_OFFSET), stream, 4);
+    fits &= patch(writer, at(QVR_FOURCC_OFFSET), "MP4S", 4);
+    if (cut) {
+        fits &= patch(writer, at(QVR_CODEC_FOURCC_OFFSET), "MP4S", 4);
+    }
+    if (!fits) {
+        // The caller checks the layout first; this keeps a broken header from being written.
+        return QVR_ERROR_INVALID_OBJECT_SIZE;
+    }
+
+    uint8_t* data = h + object_size;
+    put64(data + 16, QVR_DATA_OBJECT_FIXED_SIZE + writer->packets_written * file->packet_size);
+    put64(data + 40, writer->packets_written);
+    if (int32_t result = seek_to(writer, 0); result < 0) {
+        return result;
+    }
+    return write_bytes(writer, h, writer->header_size);
+}
+
+int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size) {
+    if (writer == nullptr || bytes == nullptr || size == nullptr || writer->times_count == 0) {
+        return QVR_ERROR_INTERNAL;
+    }
+    const QvrFile* file = writer->file;
+    const uint64_t play = (file->preroll + writer->last_end_time) * 10000;
+    const uint64_t n = (play + kIndexInterval - 1) / kIndexInterval;
+    const double t = static_cast<double>(file->preroll) / 1000.0;
+    const double* s = writer->send_times;
+    const double* d = writer->durations;
+    const uint64_t packets = writer->times_count;
+    const uint64_t total = kIndexFixedSize + kIndexEntrySize * n;
+    auto* out = static_cast<uint8_t*>(std::calloc(total, 1));
+    if (out == nullptr) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    qvr_put_guid(out, QVR_PUT_INDEX, writer->sync);
+    put64(out + 16, total);
+    qvr_put_guid(out + 24, QVR_PUT_FILE_ID, 0);
+    put64(out + 40, kIndexInterval);
+    put32(out + 48, 2);
+    put32(out + 52, clamp_u32(n));
+    uint8_t* entries = out + kIndexFixedSize;
+    auto set = [&](uint64_t entry, uint64_t packet_number) {
+        put32(entries + entry * kIndexEntrySize, clamp_u32(packet_number));
+        put16(entries + entry * kIndexEntrySize + 4, 1);
+    };
+
+    // The seconds up to the end of the first packet all point at it.
+    const double first_end = std::floor(d[0] + t + s[0]);
+    uint64_t j = first_end > 0 ? static_cast<uint64_t>(first_end) : 0;
+    for (uint64_t e = 0; e <= j && e < n; ++e) {
+        set(e, 0);
+    }
+    // Send times only grow in the recorder's files; then a search can stop at the first
+    // packet sent at or after the second it looks for.
+    bool ordered = true;
+    for (uint64_t m = 1; m < packets && ordered; ++m) {
+        ordered = s[m] >= s[m - 1];
+    }
+    uint64_t k = 0;
+    for (uint64_t l = j + 1; l < n; ++l) {
+        const auto second = static_cast<double>(l);
+        for (uint64_t m = k; m < packets; ++m) {
+            if (t + s[m] < second && second <= t + s[m] + d[m]) {
+                set(l, m);
+                k = m;
+                ++j;
+                break;
+            }
+            if (ordered && t + s[m] >= second) {
+                break;
+            }
+        }
+    }
+    if (j < n) {
+        const auto end = static_cast<double>(n);
+        for (uint64_t m = k; m < packets; ++m) {
+            if (t + s[m] < end && t + s[m] + d[m] < end) {
+                set(j, m);
+                break;
+            }
+        }
+    }
+    *bytes = out;
+    *size = total;
+    return 0;
+}
+
+int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size) {
+    if (writer == nullptr || bytes == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    // The end of the data object: the header as written and every packet.
+    const uint64_t end = writer->header_size + writer->packets_written * writer->file->packet_size;
+    if (int32_t result = seek_to(writer, end); result < 0) {
+        return result;
+    }
+    if (int32_t result = write_bytes(writer, bytes, size); result < 0) {
+        return result;
+    }
+    writer->file->file_size = end + size;
+    return 0;
+}
+
+int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format) {
+    if (writer == nullptr || writer->header == nullptr || format == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    uint8_t* h = writer->header;
+    std::memset(h, 0, QVR_WAV_HEADER_SIZE);
+    std::memcpy(h, "RIFF", 4);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    put32(h + 16, 50);
+    put16(h + 20, 2); // Microsoft ADPCM
+    put16(h + 22, format->channels);
+    put32(h + 24, format->samples_per_second);
+    put32(h + 28, format->bytes_per_second);
+    put16(h + 32, format->block_align);
+    put16(h + 34, 4);
+    put16(h + 36, format->extra_size);
+    const uint32_t extra = std::min<uint32_t>(format->extra_size, 32);
+    if (format->extra != nullptr && extra > 0) {
+        std::memcpy(h + 38, format->extra, extra);
+    }
+    std::memcpy(h + 70, "fact", 4);
+    put32(h + 74, 4);
+    std::memcpy(h + 82, "data", 4);
+    writer->wav_block_align = format->block_align;
+    writer->wav_samples_per_block = qvr_get_u16(h + 38);
+    writer->wav_samples_per_second = format->samples_per_second;
+    if (int32_t result = write_bytes(writer, h, QVR_WAV_HEADER_SIZE); result < 0) {
+        return result;
+    }
+    writer->file->file_size = QVR_WAV_HEADER_SIZE;
+    return 0;
+}
+
+int32_t qvr_writer_append_wav(QvrWriter* writer, const uint8_t* data, uint64_t size) {
+    if (writer == nullptr || writer->out == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (size == 0) {
+        return 0;
+    }
+    // One WAV "packet": the whole audio object.
+    QvrPayload& payload = writer->out->payloads[0];
+    payload = QvrPayload{};
+    payload.data = const_cast<uint8_t*>(data);
+    payload.datalen = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+    writer->out->payload_count = 1;
+    const int32_t result = qvr_flush_packet(QVR_WAV_SLOT, writer, 0);
+    return result < 0 ? result : 0;
+}

@@ -1,0 +1,125 @@
+// The output side of the channel extraction: one writer per output file (slot 0 the WAV
+// file, slots 1-4 the channel video files), how output packets are assembled and written,
+// how a video file's header is derived from the recording's and patched at the end, its
+// index object, and the WAV header.
+#pragma once
+
+#include "container/qvr_file.h"
+#include "container/qvr_packet.h"
+
+#include <cstdint>
+
+inline constexpr int32_t QVR_WAV_SLOT = 0;
+inline constexpr int32_t QVR_SLOT_COUNT = 5;
+inline constexpr uint32_t QVR_WAV_HEADER_SIZE = 90;
+inline constexpr uint32_t QVR_VOL_SIZE = 19;
+inline constexpr uint32_t QVR_AUDIO_OFFSETS_CAPACITY = 8000; // 4-byte entries
+inline constexpr uint32_t QVR_OUT_PACKET_HEADER = 11;        // multiple-payload packet header
+inline constexpr uint32_t QVR_OUT_PAYLOAD_HEADER = 17;       // with its 16-bit payload length
+inline constexpr uint32_t QVR_OUT_MAX_PAYLOADS = 63;
+
+// The recorder's header keeps these fields at fixed offsets: the channel's stream number,
+// the video FourCC, the video codec entry's FourCC and the recorder's settings (650-660),
+// with the room for the audio offset table from 661. A header object shorter than this
+// does not have the recorder's layout.
+inline constexpr uint64_t QVR_STREAM_NUMBER_OFFSET = 252;
+inline constexpr uint64_t QVR_FOURCC_OFFSET = 285;
+inline constexpr uint64_t QVR_CODEC_FOURCC_OFFSET = 617;
+inline constexpr uint64_t QVR_SETTINGS_OFFSET = 650;
+inline constexpr uint64_t QVR_AUDIO_OFFSETS_OFFSET = 661;
+inline constexpr uint64_t QVR_MIN_FIXED_HEADER_SIZE = 662;
+
+// One piece of a media object to be placed into an output.
+struct QvrOutPayload {
+    uint8_t stream_number;
+    uint8_t key_frame;
+    uint8_t media_object_number;
+    uint32_t media_object_size; // the whole object as written (VOL header included)
+    uint32_t pts;               // milliseconds, preroll removed
+    const uint8_t* data;        // the whole object's bytes
+};
+
+struct QvrWriter {
+    QvrFile* file; // opened for writing; `file_size` counts the bytes written so far
+    int32_t slot;
+    int32_t sync;       // 1: audio/video synchronisation on
+    int32_t keep_audio; // 1: this output carries the audio stream
+    uint8_t rebased;
+    uint32_t rebase_offset; // milliseconds taken off every later time
+    uint8_t resolution_code;
+    uint8_t first_key_seen;
+    uint8_t audio_seen;
+    uint8_t vol_pending;
+    uint64_t packets_written;
+    uint8_t* audio_offsets; // big-endian 32-bit file offsets of audio payloads, or none
+    uint32_t audio_offset_count;
+    uint32_t last_end_time; // milliseconds: the Send Duration of the output
+    // One entry per written packet: its send time and duration in seconds.
+    double* send_times;
+    double* durations;
+    uint64_t times_count;
+    uint64_t times_capacity;
+    QvrPacket* out;    // the packet under construction
+    uint32_t out_used; // bytes its payloads take (headers included)
+    // This output's copy of the recording's header and data object header, as written.
+    uint8_t* header;
+    uint64_t header_size; // header object size + 50
+    int32_t failed;       // 1 once a write, seek or close of this output failed
+    // What was put into the output, for the caller's report.
+    uint64_t video_objects;
+    uint64_t audio_objects;
+    uint64_t audio_bytes;
+    // WAV only: the format written into its header.
+    uint16_t wav_block_align;
+    uint16_t wav_samples_per_block;
+    uint32_t wav_samples_per_second;
+};
+
+// A writer around `file` (which it owns from now on) taking over the recording's fields;
+// none when an allocation fails (the file is closed then).
+QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t slot, int32_t sync,
+                             int32_t keep_audio);
+// Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last buffered bytes could not
+// be written. Frees the writer. Accepts none.
+int32_t qvr_writer_close(QvrWriter* writer);
+
+// The resolution code of a picture size (352 x 288 gives 4; an unknown size 2).
+uint8_t qvr_resolution_code(uint32_t width, uint32_t height);
+
+// Copies `size` bytes of the recording's header and data object header into `out`,
+// without the audio stream properties object at `spo_position` (`spo_size` bytes) when
+// `spo_size` is not 0, adjusting the header object's size and object count. Returns the
+// bytes written to `out`, or a negative code when the object is not inside the header.
+int64_t qvr_cut_audio_spo(const uint8_t* header, uint64_t size, uint64_t spo_position,
+                          uint64_t spo_size, uint8_t* out);
+
+// Takes the header copy (cutting the audio stream properties object unless the writer
+// keeps the audio) and writes it as a placeholder at offset 0.
+int32_t qvr_writer_begin_video(QvrWriter* writer, const uint8_t* header_bytes, uint64_t size,
+                               uint64_t spo_position, uint64_t spo_size);
+
+// Places one whole media object into the output by the packing rule: appended to the packet
+// under construction while it fits, else split into pieces, the first filling the packet,
+// the middle ones each in a packet of its own, the last starting the next packet.
+int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload);
+
+// Completes and writes the packet under construction. Returns the payloads written (0 for
+// an empty packet), -1 when the time arrays cannot grow, or QVR_ERROR_FAIL_WRITE_FILE.
+// Slot 0 writes its packet's first payload data: the WAV data.
+int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync);
+
+// Patches this output's header copy as the finished file needs it and writes it again at
+// offset 0; for slot 0 patches and rewrites the WAV header. `spo_position` and `spo_size`
+// place the audio stream properties object of the recording's header.
+int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
+                          uint64_t spo_size);
+
+// The index object of a finished video output (malloc'd into `*bytes`, `*size` bytes).
+int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size);
+// Writes the index object at the end of the data object.
+int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size);
+
+// WAV output: writes the 90-byte header from the recording's audio format.
+int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format);
+// Appends `size` bytes of audio data to the WAV file.
+int32_t qvr_writer_append_wav(QvrWriter* writer, const uint8_t* data, uint64_t size);

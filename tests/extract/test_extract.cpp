@@ -1,0 +1,496 @@
+// The channel extraction on hand-made recordings: routing, the key-frame and audio gates,
+// the VOL header, packet forms, times, the index, the WAV header, the audio markers, the
+// synchronised layout, and every failure the split can meet.
+#include "container/qvr_errors.h"
+#include "container/qvr_extract.h"
+#include "container/qvr_recording.h"
+#include "output_reader.h"
+#include "qvr_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+using namespace qvrtest;
+using extracttest::ChannelFile;
+using extracttest::le16;
+using extracttest::le32;
+using extracttest::le64;
+using extracttest::read_channel_file;
+using extracttest::read_file;
+using extracttest::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kAudioSpo = 309;
+constexpr size_t kAudioSpoSize = 128;
+constexpr uint32_t kPacket = 32768;
+
+// The recorder's VOL header for 352 x 288.
+const Bytes kVol352 = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20, 0x00, 0xC8,
+                       0x88, 0xBA, 0x98, 0x50, 0xB0, 0x42, 0x41, 0x41, 0x83};
+// Marked with the bytes of its header where a VOL header would begin.
+Bytes frame(size_t size, uint8_t seed) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<uint8_t>(seed + i * 7);
+    }
+    data[0] = 0x00;
+    data[1] = 0x00;
+    data[2] = 0x01;
+    data[3] = 0xB6;
+    return data;
+}
+Bytes block(uint8_t seed) {
+    Bytes data(256);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(seed ^ i);
+    }
+    return data;
+}
+// Blocks behind E1 1E markers, after `lead` bytes.
+Bytes audio(const std::vector<Bytes>& blocks, const Bytes& lead = {}) {
+    Bytes data = lead;
+    for (const Bytes& b : blocks) {
+        data.push_back(0xE1);
+        data.push_back(0x1E);
+        data.insert(data.end(), b.begin(), b.end());
+    }
+    return data;
+}
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+Payload video(uint8_t stream, bool key, uint8_t object, uint32_t time, Bytes data) {
+    return Payload{stream, key, object, 0, 0, time, std::move(data)};
+}
+Payload sound(uint8_t object, uint32_t time, Bytes data) {
+    return Payload{1, false, object, 0, 0, time, std::move(data)};
+}
+
+class Extract : public testing::Test {
+protected:
+    // Writes the recording, opens it and splits it into the test's folder.
+    int32_t split(const Recording& recording, int32_t sync = QVR_SYNC_OFF) {
+        recording.write(recording_);
+        EXPECT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrExtractOptions options;
+        options.sync = sync;
+        const int32_t result =
+            qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        qvr_close_recording();
+        return result;
+    }
+    std::string out(const std::string& name) const { return folder_.path + "/" + name; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    Bytes wav_data() const {
+        const Bytes wav = read_file(out("Audio1.wav"));
+        return Bytes(wav.begin() + std::min<size_t>(90, wav.size()), wav.end());
+    }
+
+    TempFolder recordings_{"in"};
+    std::string recording_ = recordings_.path + "/Rec0001.qvr";
+    TempFolder folder_{"out"};
+};
+
+TEST_F(Extract, RoutesChannelsGatesKeyFramesAndPutsTheVolInFront) {
+    Recording r = recorder_recording();
+    const Bytes vol_frame = concat({kVol352, frame(300, 5)});
+    r.packets.push_back(
+        multi_packet(0, 0,
+                     {sound(0, 0, audio({block(1)})), // before any key frame
+                      video(2, false, 0, 40, frame(80, 1)), video(2, true, 1, 100, frame(100, 2)),
+                      video(3, true, 0, 100, vol_frame)}));
+    r.packets.push_back(multi_packet(200, 0,
+                                     {sound(1, 200, audio({block(2), block(3), block(4)})),
+                                      video(2, false, 2, 140, frame(120, 3)),
+                                      video(3, false, 1, 140, frame(90, 4))}));
+    ASSERT_EQ(split(r), 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{"Audio1.wav", "Video1.qvr", "Video2.qvr",
+                                                 "Video3.qvr", "Video4.qvr"}));
+
+    const Bytes header = r.header();
+    for (int channel = 1; channel <= 2; ++channel) {
+        SCOPED_TRACE(channel);
+        ChannelFile f = read_channel_file(out("Video" + std::to_string(channel) + ".qvr"));
+        ASSERT_EQ(f.error, "");
+        const Bytes& b = f.bytes;
+        EXPECT_EQ(f.header_size, header.size() - kAudioSpoSize);
+        EXPECT_EQ(le32(b, 24), le32(header, 24) - 1);
+        EXPECT_EQ(le32(b, 252), 1u + channel);
+        EXPECT_EQ(Bytes(b.begin() + 285, b.begin() + 289), (Bytes{'M', 'P', '4', 'S'}));
+        EXPECT_EQ(Bytes(b.begin() + 617 - kAudioSpoSize, b.begin() + 621 - kAudioSpoSize),
+                  (Bytes{'M', 'P', '4', 'S'}));
+        EXPECT_EQ(le64(b, 70), b.size()) << "File Size counts every byte, the index too";
+        EXPECT_EQ(le64(b, 86), f.packet_count);
+        EXPECT_EQ(f.objects.size(), 1u) << "only the channel's own stream";
+        ASSERT_TRUE(f.index);
+        EXPECT_EQ(le32(f.index_bytes, 0), 0x33000890u);
+    }
+    ChannelFile v1 = read_channel_file(out("Video1.qvr"));
+    ASSERT_EQ(v1.objects[2].size(), 2u);
+    EXPECT_TRUE(v1.objects[2][0].key);
+    EXPECT_EQ(v1.objects[2][0].data, concat({kVol352, frame(100, 2)}));
+    EXPECT_EQ(v1.objects[2][1].data, frame(120, 3));
+    ChannelFile v2 = read_channel_file(out("Video2.qvr"));
+    ASSERT_EQ(v2.objects[3].size(), 2u);
+    EXPECT_EQ(v2.objects[3][0].data, vol_frame) << "a VOL header already there is not repeated";
+
+    // A channel without payloads keeps the recording's header without the audio stream.
+    const Bytes all = r.bytes();
+    const Bytes placeholder(all.begin(), all.begin() + header.size() + 50);
+    const Bytes written = read_file(out("Video3.qvr"));
+    ASSERT_EQ(written.size(), placeholder.size() - kAudioSpoSize);
+    EXPECT_EQ(le64(written, 16), header.size() - kAudioSpoSize);
+    EXPECT_EQ(le32(written, 24), le32(placeholder, 24) - 1);
+    EXPECT_EQ(Bytes(written.begin() + 28, written.begin() + kAudioSpo),
+              Bytes(placeholder.begin() + 28, placeholder.begin() + kAudioSpo));
+    EXPECT_EQ(Bytes(written.begin() + kAudioSpo, written.end()),
+              Bytes(placeholder.begin() + kAudioSpo + kAudioSpoSize, placeholder.end()));
+    EXPECT_EQ(read_file(out("Video4.qvr")), written);
+
+    EXPECT_EQ(wav_data(), concat({block(2), block(3), block(4)}))
+        << "audio before channel 1's first key frame is dropped, markers removed";
+}
+
+TEST_F(Extract, RebasesAnOutputWhoseFirstTimeIsLate) {
+    struct Case {
+        uint32_t first, second;
+        uint32_t send0, send1;
+    };
+    for (const Case c : {Case{3000, 3400, 650, 1050}, Case{400, 800, 400, 800}}) {
+        SCOPED_TRACE(c.first);
+        Recording r = recorder_recording();
+        r.packets.push_back(multi_packet(c.first, 0, {video(2, true, 0, c.first, frame(40, 1))}));
+        r.packets.push_back(
+            multi_packet(c.second, 0, {video(2, false, 1, c.second, frame(40, 2))}));
+        ASSERT_EQ(split(r), 1);
+        ChannelFile f = read_channel_file(out("Video1.qvr"));
+        ASSERT_EQ(f.error, "");
+        ASSERT_EQ(f.packets.size(), 1u); // both frames fit one packet
+        EXPECT_EQ(f.packets[0].send_time, c.send0);
+        EXPECT_EQ(f.packets[0].duration, c.second - c.first);
+        EXPECT_EQ(f.packets[0].payloads[1].time, c.send1);
+        EXPECT_EQ(le64(f.bytes, 102), (c.send1 + 0ull) * 10000) << "Send Duration";
+    }
+}
+
+TEST_F(Extract, PacksPayloadsInTheRecordersTwoPacketForms) {
+    Recording r = recorder_recording();
+    const uint32_t fill = kPacket - 11 - 17 - (17 + 100) - 19; // second payload fills the packet
+    const Bytes big = frame(3 * kPacket, 9);                   // split over four packets
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(100, 1))}));
+    r.packets.push_back(single_packet(40, 0, video(2, false, 1, 40, frame(fill, 2))));
+    // The big frame arrives in pieces, as the recorder splits it.
+    const uint32_t first_piece = kPacket - 11 - 17 - (17 + 50);
+    r.packets.push_back(multi_packet(80, 0,
+                                     {video(3, true, 0, 80, frame(50, 3)),
+                                      Payload{2, false, 2, 0, static_cast<uint32_t>(big.size()), 80,
+                                              Bytes(big.begin(), big.begin() + first_piece)}}));
+    uint32_t at = first_piece;
+    while (big.size() - at > kPacket - 25) {
+        r.packets.push_back(
+            single_packet(80, 0,
+                          Payload{2, false, 2, at, static_cast<uint32_t>(big.size()), 80,
+                                  Bytes(big.begin() + at, big.begin() + at + (kPacket - 25))}));
+        at += kPacket - 25;
+    }
+    r.packets.push_back(multi_packet(80, 0,
+                                     {Payload{2, false, 2, at, static_cast<uint32_t>(big.size()),
+                                              80, Bytes(big.begin() + at, big.end())},
+                                      video(2, false, 3, 120, frame(60, 4))}));
+    ASSERT_EQ(split(r), 1);
+
+    ChannelFile f = read_channel_file(out("Video1.qvr"));
+    ASSERT_EQ(f.error, "");
+    ASSERT_GE(f.packets.size(), 5u);
+    // VOL + first frame, then the frame that exactly fills the rest: padding 0.
+    EXPECT_TRUE(f.packets[0].multiple);
+    EXPECT_EQ(f.packets[0].payloads.size(), 2u);
+    EXPECT_EQ(f.packets[0].padding, 0u);
+    // The big frame: its first piece opens a packet of its own, the middle pieces fill
+    // single-payload packets, the last piece opens the next packet with the next frame.
+    for (size_t p = 1; p + 1 < f.packets.size(); ++p) {
+        EXPECT_EQ(f.packets[p].payloads.size(), 1u);
+        EXPECT_FALSE(f.packets[p].multiple) << "a lone payload is written in the single form";
+    }
+    EXPECT_TRUE(f.packets.back().multiple);
+    EXPECT_EQ(f.packets.back().payloads.size(), 2u);
+    ASSERT_EQ(f.objects.at(2).size(), 4u);
+    EXPECT_EQ(f.objects.at(2)[2].data, big);
+    EXPECT_EQ(f.objects.at(2)[3].data, frame(60, 4));
+    // A single-payload packet with a short payload: 3 more padding bytes than the 11/17
+    // layout would have, still 32768 bytes (checked by the reader).
+    ChannelFile g = read_channel_file(out("Video2.qvr"));
+    ASSERT_EQ(g.error, "");
+    ASSERT_EQ(g.packets.size(), 1u);
+    EXPECT_FALSE(g.packets[0].multiple);
+    EXPECT_EQ(g.packets[0].padding, kPacket - 10 - 15 - 19 - 50);
+}
+
+TEST_F(Extract, IndexHasOneEntryPerSecondOfPlayDuration) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    for (uint32_t t = 1000; t <= 12000; t += 1000) {
+        r.packets.push_back(multi_packet(t, 0, {video(2, true, 1, t, frame(kPacket - 100, 2))}));
+    }
+    r.packets.push_back(
+        multi_packet(12300, 0, {video(2, false, 2, 12300, frame(kPacket - 100, 3))}));
+    ASSERT_EQ(split(r), 1);
+    ChannelFile f = read_channel_file(out("Video1.qvr"));
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(le64(f.bytes, 94), 12300u * 10000) << "Play Duration 12.3 s";
+    ASSERT_EQ(f.index_bytes.size(), 134u);
+    EXPECT_EQ(le64(f.index_bytes, 16), 134u);
+    EXPECT_EQ(le64(f.index_bytes, 40), 10000000u);
+    EXPECT_EQ(le32(f.index_bytes, 52), 13u);
+    EXPECT_EQ(le32(f.index_bytes, 56), 0u);
+    EXPECT_EQ(le16(f.index_bytes, 60), 1u);
+}
+
+TEST_F(Extract, WavHeaderDescribesTheBlocksWritten) {
+    RecordingOptions options;
+    options.properties.send_duration = 50000000; // 5 s
+    Recording r = recorder_recording(options);
+    constexpr size_t kExtra = kAudioSpo + 24 + 54 + 18;
+    set16(r.objects[3], kExtra - kAudioSpo, 505); // samples per block
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    std::vector<Bytes> blocks;
+    for (int i = 0; i < 100; ++i) {
+        blocks.push_back(block(static_cast<uint8_t>(i)));
+    }
+    for (int p = 0; p < 10; ++p) {
+        r.packets.push_back(
+            multi_packet(100 + p, 0,
+                         {sound(static_cast<uint8_t>(p), 100 + p,
+                                audio(std::vector<Bytes>(blocks.begin() + p * 10,
+                                                         blocks.begin() + p * 10 + 10)))}));
+    }
+    ASSERT_EQ(split(r), 1);
+    const Bytes wav = read_file(out("Audio1.wav"));
+    ASSERT_EQ(wav.size(), 90u + 25600);
+    const Bytes spo = r.objects[3];
+    EXPECT_EQ(Bytes(wav.begin(), wav.begin() + 4), (Bytes{'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(le32(wav, 4), 25600u + 82);
+    EXPECT_EQ(le32(wav, 16), 50u);
+    EXPECT_EQ(le16(wav, 20), 2u);
+    EXPECT_EQ(Bytes(wav.begin() + 22, wav.begin() + 28), Bytes(spo.begin() + 80, spo.begin() + 86));
+    EXPECT_EQ(le32(wav, 28), 25600u / 5) << "data bytes over the recording's Send Duration";
+    EXPECT_EQ(le16(wav, 32), 256u);
+    EXPECT_EQ(le16(wav, 34), 4u);
+    EXPECT_EQ(le16(wav, 36), 32u);
+    EXPECT_EQ(Bytes(wav.begin() + 38, wav.begin() + 70),
+              Bytes(spo.begin() + 96, spo.begin() + 128));
+    EXPECT_EQ(Bytes(wav.begin() + 70, wav.begin() + 78), (Bytes{'f', 'a', 'c', 't', 4, 0, 0, 0}));
+    EXPECT_EQ(le32(wav, 78), 50500u);
+    EXPECT_EQ(Bytes(wav.begin() + 82, wav.begin() + 86), (Bytes{'d', 'a', 't', 'a'}));
+    EXPECT_EQ(le32(wav, 86), 25600u);
+    Bytes all;
+    for (const Bytes& b : blocks) {
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(Bytes(wav.begin() + 90, wav.end()), all);
+}
+
+TEST_F(Extract, AudioMarkersAreRemovedAndUnmarkedObjectsDropped) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    const Bytes lead = {0x00, 0x01, 0x00, 0x00};
+    const Bytes junk = {0x11, 0x22, 0x33};
+    const Bytes tail(100, 0x5A);
+    r.packets.push_back(multi_packet(
+        10, 0,
+        {sound(0, 10, audio({block(1), block(2)}, lead)), // lead-in of the first object: dropped
+         sound(1, 20, junk),                              // no marker at all: dropped
+         sound(2, 30, audio({block(3)}, junk)),           // later lead-in: kept
+         sound(3, 40, concat({{0xE1, 0x1E}, block(4), junk, {0xE1, 0x1E}, block(5)})),
+         sound(4, 50, concat({junk, audio({block(6)}), {0xE1, 0x1E}, tail}))}));
+    ASSERT_EQ(split(r), 1);
+    EXPECT_EQ(wav_data(), concat({block(1), block(2), junk, block(3), block(4), block(5), junk,
+                                  block(6), tail}));
+}
+
+TEST_F(Extract, SynchronisedFilesCarryTheAudioInItsChannel) {
+    RecordingOptions options;
+    options.audio_definition = 1; // the audio belongs to channel 2
+    Recording r = recorder_recording(options);
+    std::vector<Payload> first = {video(2, true, 0, 0, frame(40, 1)),
+                                  video(3, true, 0, 0, frame(40, 2))};
+    r.packets.push_back(multi_packet(0, 0, first));
+    for (uint8_t n = 0; n < 4; ++n) {
+        r.packets.push_back(multi_packet(
+            100 + n * 100, 0,
+            {video(3, false, static_cast<uint8_t>(1 + n), 100 + n * 100, frame(30, n)),
+             sound(n, 100 + n * 100, audio({block(n)})),
+             sound(static_cast<uint8_t>(10 + n), 150 + n * 100, audio({block(n + 10)}))}));
+    }
+    ASSERT_EQ(split(r, QVR_SYNC_ON), 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{"rec0001_Video1.asf", "rec0001_Video2.asf",
+                                                 "rec0001_Video3.asf", "rec0001_Video4.asf"}))
+        << "the base name is lower-cased; no WAV file";
+
+    ChannelFile carrier = read_channel_file(out("rec0001_Video2.asf"));
+    ASSERT_EQ(carrier.error, "");
+    EXPECT_EQ(carrier.header_size, r.header().size()) << "the audio stream properties stay";
+    ASSERT_EQ(carrier.objects[1].size(), 8u);
+    EXPECT_EQ(carrier.objects[1][0].data, block(0));
+    ASSERT_TRUE(carrier.index);
+    EXPECT_EQ(le32(carrier.index_bytes, 0), 0x33000891u);
+    const Bytes& h = carrier.bytes;
+    EXPECT_EQ(h[650], 4) << "resolution code of 352 x 288";
+    EXPECT_EQ(h[651], 1);
+    // The audio offset table: big-endian offsets of the audio payloads that do not open
+    // their packet, each pointing at the payload's stream number byte.
+    size_t listed = 0;
+    for (size_t at = 661; le32(h, at) != 0; at += 4, ++listed) {
+        const uint32_t offset =
+            (uint32_t{h[at]} << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3];
+        EXPECT_EQ(h.at(offset) & 0x7F, 1) << offset;
+    }
+    EXPECT_EQ(listed, 8u);
+
+    for (const char* name : {"rec0001_Video1.asf", "rec0001_Video3.asf"}) {
+        SCOPED_TRACE(name);
+        const Bytes b = read_file(out(name));
+        EXPECT_EQ(le64(b, 16), r.header().size() - kAudioSpoSize);
+        ChannelFile f = read_channel_file(out(name));
+        EXPECT_FALSE(f.index);
+        EXPECT_EQ(f.objects.count(1), 0u);
+    }
+    // The settings of a file without the audio stream moved with the cut.
+    const Bytes v1 = read_file(out("rec0001_Video1.asf"));
+    EXPECT_EQ(v1[650 - kAudioSpoSize], 4);
+    EXPECT_EQ(v1[651 - kAudioSpoSize], 1);
+}
+
+TEST_F(Extract, AudioOffsetTableStopsAtTheEndOfItsRoom) {
+    RecordingOptions options;
+    options.settings_room = 8; // room for two offsets
+    Recording r = recorder_recording(options);
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    std::vector<Payload> payloads = {video(2, false, 1, 10, frame(30, 2))};
+    for (uint8_t n = 0; n < 5; ++n) {
+        payloads.push_back(sound(n, 10 + n, audio({block(n)})));
+    }
+    r.packets.push_back(multi_packet(10, 0, payloads));
+    ASSERT_EQ(split(r, QVR_SYNC_ON), 1);
+    ChannelFile f = read_channel_file(out("rec0001_Video1.asf"));
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.objects[1].size(), 5u);
+    EXPECT_NE(le32(f.bytes, 661), 0u);
+    EXPECT_NE(le32(f.bytes, 665), 0u);
+    EXPECT_EQ(f.bytes[669], 0x36) << "the object behind the table is untouched (data object GUID)";
+}
+
+TEST_F(Extract, RecordingErrorsEndTheSplit) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> packets;
+        size_t settings_room;
+        uint64_t preroll;
+        int32_t expected;
+        bool outputs;
+    };
+    const Bytes piece(100, 7);
+    const std::vector<Case> cases = {
+        {"stream 6",
+         {multi_packet(0, 0, {video(6, true, 0, 0, frame(40, 1))})},
+         32000,
+         0,
+         QVR_ERROR_INVALID_STREAM_NUMBER,
+         true},
+        {"stream 0 behind a valid payload",
+         {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1)), video(0, true, 0, 0, piece)})},
+         32000,
+         0,
+         QVR_ERROR_INVALID_STREAM_NUMBER,
+         true},
+        {"a continuation of another size",
+         {multi_packet(0, 0, {Payload{2, true, 0, 0, 1000, 0, piece}}),
+          single_packet(0, 0, Payload{2, true, 0, 100, 999, 0, piece})},
+         32000,
+         0,
+         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
+         true},
+        {"a piece longer than its object",
+         {multi_packet(0, 0, {Payload{2, true, 0, 0, 50, 0, piece}})},
+         32000,
+         0,
+         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
+         true},
+        {"a header too short for the recorder's fields",
+         {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
+         0,
+         0,
+         QVR_ERROR_INVALID_OBJECT_SIZE,
+         false},
+        {"a preroll beyond 32-bit milliseconds",
+         {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
+         32000,
+         1ull << 40,
+         QVR_ERROR_INVALID_VALUE,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            fs::remove(entry.path());
+        }
+        RecordingOptions options;
+        options.settings_room = c.settings_room;
+        options.properties.preroll = c.preroll;
+        Recording r = recorder_recording(options);
+        r.packets = c.packets;
+        EXPECT_EQ(split(r), c.expected);
+        EXPECT_EQ(files().size(), c.outputs ? 5u : 0u);
+    }
+}
+
+TEST_F(Extract, AnOutputThatCannotBeCreated) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    fs::create_directory(out("Video3.qvr"));
+    fs::create_directory(out("rec0001_Video3.asf"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(split(r, QVR_SYNC_OFF), 0);
+    EXPECT_EQ(split(r, QVR_SYNC_ON), QVR_ERROR_FAIL_OPEN_FILE);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error opening file " + out("Video3.qvr") + " ..... \n"),
+              std::string::npos);
+    EXPECT_NE(printed.find("Error opening file " + out("rec0001_Video3.asf") + "\n"),
+              std::string::npos);
+}
+
+TEST_F(Extract, AFailedWriteFailsTheSplitAndLeavesNoFiles) {
+    // /dev/full takes the bytes and fails them when they reach it: a full disk.
+    for (const auto& [name, sync] :
+         std::vector<std::pair<std::string, int32_t>>{{"Video2.qvr", QVR_SYNC_OFF},
+                                                      {"Audio1.wav", QVR_SYNC_OFF},
+                                                      {"rec0001_Video1.asf", QVR_SYNC_ON}}) {
+        SCOPED_TRACE(name);
+        Recording r = recorder_recording();
+        r.packets.push_back(
+            multi_packet(0, 0,
+                         {video(2, true, 0, 0, frame(40, 1)), video(3, true, 0, 0, frame(40, 2)),
+                          sound(0, 10, audio({block(1)}))}));
+        fs::create_symlink("/dev/full", out(name));
+        EXPECT_EQ(split(r, sync), QVR_ERROR_FAIL_WRITE_FILE);
+        EXPECT_EQ(files(), std::vector<std::string>{}) << "no partial file passes for a good one";
+    }
+}
+
+} // namespace

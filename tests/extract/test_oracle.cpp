@@ -1,0 +1,332 @@
+// Recordings of the simulator split and read back by FFmpeg: every channel file is read and
+// decoded without a message, its frames are those of the simulator's own elementary stream
+// from the channel's first key frame on, the VOL header stands in front of the first key
+// frame exactly once, and the audio is exactly the ADPCM blocks the simulator wrote.
+// quenlo-split is run as the user runs it, with its Config.INI.
+#include "container/qvr_errors.h"
+#include "container/qvr_extract.h"
+#include "container/qvr_recording.h"
+#include "output_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace extracttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr int kGop = 12;
+constexpr size_t kBlock = 256;
+constexpr int kBlocksPerObject = 4;
+
+struct Case {
+    const char* name;
+    int channels;
+    bool audio;
+    int width, height;
+    bool vol_in_stream;
+    bool zeroed;
+    int mid_gop;
+    bool sync;
+    int definition;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string shell_quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// The decoded frames' hashes, in order.
+std::vector<std::string> frame_hashes(const std::string& input, const std::string& select) {
+    const Command c = run("ffmpeg -nostdin -v error " + input + " " + select +
+                          " -fps_mode passthrough -f framemd5 -");
+    std::vector<std::string> hashes;
+    std::istringstream lines(c.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        hashes.push_back(line.substr(line.find_last_of(',') + 1));
+    }
+    return hashes;
+}
+
+// The simulator's elementary stream of a channel from its first key frame on: its VOL
+// header, then the frames from frame `first`. A key frame opens with a group-of-VOP header
+// (start code B3) followed by its VOP (B6); any other frame is a VOP alone.
+Bytes elementary_from(const Bytes& stream, int first) {
+    int seen = 0;
+    bool in_group = false;
+    for (size_t at = 19; at + 4 <= stream.size(); ++at) {
+        if (stream[at] != 0 || stream[at + 1] != 0 || stream[at + 2] != 1) {
+            continue;
+        }
+        const uint8_t code = stream[at + 3];
+        const bool starts = code == 0xB3 || (code == 0xB6 && !in_group);
+        in_group = code == 0xB3;
+        if (starts && seen++ == first) {
+            Bytes out(stream.begin(), stream.begin() + 19);
+            out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end());
+            return out;
+        }
+    }
+    return {};
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+class Oracle : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        const Case& c = GetParam();
+        std::string options =
+            " --channels " + std::to_string(c.channels) + " --width " + std::to_string(c.width) +
+            " --height " + std::to_string(c.height) + " --fps " + std::to_string(kFps) + " --gop " +
+            std::to_string(kGop) + " --seconds 3 --mid-gop " + std::to_string(c.mid_gop) +
+            " --audio-definition " + std::to_string(c.definition) +
+            (c.audio ? " --audio" : " --no-audio") + (c.vol_in_stream ? " --vol-in-stream" : "") +
+            (c.zeroed ? " --zeroed-continuation" : "");
+        recording_ = dir_.path + "/Cam.qvr";
+        const Command made = run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
+                                 " --elementary " + shell_quoted(dir_.path + "/el") + options);
+        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrExtractOptions extract;
+        extract.sync = c.sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
+        ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), out_.path.c_str(), &extract), 1);
+        qvr_close_recording();
+    }
+
+    std::string channel_file(int channel) const {
+        return out_.path + (GetParam().sync ? "/cam_Video" : "/Video") + std::to_string(channel) +
+               (GetParam().sync ? ".asf" : ".qvr");
+    }
+    int audio_channel() const {
+        const Case& c = GetParam();
+        return c.definition < 4 ? c.definition + 1 : 0;
+    }
+    // The ADPCM blocks the split must keep: those of the audio objects after the first key
+    // frame of the audio's channel (at equal times the recorder writes the audio first).
+    Bytes expected_audio() const {
+        const Bytes all = read_file(dir_.path + "/el/audio.adpcm");
+        const int key_ms = GetParam().mid_gop * 1000 / kFps;
+        const size_t first_object = static_cast<size_t>(key_ms / 250 + 1);
+        const size_t from = std::min(all.size(), first_object * kBlocksPerObject * kBlock);
+        return Bytes(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    }
+
+    TempFolder dir_{"rec"};
+    TempFolder out_{"out"};
+    std::string recording_;
+};
+
+TEST_P(Oracle, ChannelFilesDecodeToTheSimulatorsFrames) {
+    const Case& c = GetParam();
+    for (int channel = 1; channel <= c.channels; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        const std::string file = channel_file(channel);
+        const bool carrier = c.sync && c.audio && channel == audio_channel();
+
+        const Command probe = run("ffprobe -v error -show_entries stream=codec_type,codec_name,"
+                                  "width,height -of csv=p=0 " +
+                                  shell_quoted(file));
+        EXPECT_EQ(probe.status, 0);
+        const std::string video =
+            "mpeg4,video," + std::to_string(c.width) + "," + std::to_string(c.height) + "\n";
+        EXPECT_EQ(probe.output, carrier ? video + "adpcm_ms,audio\n" : video);
+
+        const Command decode =
+            run("ffmpeg -nostdin -v error -i " + shell_quoted(file) + " -f null -");
+        EXPECT_EQ(decode.status, 0);
+        EXPECT_EQ(decode.output, "");
+        const Command warnings =
+            run("ffmpeg -nostdin -v warning -i " + shell_quoted(file) + " -f null -");
+        EXPECT_EQ(warnings.output.find("VOL"), std::string::npos) << warnings.output;
+
+        const Bytes stream =
+            read_file(dir_.path + "/el/channel" + std::to_string(channel) + ".m4v");
+        const std::string cut = out_.path + "/expected" + std::to_string(channel) + ".m4v";
+        write_file(cut, elementary_from(stream, c.mid_gop));
+        const auto expected = frame_hashes("-f m4v -i " + shell_quoted(cut), "");
+        const auto got = frame_hashes("-i " + shell_quoted(file), "-map 0:v:0");
+        EXPECT_EQ(expected.size(), static_cast<size_t>(3 * kFps - c.mid_gop));
+        EXPECT_EQ(got, expected);
+        fs::remove(cut);
+
+        // The VOL header in front of the first key frame, once.
+        ChannelFile f = read_channel_file(file);
+        ASSERT_EQ(f.error, "");
+        const auto& frames = f.objects[channel + 1];
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(frames[0].key);
+        const Bytes vol(stream.begin(), stream.begin() + 19);
+        ASSERT_GE(frames[0].data.size(), 23u);
+        EXPECT_EQ(Bytes(frames[0].data.begin(), frames[0].data.begin() + 19), vol);
+        EXPECT_EQ(Bytes(frames[0].data.begin() + 19, frames[0].data.begin() + 23),
+                  (Bytes{0x00, 0x00, 0x01, 0xB3}))
+            << "the key frame's group-of-VOP header follows, not a second VOL header";
+
+        // With synchronisation on only the audio's file has the audio and an index.
+        EXPECT_EQ(f.index, !c.sync || channel == audio_channel());
+        if (f.index) {
+            EXPECT_EQ(le32(f.index_bytes, 0), c.sync ? 0x33000891u : 0x33000890u);
+        }
+        EXPECT_EQ(f.objects.count(1), carrier ? 1u : 0u);
+        if (carrier) {
+            const Command data =
+                run("ffmpeg -nostdin -v error -i " + shell_quoted(file) +
+                    " -map 0:a -c copy -f data " + shell_quoted(out_.path + "/audio.raw"));
+            EXPECT_EQ(data.output, "");
+            EXPECT_EQ(read_file(out_.path + "/audio.raw"), expected_audio());
+        }
+    }
+}
+
+TEST_P(Oracle, WavFileHoldsTheBlocksTheSimulatorWrote) {
+    const Case& c = GetParam();
+    const std::string wav = out_.path + "/Audio1.wav";
+    if (c.sync || !c.audio) {
+        EXPECT_FALSE(fs::exists(wav));
+        return;
+    }
+    const Command probe = run("ffprobe -v error -show_entries stream=codec_name,sample_rate,"
+                              "channels -of csv=p=0 " +
+                              shell_quoted(wav));
+    EXPECT_EQ(probe.output, "adpcm_ms,8000,1\n");
+    EXPECT_EQ(run("ffmpeg -nostdin -v error -i " + shell_quoted(wav) + " -f null -").output, "");
+    const Bytes b = read_file(wav);
+    ASSERT_GE(b.size(), 90u);
+    const Bytes data(b.begin() + 90, b.end());
+    EXPECT_EQ(data, expected_audio());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), data.size() + 82);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 16), 50u);
+    EXPECT_EQ(le16(b, 20), 2u);
+    EXPECT_EQ(le16(b, 22), 1u);
+    EXPECT_EQ(le32(b, 24), 8000u);
+    EXPECT_EQ(le16(b, 32), kBlock);
+    EXPECT_EQ(le16(b, 34), 4u);
+    EXPECT_EQ(le16(b, 36), 32u);
+    EXPECT_EQ(le16(b, 38), 500u) << "samples per block from the recording's format";
+    EXPECT_EQ(std::string(b.begin() + 70, b.begin() + 74), "fact");
+    EXPECT_EQ(le32(b, 78), data.size() / kBlock * 500);
+    EXPECT_EQ(std::string(b.begin() + 82, b.begin() + 86), "data");
+    EXPECT_EQ(le32(b, 86), data.size());
+}
+
+// Name, channels, audio, size, VOL in the stream, zeroed continuations, first key frame,
+// synchronisation, audio channel definition.
+INSTANTIATE_TEST_SUITE_P(
+    Simulated, Oracle,
+    testing::Values(
+        Case{"four_cif_audio", 4, true, 352, 288, false, false, 0, false, 0},
+        Case{"two_vga_vol_zeroed_midgop_sync", 2, true, 640, 480, true, true, 3, true, 1},
+        Case{"one_cif_silent_zeroed_midgop", 1, false, 352, 288, false, true, 5, false, 0},
+        Case{"three_vga_audio_sync", 3, true, 640, 480, false, false, 0, true, 0},
+        Case{"four_vga_vol_midgop_audio", 4, true, 640, 480, true, false, 7, false, 2},
+        Case{"four_cif_zeroed_sync_channel4", 4, true, 352, 288, false, true, 4, true, 3}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(OracleRecording, TheRecordingsOwnChannelLacksTheVolHeader) {
+    TempFolder dir("rec");
+    const std::string recording = dir.path + "/r.qvr";
+    ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording) +
+                  " --channels 1 --seconds 1")
+                  .status,
+              0);
+    const Command decode =
+        run("ffmpeg -nostdin -v warning -i " + shell_quoted(recording) + " -map 0:v:0 -f null -");
+    EXPECT_NE(decode.output.find("missing VOL header"), std::string::npos) << decode.output;
+}
+
+// quenlo-split as the user runs it: a copy of the program in a folder with its Config.INI.
+class SplitTool : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(QUENLO_SPLIT, tool_.path + "/quenlo-split");
+        fs::permissions(tool_.path + "/quenlo-split", fs::perms::owner_all);
+        recording_ = dir_.path + "/Yard.QVR";
+        ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
+                      " --channels 2 --seconds 1")
+                      .status,
+                  0);
+    }
+    Command split(const std::string& arguments) {
+        fs::remove_all(out_.path);
+        return run(shell_quoted(tool_.path + "/quenlo-split") + " " + arguments + " " +
+                   shell_quoted(recording_) + " " + shell_quoted(out_.path));
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out_.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TempFolder tool_{"tool"};
+    TempFolder dir_{"rec"};
+    TempFolder out_{"out"};
+    std::string recording_;
+};
+
+TEST_F(SplitTool, ConfigIniChoosesTheModeAndTheOptionsOverrideIt) {
+    const std::vector<std::string> separate = {"Audio1.wav", "Video1.qvr", "Video2.qvr",
+                                               "Video3.qvr", "Video4.qvr"};
+    const std::vector<std::string> together = {"yard_Video1.asf", "yard_Video2.asf",
+                                               "yard_Video3.asf", "yard_Video4.asf"};
+    struct Case {
+        const char* ini; // none: no Config.INI
+        const char* arguments;
+        const std::vector<std::string>* expected;
+    };
+    for (const Case& c : {Case{nullptr, "", &separate},
+                          Case{"[SYS_SETTING]\niSupportAVSyncFunc=1\n", "", &together},
+                          Case{"[sys_setting]\r\nISUPPORTAVSYNCFUNC = 1\r\n", "", &together},
+                          Case{"[SYS_SETTING]\niSupportAVSyncFunc=2\n", "", &separate},
+                          Case{"[SYS_SETTING]\n", "--sync", &together},
+                          Case{"[SYS_SETTING]\niSupportAVSyncFunc=1\n", "--no-sync", &separate}}) {
+        SCOPED_TRACE(std::string(c.ini != nullptr ? c.ini : "(none)") + c.arguments);
+        fs::remove(tool_.path + "/Config.INI");
+        if (c.ini != nullptr) {
+            std::ofstream(tool_.path + "/Config.INI") << c.ini;
+        }
+        const Command done = split(c.arguments);
+        EXPECT_EQ(done.status, 0) << done.output;
+        EXPECT_EQ(files(), *c.expected);
+    }
+    const Command done = split("--no-sync");
+    EXPECT_NE(done.output.find(out_.path + "/Video1.qvr: "), std::string::npos) << done.output;
+    EXPECT_NE(done.output.find(" packets, 25 frames, "), std::string::npos) << done.output;
+    EXPECT_NE(done.output.find("Audio1.wav: "), std::string::npos) << done.output;
+}
+
+TEST_F(SplitTool, FailuresExitWithTheErrorsName) {
+    Command done = run(shell_quoted(tool_.path + "/quenlo-split") + " " +
+                       shell_quoted(dir_.path + "/missing.qvr") + " " + shell_quoted(out_.path));
+    EXPECT_NE(done.status, 0);
+    EXPECT_NE(done.output.find("QVR_ERROR_FAIL_OPEN_FILE"), std::string::npos) << done.output;
+
+    // A recording cut inside its packets.
+    fs::resize_file(recording_, fs::file_size(recording_) - 40000);
+    done = split("");
+    EXPECT_NE(done.status, 0);
+    EXPECT_NE(done.output.find("QVR_ERROR_EOF"), std::string::npos) << done.output;
+
+    EXPECT_EQ(run(shell_quoted(tool_.path + "/quenlo-split") + " onlyone").status, 2);
+}
+
+} // namespace

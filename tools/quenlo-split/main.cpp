@@ -1,0 +1,135 @@
+// quenlo-split: splits a recording into its channel files and audio track exactly as the
+// player does when it opens the recording, and says what it wrote.
+#include "container/qvr_errors.h"
+#include "container/qvr_extract.h"
+#include "container/qvr_recording.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr uint64_t kLongRecording = 2048; // packets (64 MiB): worth a progress line
+
+const char* kUsage =
+    "Usage: quenlo-split [--sync|--no-sync] RECORDING FOLDER\n"
+    "\n"
+    "Splits RECORDING into FOLDER as the player does: Video1.qvr-Video4.qvr and Audio1.wav,\n"
+    "or with audio/video synchronisation <name>_Video1.asf-<name>_Video4.asf with the audio\n"
+    "inside its channel's file. Config.INI next to the program chooses the mode (section\n"
+    "SYS_SETTING, key iSupportAVSyncFunc = 1); --sync and --no-sync override it.\n";
+
+void show_progress(void* context, uint64_t done, uint64_t total) {
+    auto* last = static_cast<int*>(context);
+    if (total < kLongRecording) {
+        return;
+    }
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent != *last) {
+        *last = percent;
+        std::fprintf(stderr, "\rsplitting: %3d%% (%" PRIu64 " of %" PRIu64 " packets)", percent,
+                     done, total);
+        if (done >= total) {
+            std::fputc('\n', stderr);
+        }
+    }
+}
+
+int fail(const char* what, int32_t code) {
+    std::fprintf(stderr, "quenlo-split: %s: %s (%d)\n", what, qvr_error_name(code), code);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int32_t sync = QVR_SYNC_FROM_SETTING;
+    const char* operands[2] = {};
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sync") {
+            sync = QVR_SYNC_ON;
+        } else if (arg == "--no-sync") {
+            sync = QVR_SYNC_OFF;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            std::fprintf(stderr, "quenlo-split: unknown option %s\n\n%s", argv[i], kUsage);
+            return 2;
+        } else if (count < 2) {
+            operands[count++] = argv[i];
+        } else {
+            std::fprintf(stderr, "quenlo-split: too many arguments\n\n%s", kUsage);
+            return 2;
+        }
+    }
+    if (count != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const char* recording = operands[0];
+    const char* folder = operands[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "quenlo-split: cannot make the folder %s\n", folder);
+        return 1;
+    }
+
+    int32_t result = qvr_open_recording(recording);
+    if (result < 0) {
+        qvr_close_recording();
+        return fail(recording, result);
+    }
+    int32_t streams = 0;
+    qvr_count_media_streams(&streams);
+    if (streams <= 1) {
+        std::printf("note: %d media stream; the player plays this recording directly\n", streams);
+    }
+    int last_percent = -1;
+    QvrExtractReport report{};
+    QvrExtractOptions options;
+    options.sync = sync;
+    options.progress = show_progress;
+    options.progress_context = &last_percent;
+    options.report = &report;
+    result = qvr_extract_channels(qvr_current_recording(), folder, &options);
+    qvr_close_recording();
+    if (result < 0) {
+        qvr_free_report(&report);
+        return fail("split failed", result);
+    }
+    if (result == 0) {
+        qvr_free_report(&report);
+        std::fprintf(stderr, "quenlo-split: a channel file could not be created in %s\n", folder);
+        return 1;
+    }
+    std::printf("mode: %s\n",
+                report.sync ? "audio/video synchronisation (sync)" : "separate audio (no sync)");
+    for (const QvrOutputReport& out : report.outputs) {
+        if (out.path == nullptr) {
+            continue;
+        }
+        if (out.slot == 0) {
+            std::printf("%s: %" PRIu64 " bytes, %" PRIu64 " audio objects, %" PRIu64
+                        " ADPCM blocks, %.3f s\n",
+                        out.path, out.bytes, out.packets, out.frames, out.seconds);
+        } else if (!out.finished) {
+            std::printf("%s: %" PRIu64 " bytes, no packets (the channel is not in the recording)\n",
+                        out.path, out.bytes);
+        } else {
+            std::printf(
+                "%s: %" PRIu64 " bytes, %" PRIu64 " packets, %" PRIu64 " frames, %.3f s%s%s\n",
+                out.path, out.bytes, out.packets, out.frames, out.seconds,
+                out.audio_objects > 0 ? ", with audio" : "", out.has_index ? ", indexed" : "");
+        }
+    }
+    qvr_free_report(&report);
+    return 0;
+}
