@@ -69,6 +69,8 @@ protected:
 
     std::string synth(const std::string& options) {
         const std::string path = (dir_ / "recording.qvr").string();
+        fs::remove_all(dir_ / "elementary"); // no stream of an earlier case may stay
+        fs::create_directories(dir_ / "elementary");
         const Command made =
             run(std::string(QVR_SYNTH) + " --output '" + path + "' --elementary '" +
                 (dir_ / "elementary").string() + "' " + options);
@@ -177,6 +179,27 @@ TEST_F(SimulatedRecording, FourChannelsAndAudioReadBackExactly) {
         EXPECT_EQ(file->header->object.size, 32661u);
         SCOPED_TRACE(continuation);
         expect_objects_are_the_simulators(4);
+        qvr_close_recording();
+    }
+}
+
+TEST_F(SimulatedRecording, EveryChannelCountAndLayoutReadsBackExactly) {
+    const struct {
+        int channels;
+        const char* options;
+    } cases[] = {
+        {1, "--audio"},
+        {2, "--no-audio --zeroed-continuation"},
+        {3, "--audio --stream-objects per-channel"},
+        {4, "--no-audio --width 640 --height 480 --stream-objects per-channel"},
+        {4, "--audio --width 640 --height 480 --zeroed-continuation --mid-gop 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string path = synth("--channels " + std::to_string(c.channels) +
+                                       " --seconds 2 --bitrate 1500000 " + c.options);
+        ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+        expect_objects_are_the_simulators(c.channels);
         qvr_close_recording();
     }
 }

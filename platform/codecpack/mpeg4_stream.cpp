@@ -1,0 +1,112 @@
+#include "codecpack/mpeg4_stream.h"
+
+#include <climits>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+}
+
+namespace codecpack {
+
+std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
+                                               const std::vector<uint8_t>& extradata,
+                                               std::string* error) {
+    const auto fail = [error](const char* why) -> std::unique_ptr<Mpeg4Stream> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    if (!codec)
+        return fail("libavcodec has no MPEG-4 decoder");
+    if (extradata.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return fail("codec data too large");
+    std::unique_ptr<Mpeg4Stream> stream(new Mpeg4Stream);
+    stream->context_ = avcodec_alloc_context3(codec);
+    stream->packet_ = av_packet_alloc();
+    stream->picture_ = av_frame_alloc();
+    if (!stream->context_ || !stream->packet_ || !stream->picture_)
+        return fail("out of memory");
+    AVCodecContext* context = stream->context_;
+    // The FourCC selects libavcodec's workarounds for the encoders that use it.
+    context->codec_tag = fourcc;
+    context->width = width;
+    context->height = height;
+    // One frame out for each frame in, and each graph its own streaming thread.
+    context->thread_count = 1;
+    if (!extradata.empty()) {
+        context->extradata =
+            static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata)
+            return fail("out of memory");
+        std::memcpy(context->extradata, extradata.data(), extradata.size());
+        context->extradata_size = static_cast<int>(extradata.size());
+    }
+    if (avcodec_open2(context, codec, nullptr) < 0)
+        return fail("the MPEG-4 decoder does not open");
+    return stream;
+}
+
+Mpeg4Stream::~Mpeg4Stream() {
+    av_frame_free(&picture_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&context_);
+}
+
+bool Mpeg4Stream::Send(const uint8_t* data, size_t size, int64_t tag) {
+    if (draining_ || !data || size == 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return false;
+    av_packet_unref(packet_);
+    // A copy with the zeroed padding the bitstream reader may read into.
+    if (av_new_packet(packet_, static_cast<int>(size)) < 0)
+        return false;
+    std::memcpy(packet_->data, data, size);
+    packet_->pts = tag;
+    packet_->dts = AV_NOPTS_VALUE;
+    int result = avcodec_send_packet(context_, packet_);
+    if (result == AVERROR(EAGAIN)) {
+        // Pictures not collected yet: they are dropped rather than the new frame.
+        while (avcodec_receive_frame(context_, picture_) == 0)
+            av_frame_unref(picture_);
+        result = avcodec_send_packet(context_, packet_);
+    }
+    av_packet_unref(packet_);
+    return result >= 0;
+}
+
+void Mpeg4Stream::SendEnd() {
+    if (!draining_)
+        avcodec_send_packet(context_, nullptr);
+    draining_ = true;
+}
+
+const AVFrame* Mpeg4Stream::Receive() {
+    for (;;) {
+        av_frame_unref(picture_);
+        if (avcodec_receive_frame(context_, picture_) < 0)
+            return nullptr;
+        if ((picture_->flags & AV_FRAME_FLAG_CORRUPT) || picture_->decode_error_flags)
+            continue;
+        return picture_;
+    }
+}
+
+void Mpeg4Stream::Flush() {
+    av_frame_unref(picture_);
+    avcodec_flush_buffers(context_);
+    draining_ = false;
+}
+
+int64_t Mpeg4Stream::TagOf(const AVFrame* picture) {
+    return picture->pts;
+}
+
+bool Mpeg4Stream::IsKeyPicture(const AVFrame* picture) {
+    return picture->pict_type == AV_PICTURE_TYPE_I;
+}
+
+} // namespace codecpack
