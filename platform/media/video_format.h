@@ -6,12 +6,17 @@
 
 #include <cstdint>
 
+// Both media/video_format.h and ui/window_types.h define RECT, each standing alone;
+// the guard lets a file include both.
+#ifndef QUENLO_RECT_DEFINED
+#define QUENLO_RECT_DEFINED
 struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
 };
+#endif
 
 struct BITMAPINFOHEADER {
     DWORD biSize;

@@ -1,0 +1,106 @@
+#include "media/video_frame.h"
+
+#include "media/media_guids.h"
+#include "media/video_format.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+
+bool DescribeVideo(const AM_MEDIA_TYPE& type, VideoLayout* layout) {
+    if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo ||
+        !type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER))
+        return false;
+    VIDEOINFOHEADER vih;
+    std::memcpy(&vih, type.pbFormat, sizeof vih);
+    const BITMAPINFOHEADER& bmi = vih.bmiHeader;
+    const LONG width = bmi.biWidth;
+    const LONG rows = bmi.biHeight < 0 ? -bmi.biHeight : bmi.biHeight;
+    if (width <= 0 || width > kMaxVideoSide || rows <= 0 || rows > kMaxVideoSide)
+        return false;
+
+    VideoLayout out;
+    out.width = width;
+    out.height = rows;
+    if (type.subtype == MEDIASUBTYPE_RGB32 || type.subtype == MEDIASUBTYPE_RGB24) {
+        const bool rgb32 = type.subtype == MEDIASUBTYPE_RGB32;
+        if (bmi.biCompression != BI_RGB || bmi.biBitCount != (rgb32 ? 32 : 24))
+            return false;
+        out.kind = rgb32 ? VideoLayout::Kind::Rgb32 : VideoLayout::Kind::Rgb24;
+        out.bottomUp = bmi.biHeight > 0;
+        out.stride = DibRowBytes(width, bmi.biBitCount);
+        out.imageBytes = static_cast<size_t>(out.stride) * static_cast<size_t>(rows);
+    } else if (type.subtype == MEDIASUBTYPE_YV12) {
+        if (bmi.biCompression != MakeFourCC('Y', 'V', '1', '2') || bmi.biBitCount != 12)
+            return false;
+        out.kind = VideoLayout::Kind::Yv12;
+        out.stride = width;
+        const size_t chroma =
+            static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((rows + 1) / 2);
+        out.imageBytes = static_cast<size_t>(width) * static_cast<size_t>(rows) + 2 * chroma;
+    } else {
+        return false;
+    }
+    *layout = out;
+    return true;
+}
+
+VideoConverter::~VideoConverter() {
+    sws_freeContext(m_yuv);
+}
+
+bool VideoConverter::Convert(const VideoLayout& layout, const uint8_t* data, size_t length,
+                             VideoFrame* frame) {
+    if (!data || length < layout.imageBytes)
+        return false;
+    const size_t w = static_cast<size_t>(layout.width);
+    const size_t h = static_cast<size_t>(layout.height);
+    frame->width = layout.width;
+    frame->height = layout.height;
+    frame->bgra.resize(w * h * 4);
+    uint8_t* out = frame->bgra.data();
+
+    if (layout.kind == VideoLayout::Kind::Yv12) {
+        const int cw = (layout.width + 1) / 2;
+        const int ch = (layout.height + 1) / 2;
+        m_yuv = sws_getCachedContext(m_yuv, layout.width, layout.height, AV_PIX_FMT_YUV420P,
+                                     layout.width, layout.height, AV_PIX_FMT_BGRA,
+                                     SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                     nullptr, nullptr);
+        if (!m_yuv)
+            return false;
+        const uint8_t* y = data;
+        const uint8_t* v = y + w * h;
+        const uint8_t* u = v + static_cast<size_t>(cw) * static_cast<size_t>(ch);
+        const uint8_t* planes[4] = {y, u, v, nullptr};
+        const int strides[4] = {layout.width, cw, cw, 0};
+        uint8_t* dst[4] = {out, nullptr, nullptr, nullptr};
+        const int dstStrides[4] = {layout.width * 4, 0, 0, 0};
+        if (sws_scale(m_yuv, planes, strides, 0, layout.height, dst, dstStrides) != layout.height)
+            return false;
+        for (size_t i = 3; i < frame->bgra.size(); i += 4)
+            out[i] = 255;
+        return true;
+    }
+
+    const size_t bytesPerPixel = layout.kind == VideoLayout::Kind::Rgb32 ? 4 : 3;
+    for (size_t row = 0; row < h; ++row) {
+        const size_t sourceRow = layout.bottomUp ? h - 1 - row : row;
+        const uint8_t* src = data + sourceRow * static_cast<size_t>(layout.stride);
+        uint8_t* dst = out + row * w * 4;
+        for (size_t x = 0; x < w; ++x, src += bytesPerPixel, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 255;
+        }
+    }
+    return true;
+}
+
+} // namespace media
