@@ -5,6 +5,7 @@
 #include "media/filter_mapper.h"
 #include "media/media_guids.h"
 #include "media/renderers.h"
+#include "media/source_filters.h"
 
 #include <mutex>
 
@@ -31,6 +32,7 @@ void RegisterBuiltinClasses() {
                                       return hr;
                                   });
         RegisterRendererFilters();
+        RegisterSourceFilters();
     });
 }
 
