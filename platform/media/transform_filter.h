@@ -112,8 +112,10 @@ protected:
     friend class CTransformOutputPin;
 
     bool m_bEOSDelivered = false;
-    bool m_bSampleSkipped = false;
-    bool m_bQualityChanged = false;
+    // Set on the streaming thread, reset by Pause (which must not wait for the receive lock
+    // while a renderer downstream holds a sample).
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput = nullptr;
