@@ -17,7 +17,7 @@ file=$work/walk.qvr
 # Key frames only at a high bitrate: about 1 GiB (the simulator repeats its first
 # seconds, so this takes a few seconds to write).
 "$synth" --output "$file" --channels 4 --width 640 --height 480 --bitrate 20000000 --gop 1 \
-    --seconds 1400 >/dev/null
+    --seconds 130 >/dev/null
 size=$(stat -c %s "$file")
 
 cat "$file" >/dev/null

@@ -28,6 +28,9 @@ public:
 
 private:
     SwsContext* context_ = nullptr;
+    // Rows of a frame whose width libswscale's fast RGB path cannot end exactly.
+    uint8_t* scratch_ = nullptr;
+    size_t scratchBytes_ = 0;
 };
 
 } // namespace codecpack

@@ -1,6 +1,5 @@
 #include "codecpack/mpeg4_formats.h"
 
-#include <cstring>
 
 namespace codecpack {
 

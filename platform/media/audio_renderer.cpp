@@ -195,8 +195,8 @@ public:
             RetireOutput();
             if (!IsStopped()) {
                 OpenOutput();
-                if (m_State == State_Running)
-                    Output()->Start(0);
+                if (auto output = Output(); output && m_State == State_Running)
+                    output->Start(0);
             }
         }
         return S_OK;

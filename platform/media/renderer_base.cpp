@@ -74,11 +74,6 @@ HRESULT CRendererInputPin::EndFlush() {
     return CBaseInputPin::EndFlush();
 }
 
-HRESULT CRendererInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    CAutoLock lock(m_pLock);
-    return CBaseInputPin::NewSegment(start, stop, rate);
-}
-
 CBaseRenderer::CBaseRenderer(REFCLSID clsid, LPCWSTR name, IUnknown* outer, HRESULT* phr)
     : CBaseFilter(name, outer, &m_filterLock, clsid, phr),
       m_pInputPin(std::make_unique<CRendererInputPin>(this, &m_filterLock, phr, L"In")) {}

@@ -13,7 +13,8 @@
 //   derived renderer says its output has played, see IsPlaybackDone). Samples after end
 //   of stream are refused (VFW_E_SAMPLE_REJECTED_EOS).
 // - BeginFlush releases a held or waiting sample and forgets end of stream; Stop releases
-//   everything. Preroll samples are dropped unseen.
+//   everything. Preroll samples are dropped unseen. NewSegment is kept by the pin
+//   (CurrentStartTime ...); sample times are relative to it, as the graph's are.
 #pragma once
 
 #include "media/base_filter.h"
@@ -37,7 +38,6 @@ public:
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
     HRESULT EndFlush() override;
-    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
     CBaseRenderer* m_pRenderer;

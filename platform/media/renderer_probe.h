@@ -19,7 +19,9 @@ struct IRendererProbe : IUnknown {
     // frame; E_NOTIMPL on renderers without pictures.
     virtual HRESULT GetLastPresentedFrame(std::vector<uint8_t>* bgra32TopDown, LONG* width,
                                           LONG* height, REFERENCE_TIME* sampleStart) = 0;
-    // Samples presented since the renderer was made.
+    // Samples presented since the renderer was made (video: frames handed to the window
+    // at their time; null: samples taken at their time; audio: samples queued whole to
+    // the output).
     virtual LONG GetPresentedCount() = 0;
     // Bytes of delivered samples rendered since the renderer was made (audio: consumed by
     // the output device, silence it inserted not counted).

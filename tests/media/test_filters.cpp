@@ -124,7 +124,8 @@ HRESULT TestSource::Send(const std::vector<BYTE>& bytes, const SampleProps& prop
         sample->Release();
         return E_INVALIDARG;
     }
-    std::memcpy(data, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(data, bytes.data(), bytes.size());
     sample->SetActualDataLength(static_cast<LONG>(bytes.size()));
     REFERENCE_TIME start = props.start.value_or(0), stop = props.stop.value_or(0);
     if (props.start)

@@ -2,6 +2,7 @@
 // running against a clock, without one), end of stream, flushing, and its window.
 #include "renderer_fixture.h"
 
+#include "media/builtin_filters.h"
 #include "media/media_guids.h"
 #include "media/video_format.h"
 #include "ui/qt_window.h"
@@ -217,6 +218,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Rgb24TopDown", MEDIASUBTYPE_RGB24, 6, -4, 24},
                       LayoutCase{"Yv12", MEDIASUBTYPE_YV12, 32, 16, 12}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the graph's Render chooses renderers by.
+TEST_F(VideoRendererTest, RenderersAreBuiltInWithTheirMapperData) {
+    media::RegisterBuiltinClasses();
+    struct Expected {
+        CLSID clsid;
+        DWORD merit;
+        GUID major, minor;
+    };
+    const Expected expected[] = {
+        {CLSID_VideoRenderer, MERIT_PREFERRED, MEDIATYPE_Video, GUID_NULL},
+        {CLSID_DSoundRender, MERIT_PREFERRED, MEDIATYPE_Audio, MEDIASUBTYPE_PCM},
+        {CLSID_NullRenderer, MERIT_DO_NOT_USE, GUID_NULL, GUID_NULL},
+    };
+    const auto filters = media::ListBuiltinFilters();
+    for (const Expected& e : expected) {
+        const auto found = std::find_if(filters.begin(), filters.end(),
+                                        [&](const auto& f) { return f.clsid == e.clsid; });
+        ASSERT_NE(found, filters.end());
+        EXPECT_EQ(found->merit, e.merit);
+        ASSERT_EQ(found->pins.size(), 1u);
+        EXPECT_FALSE(found->pins[0].output);
+        EXPECT_TRUE(found->pins[0].rendered);
+        ASSERT_EQ(found->pins[0].types.size(), 1u);
+        EXPECT_EQ(found->pins[0].types[0].first, e.major);
+        EXPECT_EQ(found->pins[0].types[0].second, e.minor);
+        ComPtr<IBaseFilter> made = MakeFilter(e.clsid);
+        CLSID clsid{};
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->GetClassID(&clsid), S_OK);
+        EXPECT_EQ(clsid, e.clsid);
+    }
+}
 
 TEST_F(VideoRendererTest, RefusesTypesItCannotDraw) {
     auto yv12WrongBits = Yv12Type(16, 16);
