@@ -66,6 +66,14 @@ ChannelFiles MakeChannelFiles(const std::string& name, int width, int height, in
     std::error_code error;
     fs::rename(work / "split", files.folder, error);
     fs::remove_all(work);
+    // Files made by tools of an earlier build are of no more use.
+    for (const auto& entry : fs::directory_iterator(ENGINE_FIXTURE_DIR, error)) {
+        const std::string sibling = entry.path().filename().string();
+        if (sibling.rfind(name + "-", 0) == 0 && entry.path() != files.folder &&
+            sibling.find(".tmp") == std::string::npos) {
+            fs::remove_all(entry.path(), error);
+        }
+    }
     return files;
 }
 

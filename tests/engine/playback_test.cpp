@@ -85,7 +85,7 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
 TEST_F(Playback, SeekingWhilePausedShowsTheTargetFrame) {
     graph_->Pause();
     ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
-    for (double target : {2.0, 1.6, 0.4, 3.88}) {
+    for (double target : {2.0, 1.6, 0.4, 3.96}) {
         ASSERT_TRUE(graph_->SetCurrentPosition(target));
         const int frame = static_cast<int>(std::lround(target * 25));
         auto shown = WaitForPicture(*graph_, 0, ShowsFrame(frame));
