@@ -1,6 +1,8 @@
 // Throughput of the playback chain: four channel graphs (source → MPEG-4 decoder →
 // rotation filter in mode 1 → null renderer) run together as fast as they can, with no
 // clock, against `ffmpeg -i VideoN.qvr -f null -` decoding the same four files at once.
+// Both decode each file on one thread (`-threads 1`): a graph decodes its channel on its
+// own streaming thread, so the ratio is what the graph adds to the decoding itself.
 // Prints frames per second of both and their ratio, best of several interleaved rounds.
 //
 // Usage: engine_bench FOLDER [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr; the
