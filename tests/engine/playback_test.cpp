@@ -17,8 +17,9 @@ using namespace engine_test;
 namespace {
 
 // Mean difference per colour byte allowed between a decoded picture and the simulator's:
-// the channel files are compressed at 512 kbit/s.
-constexpr double kCodingNoise = 12.0;
+// the channel files are compressed at 512 kbit/s (about 2 here; a picture five frames
+// away differs by about 14, another channel's by 74).
+constexpr double kCodingNoise = 6.0;
 
 std::function<bool(const Picture&)> ShowsFrame(int frame) {
     return [frame](const Picture& p) {
