@@ -71,7 +71,8 @@ DialogWindow::DialogWindow() {
     auto notifications = notifications_;
     spec.procedure = [notifications](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_GRAPHNOTIFY) {
-            ++*notifications;
+            ++notifications->first;
+            notifications->second += lParam == 0 ? 1 : 0;
             return LRESULT{0};
         }
         return DefWindowProc(hwnd, message, wParam, lParam);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine_test {
@@ -26,11 +27,13 @@ public:
     HWND hwnd() const { return hwnd_; }
     // A pane whose client area is width × height.
     HWND AddPane(int width, int height);
-    int Notifications() const { return *notifications_; }
+    // WM_GRAPHNOTIFY messages received, and how many of them carried lParam 0.
+    int Notifications() const { return notifications_->first; }
+    int PlaybackNotifications() const { return notifications_->second; }
 
 private:
     HWND hwnd_ = nullptr;
-    std::shared_ptr<int> notifications_ = std::make_shared<int>(0);
+    std::shared_ptr<std::pair<int, int>> notifications_ = std::make_shared<std::pair<int, int>>();
 };
 
 // A presented picture, RGB24 top row first.

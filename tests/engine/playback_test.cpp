@@ -123,6 +123,7 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedAtZero) {
         },
         30000))
         << "last answer " << answer;
+    EXPECT_EQ(dialog_.PlaybackNotifications(), dialog_.Notifications()) << "lParam 0";
     EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
     double position = -1;
     ASSERT_TRUE(graph_->GetCurrentPosition(&position));
