@@ -9,7 +9,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
@@ -139,15 +138,4 @@ int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t**
     *bytes = file->bytes + file->position;
     file->position += static_cast<uint64_t>(size);
     return size;
-}
-
-void qvr_stream_advise_sequential(const QvrIoStream* stream, uint64_t offset) {
-    const MappedFile* file = mapped(stream);
-    if (file == nullptr || offset >= file->size) {
-        return;
-    }
-    // madvise wants a page-aligned start.
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page * page;
-    madvise(const_cast<uint8_t*>(file->bytes) + start, file->size - start, MADV_SEQUENTIAL);
 }

@@ -29,6 +29,3 @@ bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use);
 // position is then at its end); 0 when the stream does not read through a map, so the
 // caller reads the bytes instead. The bytes stay valid until the stream is closed.
 int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t** bytes);
-
-// Tells the system the map will be read in order from `offset` to its end.
-void qvr_stream_advise_sequential(const QvrIoStream* stream, uint64_t offset);

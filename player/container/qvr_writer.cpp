@@ -29,8 +29,12 @@ constexpr uint32_t kAudioStream = 1;
 constexpr uint64_t kIndexFixedSize = 56;
 constexpr uint64_t kIndexEntrySize = 6;
 constexpr uint64_t kIndexInterval = 10000000; // one second in 100-ns units
-// Pending entries written by one system call; a packet takes about eight.
+// A batch of pending bytes, written by one system call: at most this many entries (a
+// packet takes a few) and about this many bytes. Larger writes make the system fill its
+// page cache in larger blocks, each zeroed and then copied into beyond the reach of the
+// processor's caches: with batches of 4 MiB a split takes about half as long again.
 constexpr uint32_t kBatchEntries = 1024;
+constexpr uint64_t kBatchBytes = 1u << 20;
 // Room for headers and copied bytes beyond one packet's worth.
 constexpr uint64_t kArenaRoom = 1u << 20;
 constexpr uint32_t kZeroBlock = 64 * 1024;
@@ -112,6 +116,7 @@ int32_t drain(QvrWriter* writer) {
     }
     const uint32_t count = writer->pending_count;
     writer->pending_count = 0;
+    writer->pending_bytes = 0;
     writer->arena_used = 0;
     return write_entries(writer, writer->pending, count);
 }
@@ -132,6 +137,7 @@ bool push(QvrWriter* writer, const void* bytes, size_t size) {
         writer->pending_capacity = capacity;
     }
     writer->pending[writer->pending_count++] = {const_cast<void*>(bytes), size};
+    writer->pending_bytes += size;
     return true;
 }
 
@@ -222,7 +228,7 @@ struct SpanCursor {
 // Starts a packet: the pending bytes are written first when the batch is full or the arena
 // might not hold this packet's headers and copies (never more than the packet size).
 int32_t start_packet(QvrWriter* writer) {
-    if (writer->pending_count >= kBatchEntries ||
+    if (writer->pending_count >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
         writer->arena_capacity - writer->arena_used < writer->file->packet_size) {
         if (int32_t result = drain(writer); result < 0) {
             return result;

@@ -81,6 +81,7 @@ struct QvrWriter {
     struct iovec* pending;
     uint32_t pending_count;
     uint32_t pending_capacity;
+    uint64_t pending_bytes;
     uint32_t packet_first; // the pending entry of the packet header under construction
     uint8_t* arena;
     uint64_t arena_used;
