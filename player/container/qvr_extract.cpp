@@ -77,8 +77,8 @@ struct Collection {
     uint32_t size = 0;
     uint32_t got = 0;
     bool lasting = true; // every piece lies in the recording's map
-    // The pieces in order; a copied one has no bytes until the object is complete: it is
-    // then the next `size` bytes of `copies`.
+    // The pieces in order. A copied piece has no bytes until the object is complete; they
+    // are then the next of `copies`, which may move while it grows.
     std::vector<QvrSpan> spans;
     Buffer copies;
     uint32_t copied = 0;
