@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,15 +69,33 @@ struct ObjectId {
     int32_t slot;
 };
 
-// A media object spanning packets, collected piece by piece.
+// A media object spanning packets, collected piece by piece: the pieces of a mapped
+// recording where they lie, any other piece copied.
 struct Collection {
     bool active = false;
     ObjectId id{};
     uint32_t size = 0;
     uint32_t got = 0;
-    Buffer data;
+    bool lasting = true; // every piece lies in the recording's map
+    // The pieces in order. A copied piece has no bytes until the object is complete; they
+    // are then the next of `copies`, which may move while it grows.
+    std::vector<QvrSpan> spans;
+    Buffer copies;
+    uint32_t copied = 0;
     uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
 };
+
+// Copies the first `limit` bytes of the spans to `out`.
+void gather(const QvrSpan* spans, uint32_t count, uint64_t limit, uint8_t* out) {
+    for (uint32_t i = 0; i < count && limit > 0; ++i) {
+        const uint64_t n = std::min<uint64_t>(spans[i].size, limit);
+        if (n > 0) {
+            std::memcpy(out, spans[i].bytes, n);
+        }
+        out += n;
+        limit -= n;
+    }
+}
 
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
@@ -103,7 +122,8 @@ private:
     int32_t walk();
     int32_t handle(const QvrPacket& packet, const QvrPayload& payload);
     int32_t collect(const QvrPacket& packet, const QvrPayload& payload);
-    int32_t place(const ObjectId& id, const uint8_t* data, uint32_t size);
+    int32_t place(const ObjectId& id, const QvrSpan* spans, uint32_t count, uint32_t size,
+                  bool lasting);
     uint64_t clean_audio(QvrWriter* writer, const uint8_t* data, uint32_t size, uint8_t* out);
     bool audio_open() const;
     int32_t finish();
@@ -131,6 +151,7 @@ private:
     QvrPacket* packet_ = nullptr;
     Collection collection_;
     Buffer scratch_;
+    Buffer gathered_;
 };
 
 // The recorder's header layout must hold its fixed fields, outside the audio stream
@@ -301,12 +322,21 @@ uint64_t Extraction::clean_audio(QvrWriter* writer, const uint8_t* data, uint32_
     return n;
 }
 
-int32_t Extraction::place(const ObjectId& id, const uint8_t* data, uint32_t size) {
+int32_t Extraction::place(const ObjectId& id, const QvrSpan* spans, uint32_t count, uint32_t size,
+                          bool lasting) {
     QvrWriter* writer = writers_[id.slot];
     if (writer == nullptr) {
         return 0;
     }
     if (id.stream == kAudioStream) {
+        const uint8_t* data = count == 1 ? spans[0].bytes : nullptr;
+        if (count != 1) {
+            if (!gathered_.reserve(size)) {
+                return QVR_ERROR_OUTOFMEM;
+            }
+            gather(spans, count, size, gathered_.bytes);
+            data = gathered_.bytes;
+        }
         if (!scratch_.reserve(size)) {
             return QVR_ERROR_OUTOFMEM;
         }
@@ -319,16 +349,21 @@ int32_t Extraction::place(const ObjectId& id, const uint8_t* data, uint32_t size
         if (id.slot == QVR_WAV_SLOT) {
             return qvr_writer_append_wav(writer, scratch_.bytes, kept);
         }
-        const QvrOutPayload payload{
-            id.stream, id.key, id.number, static_cast<uint32_t>(kept), id.pts, scratch_.bytes};
+        const QvrSpan cleaned{scratch_.bytes, static_cast<uint32_t>(kept)};
+        const QvrOutPayload payload{id.stream, id.key,   id.number, static_cast<uint32_t>(kept),
+                                    id.pts,    &cleaned, 1,         0};
         return qvr_writer_place(writer, payload);
     }
     if (vol_check_[id.slot]) {
         vol_check_[id.slot] = false;
+        uint8_t head[QVR_VOL_SIZE];
+        gather(spans, count, sizeof(head), head);
         writer->vol_pending =
-            size >= QVR_VOL_SIZE && std::memcmp(data, vol_, QVR_VOL_SIZE) == 0 ? 0 : 1;
+            size >= QVR_VOL_SIZE && std::memcmp(head, vol_, QVR_VOL_SIZE) == 0 ? 0 : 1;
     }
-    QvrOutPayload payload{id.stream, id.key, id.number, size, id.pts, data};
+    QvrOutPayload payload{id.stream, id.key, id.number, size,
+                          id.pts,    spans,  count,     static_cast<uint8_t>(lasting ? 1 : 0)};
+    QvrSpan with_vol{};
     if (writer->vol_pending) {
         // The decoder needs the layer header in front of the first key frame.
         if (size > UINT32_MAX - QVR_VOL_SIZE) {
@@ -338,8 +373,11 @@ int32_t Extraction::place(const ObjectId& id, const uint8_t* data, uint32_t size
             return QVR_ERROR_OUTOFMEM;
         }
         std::memcpy(scratch_.bytes, vol_, QVR_VOL_SIZE);
-        std::memcpy(scratch_.bytes + QVR_VOL_SIZE, data, size);
-        payload.data = scratch_.bytes;
+        gather(spans, count, size, scratch_.bytes + QVR_VOL_SIZE);
+        with_vol = QvrSpan{scratch_.bytes, size + QVR_VOL_SIZE};
+        payload.spans = &with_vol;
+        payload.span_count = 1;
+        payload.lasting = 0;
         payload.media_object_size = size + QVR_VOL_SIZE;
         writer->vol_pending = 0;
     }
@@ -361,17 +399,34 @@ int32_t Extraction::collect(const QvrPacket& packet, const QvrPayload& payload) 
         }
         take = c.size - c.got;
     }
-    if (!c.data.reserve(static_cast<uint64_t>(c.got) + take)) {
-        return QVR_ERROR_OUTOFMEM;
+    if (take > 0) {
+        if (packet.mapped) {
+            c.spans.push_back(QvrSpan{payload.data, take});
+        } else {
+            // The packet's buffer is read over by the next packet.
+            if (!c.copies.reserve(static_cast<uint64_t>(c.copied) + take)) {
+                return QVR_ERROR_OUTOFMEM;
+            }
+            std::memcpy(c.copies.bytes + c.copied, payload.data, take);
+            c.copied += take;
+            c.spans.push_back(QvrSpan{nullptr, take});
+            c.lasting = false;
+        }
     }
-    std::memcpy(c.data.bytes + c.got, payload.data, take);
     c.got += take;
     put32(c.saved + 16, c.got);
     if (c.got < c.size) {
         return 0;
     }
     c.active = false;
-    return place(c.id, c.data.bytes, c.size);
+    uint64_t at = 0;
+    for (QvrSpan& span : c.spans) {
+        if (span.bytes == nullptr) {
+            span.bytes = c.copies.bytes + at;
+            at += span.size;
+        }
+    }
+    return place(c.id, c.spans.data(), static_cast<uint32_t>(c.spans.size()), c.size, c.lasting);
 }
 
 int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
@@ -408,7 +463,8 @@ int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
     const ObjectId id{payload.stream_number, payload.key_frame,
                       static_cast<uint8_t>(payload.media_object_number), payload.pts, slot};
     if (!piece) {
-        return place(id, payload.data, payload.datalen);
+        const QvrSpan whole{payload.data, payload.datalen};
+        return place(id, &whole, 1, payload.datalen, packet.mapped != 0);
     }
     if (payload.datalen > payload.media_object_size) {
         return QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE;
@@ -418,6 +474,9 @@ int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
     c.id = id;
     c.size = payload.media_object_size;
     c.got = 0;
+    c.lasting = true;
+    c.spans.clear();
+    c.copied = 0;
     // The identity the next packet's first payload continues from, in the recorder's
     // payload header layout.
     std::memset(c.saved, 0, sizeof(c.saved));

@@ -1,5 +1,6 @@
 #include "container/qvr_file.h"
 
+#include "container/qvr_mapped_stream.h"
 #include "container/qvr_recording.h"
 #include "ui/message_box.h"
 
@@ -55,6 +56,14 @@ int32_t read_audio_channel_definition(const QvrIoStream& stream) {
     return byte & 0x0F;
 }
 
+void close_stream(QvrIoStream* stream) {
+    if (qvr_is_mapped_stream(stream)) {
+        qvr_mapped_stream_close(stream);
+    } else if (stream->opaque != nullptr) {
+        std::fclose(static_cast<FILE*>(stream->opaque));
+    }
+}
+
 } // namespace
 
 QvrFile* qvr_file_open(const char* path, int32_t mode) {
@@ -71,23 +80,25 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
         std::fclose(handle);
         return nullptr;
     }
+    QvrIoStream stream{file_read, file_write, file_seek, handle};
     if (reading) {
         // A recording is read in whole packets straight into the packet buffer; stdio's
         // own buffer would only add a copy and split every read in two.
         std::setvbuf(handle, nullptr, _IONBF, 0);
+        // A regular file is read through a map: the packets are then taken in place.
+        qvr_mapped_stream_open(handle, &stream);
     }
-    QvrIoStream stream{file_read, file_write, file_seek, handle};
     if (reading) {
         const int32_t definition = read_audio_channel_definition(stream);
         if (definition > kMaxAudioChannelDefinition) {
-            std::fclose(handle);
+            close_stream(&stream);
             MessageBox(nullptr, "The Audio channel definition isn't correct, please check it !",
                        "Warning", MB_OK);
             return nullptr;
         }
         qvr_set_audio_channel_definition(definition);
         if (stream.seek(stream.opaque, 0) != 0) {
-            std::fclose(handle);
+            close_stream(&stream);
             return nullptr;
         }
     }
@@ -96,7 +107,7 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
     if (file == nullptr || copy == nullptr) {
         delete file;
         std::free(copy);
-        std::fclose(handle);
+        close_stream(&stream);
         return nullptr;
     }
     file->path = copy;
@@ -125,10 +136,12 @@ void qvr_file_close(QvrFile* file) {
         std::free(entry.extended);
     }
     if (file->path != nullptr) {
-        if (file->stream.opaque != nullptr) {
-            std::fclose(static_cast<FILE*>(file->stream.opaque));
-        }
+        close_stream(&file->stream);
         std::free(file->path);
     }
     delete file;
+}
+
+bool qvr_file_use_map(QvrFile* file, bool use) {
+    return file != nullptr && qvr_mapped_stream_use_map(&file->stream, use);
 }

@@ -147,3 +147,8 @@ QvrFile* qvr_file_open(const char* path, int32_t mode);
 // Frees the header tree, the data object, the index, the stream formats, closes the
 // stream when `path` is set, and frees the object. Accepts none.
 void qvr_file_close(QvrFile* file);
+
+// A regular file opened for reading is read through a read-only memory map (the file
+// must not shrink while it is open). Switches its reading to read() (false) or back to
+// the map (true) from the position reached; false when the file has no map.
+bool qvr_file_use_map(QvrFile* file, bool use);

@@ -1,6 +1,7 @@
 #include "container/qvr_packet.h"
 
 #include "container/qvr_errors.h"
+#include "container/qvr_mapped_stream.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,18 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
     return 0;
 }
 
+// Gives `data` back its own buffer after a packet taken from a map.
+void unmap(QvrPacket* packet) {
+    if (packet->mapped == 0) {
+        return;
+    }
+    packet->data = packet->own_data;
+    packet->data_size = packet->own_data_size;
+    packet->own_data = nullptr;
+    packet->own_data_size = 0;
+    packet->mapped = 0;
+}
+
 void clear_fields(QvrPacket* packet) {
     packet->ec_length = 0;
     packet->ec_data = nullptr;
@@ -229,6 +242,7 @@ void qvr_packet_reset(QvrPacket* packet, int32_t fresh) {
     if (packet == nullptr) {
         return;
     }
+    unmap(packet);
     clear_fields(packet);
     if (fresh == 1) {
         std::free(packet->data);
@@ -253,6 +267,7 @@ void qvr_packet_free(QvrPacket* packet) {
     if (packet == nullptr) {
         return;
     }
+    unmap(packet);
     std::free(packet->data);
     std::free(packet->payloads);
     std::free(packet);
@@ -270,14 +285,6 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
     if (size == 0 || size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return QVR_ERROR_INVALID_LENGTH;
     }
-    if (packet->data == nullptr || packet->data_size < size) {
-        auto* grown = static_cast<uint8_t*>(std::realloc(packet->data, size));
-        if (grown == nullptr) {
-            return QVR_ERROR_OUTOFMEM;
-        }
-        packet->data = grown;
-        packet->data_size = size;
-    }
     if (packet->payloads == nullptr) {
         packet->payloads = static_cast<QvrPayload*>(
             std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
@@ -289,9 +296,36 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
     }
     clear_fields(packet);
 
-    if (int32_t result = qvr_read_exact(&file->stream, packet->data, static_cast<int32_t>(size));
-        result < 0) {
-        return result;
+    // A mapped recording's packet is parsed where it lies; any other is read into the
+    // packet's own buffer.
+    const uint8_t* view = nullptr;
+    const int32_t viewed = qvr_stream_view(&file->stream, static_cast<int32_t>(size), &view);
+    if (viewed < 0) {
+        return viewed;
+    }
+    if (viewed > 0) {
+        if (packet->mapped == 0) {
+            packet->own_data = packet->data;
+            packet->own_data_size = packet->data_size;
+            packet->mapped = 1;
+        }
+        packet->data = const_cast<uint8_t*>(view);
+        packet->data_size = size;
+    } else {
+        unmap(packet);
+        if (packet->data == nullptr || packet->data_size < size) {
+            auto* grown = static_cast<uint8_t*>(std::realloc(packet->data, size));
+            if (grown == nullptr) {
+                return QVR_ERROR_OUTOFMEM;
+            }
+            packet->data = grown;
+            packet->data_size = size;
+        }
+        if (int32_t result =
+                qvr_read_exact(&file->stream, packet->data, static_cast<int32_t>(size));
+            result < 0) {
+            return result;
+        }
     }
     uint8_t* const data = packet->data;
     uint8_t* const end = data + size;

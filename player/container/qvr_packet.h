@@ -34,9 +34,15 @@ struct QvrPacket {
     uint32_t payload_data_len;  // bytes from the first payload to the end of the packet
     uint8_t* payload_data;
     uint8_t* data;
-    uint32_t data_size;          // allocated size of `data`
+    uint32_t data_size;          // allocated size of `data`; the packet's size while mapped
     uint8_t length_type_flags;   // bit 0: multiple payloads
     uint32_t payloads_allocated; // records allocated in `payloads`
+    // 1 while `data` points at the packet inside a mapped recording, where its bytes stay
+    // until the recording is closed (read-only: never write through the payloads). The
+    // packet's own buffer waits in `own_data` meanwhile.
+    uint8_t mapped;
+    uint8_t* own_data;
+    uint32_t own_data_size;
 };
 
 inline constexpr uint16_t QVR_PACKET_PAYLOADS_CAPACITY = 63;

@@ -5,11 +5,14 @@
 #include "container/qvr_header.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/uio.h>
 
 namespace {
 
@@ -26,9 +29,16 @@ constexpr uint32_t kAudioStream = 1;
 constexpr uint64_t kIndexFixedSize = 56;
 constexpr uint64_t kIndexEntrySize = 6;
 constexpr uint64_t kIndexInterval = 10000000; // one second in 100-ns units
-constexpr uint64_t kWriteChunk = 1u << 30;
-// Large output writes: one system call per few dozen packets.
-constexpr size_t kOutputBuffer = 1u << 20;
+// A batch of pending bytes, written by one system call: at most this many entries (a
+// packet takes a few) and about this many bytes. Larger writes make the system fill its
+// page cache in larger blocks, each zeroed and then copied into beyond the reach of the
+// processor's caches: with batches of 4 MiB a split takes about half as long again.
+constexpr uint32_t kBatchEntries = 1024;
+constexpr uint64_t kBatchBytes = 1u << 20;
+// Room for headers and copied bytes beyond one packet's worth.
+constexpr uint64_t kArenaRoom = 1u << 20;
+constexpr uint32_t kZeroBlock = 64 * 1024;
+const uint8_t kZeros[kZeroBlock] = {};
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -63,38 +73,107 @@ int32_t fail(QvrWriter* writer) {
     return QVR_ERROR_FAIL_WRITE_FILE;
 }
 
-// Writes `size` bytes at the current position; a short write marks the output failed.
-int32_t write_bytes(QvrWriter* writer, const uint8_t* data, uint64_t size) {
+// Writes the entries [0, count) at `write_position`, all of them or fails the output.
+int32_t write_entries(QvrWriter* writer, struct iovec* entries, uint32_t count) {
+    FILE* handle = handle_of(writer);
+    if (handle == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    const int fd = fileno(handle);
+    uint32_t first = 0;
+    while (first < count) {
+        const int batch = static_cast<int>(std::min<uint32_t>(count - first, IOV_MAX));
+        if (writer->write_position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+            return fail(writer);
+        }
+        const ssize_t written =
+            pwritev(fd, entries + first, batch, static_cast<off_t>(writer->write_position));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return fail(writer);
+        }
+        writer->write_position += static_cast<uint64_t>(written);
+        // Past the entries written whole; a part-written one keeps its rest.
+        auto left = static_cast<size_t>(written);
+        while (first < count && left >= entries[first].iov_len) {
+            left -= entries[first].iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            entries[first].iov_base = static_cast<uint8_t*>(entries[first].iov_base) + left;
+            entries[first].iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+// Writes every pending byte.
+int32_t drain(QvrWriter* writer) {
     if (writer->failed) {
         return QVR_ERROR_FAIL_WRITE_FILE;
     }
-    const QvrIoStream& stream = writer->file->stream;
-    if (stream.write == nullptr) {
-        return QVR_ERROR_INTERNAL;
+    const uint32_t count = writer->pending_count;
+    writer->pending_count = 0;
+    writer->pending_bytes = 0;
+    writer->arena_used = 0;
+    return write_entries(writer, writer->pending, count);
+}
+
+// Appends an entry to the pending bytes; false when the list cannot grow.
+bool push(QvrWriter* writer, const void* bytes, size_t size) {
+    if (size == 0) {
+        return true;
+    }
+    if (writer->pending_count == writer->pending_capacity) {
+        const uint32_t capacity = writer->pending_capacity * 2;
+        auto* grown = static_cast<struct iovec*>(
+            std::realloc(writer->pending, capacity * sizeof(struct iovec)));
+        if (grown == nullptr) {
+            return false;
+        }
+        writer->pending = grown;
+        writer->pending_capacity = capacity;
+    }
+    writer->pending[writer->pending_count++] = {const_cast<void*>(bytes), size};
+    writer->pending_bytes += size;
+    return true;
+}
+
+// `size` bytes of the arena, which the caller made sure has them.
+uint8_t* take(QvrWriter* writer, uint64_t size) {
+    uint8_t* bytes = writer->arena + writer->arena_used;
+    writer->arena_used += size;
+    return bytes;
+}
+
+// Writes `size` bytes at the current position (after the pending bytes); a short write
+// marks the output failed.
+int32_t write_bytes(QvrWriter* writer, const uint8_t* data, uint64_t size) {
+    if (int32_t result = drain(writer); result < 0) {
+        return result;
     }
     while (size > 0) {
-        const auto chunk = static_cast<int32_t>(std::min(size, kWriteChunk));
-        if (stream.write(stream.opaque, data, chunk) != chunk) {
-            return fail(writer);
+        const size_t chunk = std::min<uint64_t>(size, 1u << 30);
+        struct iovec entry = {const_cast<uint8_t*>(data), chunk};
+        if (int32_t result = write_entries(writer, &entry, 1); result < 0) {
+            return result;
         }
         data += chunk;
-        size -= static_cast<uint64_t>(chunk);
+        size -= chunk;
     }
     return 0;
 }
 
 int32_t seek_to(QvrWriter* writer, uint64_t offset) {
-    if (writer->failed) {
-        return QVR_ERROR_FAIL_WRITE_FILE;
+    if (int32_t result = drain(writer); result < 0) {
+        return result;
     }
-    const QvrIoStream& stream = writer->file->stream;
-    if (stream.seek == nullptr) {
-        return QVR_ERROR_INTERNAL;
-    }
-    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
-        stream.seek(stream.opaque, static_cast<int64_t>(offset)) != 0) {
+    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         return fail(writer);
     }
+    writer->write_position = offset;
     return 0;
 }
 
@@ -140,11 +219,39 @@ bool grow_times(QvrWriter* writer) {
     return true;
 }
 
-// Appends one payload (header, then `length` bytes of the object from `offset`) to the
-// packet under construction, which has room for it.
-void append(QvrWriter* writer, const QvrOutPayload& payload, uint32_t offset, uint32_t length) {
+// Where place() has come to in the object's spans.
+struct SpanCursor {
+    const QvrSpan* span;
+    uint32_t at; // bytes of `span` already taken
+};
+
+// Starts a packet: the pending bytes are written first when the batch is full or the arena
+// might not hold this packet's headers and copies (never more than the packet size).
+int32_t start_packet(QvrWriter* writer) {
+    if (writer->pending_count >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
+        writer->arena_capacity - writer->arena_used < writer->file->packet_size) {
+        if (int32_t result = drain(writer); result < 0) {
+            return result;
+        }
+    }
+    writer->packet_first = writer->pending_count;
+    if (!push(writer, take(writer, QVR_OUT_PACKET_HEADER), QVR_OUT_PACKET_HEADER)) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    return 0;
+}
+
+// Appends one payload (header, then the object's next `length` bytes from `cursor`, at
+// `offset` in the object) to the packet under construction, which has room for it.
+int32_t append(QvrWriter* writer, const QvrOutPayload& payload, SpanCursor& cursor, uint32_t offset,
+               uint32_t length) {
     QvrPacket* out = writer->out;
-    uint8_t* header = out->data + QVR_OUT_PACKET_HEADER + writer->out_used;
+    if (out->payload_count == 0) {
+        if (int32_t result = start_packet(writer); result < 0) {
+            return result;
+        }
+    }
+    uint8_t* header = take(writer, QVR_OUT_PAYLOAD_HEADER);
     header[0] = static_cast<uint8_t>((payload.stream_number & 0x7F) | (payload.key_frame << 7));
     header[1] = payload.media_object_number;
     put32(header + 2, offset);
@@ -152,7 +259,29 @@ void append(QvrWriter* writer, const QvrOutPayload& payload, uint32_t offset, ui
     put32(header + 7, payload.media_object_size);
     put32(header + 11, payload.pts); // made absolute when the packet is flushed
     put16(header + 15, length);
-    std::memcpy(header + QVR_OUT_PAYLOAD_HEADER, payload.data + offset, length);
+    if (!push(writer, header, QVR_OUT_PAYLOAD_HEADER)) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    uint8_t* copy = payload.lasting ? nullptr : take(writer, length);
+    if (copy != nullptr && !push(writer, copy, length)) {
+        return QVR_ERROR_OUTOFMEM;
+    }
+    for (uint32_t left = length; left > 0;) {
+        while (cursor.at == cursor.span->size) {
+            ++cursor.span;
+            cursor.at = 0;
+        }
+        const uint32_t n = std::min(left, cursor.span->size - cursor.at);
+        const uint8_t* bytes = cursor.span->bytes + cursor.at;
+        if (copy != nullptr) {
+            std::memcpy(copy, bytes, n);
+            copy += n;
+        } else if (!push(writer, bytes, n)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        cursor.at += n;
+        left -= n;
+    }
     QvrPayload& record = out->payloads[out->payload_count++];
     record = QvrPayload{};
     record.stream_number = payload.stream_number;
@@ -163,8 +292,8 @@ void append(QvrWriter* writer, const QvrOutPayload& payload, uint32_t offset, ui
     record.pts = payload.pts;
     record.datalen = length;
     record.header = header;
-    record.data = header + QVR_OUT_PAYLOAD_HEADER;
     writer->out_used += QVR_OUT_PAYLOAD_HEADER + length;
+    return 0;
 }
 
 uint32_t shifted(const QvrWriter* writer, uint32_t time) {
@@ -254,15 +383,30 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     file->data_packets_count = 0;
     file->play_duration = 0;
     file->file_size = 0;
-    if (FILE* handle = handle_of(writer)) {
-        std::setvbuf(handle, nullptr, _IOFBF, kOutputBuffer);
+    writer->arena_capacity = static_cast<uint64_t>(file->packet_size) + kArenaRoom;
+    writer->arena = static_cast<uint8_t*>(std::malloc(writer->arena_capacity));
+    writer->pending_capacity = 2 * kBatchEntries;
+    writer->pending =
+        static_cast<struct iovec*>(std::malloc(writer->pending_capacity * sizeof(struct iovec)));
+    if (writer->arena == nullptr || writer->pending == nullptr) {
+        qvr_writer_close(writer);
+        return nullptr;
     }
     if (slot != QVR_WAV_SLOT) {
-        writer->out = qvr_packet_create(file, 1);
+        // Packets are put together in the pending bytes; the record only lists payloads.
+        writer->out = qvr_packet_create(file, 0);
         if (writer->out == nullptr || file->packet_size < QVR_OUT_PACKET_HEADER + kSingleHeaders) {
             qvr_writer_close(writer);
             return nullptr;
         }
+        writer->out->payloads = static_cast<QvrPayload*>(
+            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
+        if (writer->out->payloads == nullptr) {
+            qvr_writer_close(writer);
+            return nullptr;
+        }
+        writer->out->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
+        writer->out->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
         if (sync && keep_audio) {
             writer->audio_offsets =
                 static_cast<uint8_t*>(std::calloc(QVR_AUDIO_OFFSETS_CAPACITY, sizeof(uint32_t)));
@@ -295,9 +439,12 @@ int32_t qvr_writer_close(QvrWriter* writer) {
     }
     int32_t result = writer->failed ? QVR_ERROR_FAIL_WRITE_FILE : 0;
     if (writer->file != nullptr) {
-        // Close the stream here, where its last buffered bytes can still fail to reach the
+        // Close the stream here, where its last pending bytes can still fail to reach the
         // disk; the file record then has nothing left to close.
         if (FILE* handle = handle_of(writer)) {
+            if (writer->pending_count > 0 && drain(writer) < 0) {
+                result = QVR_ERROR_FAIL_WRITE_FILE;
+            }
             const bool flushed = std::fflush(handle) == 0 && std::ferror(handle) == 0;
             if (std::fclose(handle) != 0 || !flushed) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
@@ -311,6 +458,8 @@ int32_t qvr_writer_close(QvrWriter* writer) {
     std::free(writer->send_times);
     std::free(writer->durations);
     std::free(writer->header);
+    std::free(writer->pending);
+    std::free(writer->arena);
     std::free(writer);
     return result;
 }
@@ -364,9 +513,19 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
     const uint32_t packet = writer->file->packet_size;
     const uint32_t fresh = packet - QVR_OUT_PACKET_HEADER - QVR_OUT_PAYLOAD_HEADER;
     const uint32_t size = payload.media_object_size;
+    uint64_t spanned = 0;
+    for (uint32_t i = 0; i < payload.span_count; ++i) {
+        spanned += payload.spans[i].size;
+    }
+    if (spanned != size) {
+        return QVR_ERROR_INTERNAL;
+    }
+    SpanCursor cursor{payload.spans, 0};
     const uint32_t room = packet - QVR_OUT_PACKET_HEADER - writer->out_used;
     if (QVR_OUT_PAYLOAD_HEADER + static_cast<uint64_t>(size) <= room) {
-        append(writer, payload, 0, size);
+        if (int32_t result = append(writer, payload, cursor, 0, size); result < 0) {
+            return result;
+        }
         if (QVR_OUT_PAYLOAD_HEADER + size == room ||
             writer->out->payload_count == QVR_OUT_MAX_PAYLOADS) {
             return std::min(qvr_flush_packet(writer->slot, writer, writer->sync), 0);
@@ -376,20 +535,24 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
     uint32_t offset = 0;
     if (room > QVR_OUT_PAYLOAD_HEADER) {
         offset = room - QVR_OUT_PAYLOAD_HEADER;
-        append(writer, payload, 0, offset);
+        if (int32_t result = append(writer, payload, cursor, 0, offset); result < 0) {
+            return result;
+        }
     }
     if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
         return result;
     }
     while (size - offset > fresh) {
-        append(writer, payload, offset, fresh);
+        if (int32_t result = append(writer, payload, cursor, offset, fresh); result < 0) {
+            return result;
+        }
         offset += fresh;
         if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
             return result;
         }
     }
     if (offset < size) {
-        append(writer, payload, offset, size - offset);
+        return std::min(append(writer, payload, cursor, offset, size - offset), 0);
     }
     return 0;
 }
@@ -406,15 +569,29 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     if (slot == QVR_WAV_SLOT) {
         const QvrPayload& payload = out->payloads[0];
         out->payload_count = 0;
-        if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
-            return result;
+        if (writer->pending_count >= kBatchEntries ||
+            writer->arena_capacity - writer->arena_used < payload.datalen) {
+            if (int32_t result = drain(writer); result < 0) {
+                return result;
+            }
+        }
+        if (writer->arena_capacity < payload.datalen) {
+            if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
+                return result;
+            }
+        } else {
+            uint8_t* copy = take(writer, payload.datalen);
+            std::memcpy(copy, payload.data, payload.datalen);
+            if (!push(writer, copy, payload.datalen)) {
+                return QVR_ERROR_OUTOFMEM;
+            }
         }
         writer->file->file_size += payload.datalen;
         return 1;
     }
     QvrFile* file = writer->file;
     const uint32_t packet = file->packet_size;
-    uint8_t* p = out->data;
+    uint8_t* p = static_cast<uint8_t*>(writer->pending[writer->packet_first].iov_base);
     const QvrPayload* payloads = out->payloads;
     const bool single = count == 1;
     uint32_t padding = packet - QVR_OUT_PACKET_HEADER - writer->out_used;
@@ -483,28 +660,28 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     }
 
     if (!grow_times(writer)) {
+        writer->pending_count = writer->packet_first; // the packet is not written
         return -1;
     }
     writer->send_times[writer->times_count] = send_time / 1000.0;
     writer->durations[writer->times_count] = duration / 1000.0;
     ++writer->times_count;
 
-    const uint32_t used = writer->out_used;
     if (single) {
-        // The single-payload form: no Payload Flags byte, no payload length field.
-        const uint32_t length = payloads[0].datalen;
-        std::memmove(p + 10, p + QVR_OUT_PACKET_HEADER, 15);
-        std::memmove(p + kSingleHeaders, p + QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER,
-                     length);
-        std::memset(p + kSingleHeaders + length, 0, packet - kSingleHeaders - length);
-    } else {
-        std::memset(p + QVR_OUT_PACKET_HEADER + used, 0, packet - QVR_OUT_PACKET_HEADER - used);
+        // The single-payload form: no Payload Flags byte, no payload length field. The
+        // payload header follows the packet header's first 10 bytes.
+        writer->pending[writer->packet_first].iov_len = 10;
+        writer->pending[writer->packet_first + 1].iov_len = 15;
+    }
+    for (uint32_t zeros = padding; zeros > 0;) {
+        const uint32_t n = std::min(zeros, kZeroBlock);
+        if (!push(writer, kZeros, n)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+        zeros -= n;
     }
     out->payload_count = 0;
     writer->out_used = 0;
-    if (int32_t result = write_bytes(writer, p, packet); result < 0) {
-        return result;
-    }
     file->file_size += packet;
     return static_cast<int32_t>(count);
 }

@@ -29,14 +29,28 @@ inline constexpr uint64_t QVR_SETTINGS_OFFSET = 650;
 inline constexpr uint64_t QVR_AUDIO_OFFSETS_OFFSET = 661;
 inline constexpr uint64_t QVR_MIN_FIXED_HEADER_SIZE = 662;
 
-// One piece of a media object to be placed into an output.
+struct iovec;
+
+// A run of bytes of a media object.
+struct QvrSpan {
+    const uint8_t* bytes;
+    uint32_t size;
+};
+
+// One media object to be placed into an output.
 struct QvrOutPayload {
     uint8_t stream_number;
     uint8_t key_frame;
     uint8_t media_object_number;
     uint32_t media_object_size; // the whole object as written (VOL header included)
     uint32_t pts;               // milliseconds, preroll removed
-    const uint8_t* data;        // the whole object's bytes
+    // The object's bytes: `span_count` runs in order, their sizes adding up to
+    // `media_object_size`.
+    const QvrSpan* spans;
+    uint32_t span_count;
+    // 1 when the bytes stay valid until the writer is closed (a mapped recording's): they
+    // are then written from where they are. Otherwise they are copied at once.
+    uint8_t lasting;
 };
 
 struct QvrWriter {
@@ -59,8 +73,20 @@ struct QvrWriter {
     double* durations;
     uint64_t times_count;
     uint64_t times_capacity;
-    QvrPacket* out;    // the packet under construction
+    QvrPacket* out;    // the payload records of the packet under construction
     uint32_t out_used; // bytes its payloads take (headers included)
+    // The bytes not yet written, in order from `write_position`: headers, padding and
+    // copied bytes in `arena`, lasting payload bytes where they are. They are written
+    // many packets at a time, and before anything is written elsewhere in the file.
+    struct iovec* pending;
+    uint32_t pending_count;
+    uint32_t pending_capacity;
+    uint64_t pending_bytes;
+    uint32_t packet_first; // the pending entry of the packet header under construction
+    uint8_t* arena;
+    uint64_t arena_used;
+    uint64_t arena_capacity;
+    uint64_t write_position;
     // This output's copy of the recording's header and data object header, as written.
     uint8_t* header;
     uint64_t header_size; // header object size + 50
@@ -79,7 +105,7 @@ struct QvrWriter {
 // none when an allocation fails (the file is closed then).
 QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t slot, int32_t sync,
                              int32_t keep_audio);
-// Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last buffered bytes could not
+// Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last pending bytes could not
 // be written. Frees the writer. Accepts none.
 int32_t qvr_writer_close(QvrWriter* writer);
 
@@ -100,7 +126,8 @@ int32_t qvr_writer_begin_video(QvrWriter* writer, const uint8_t* header_bytes, u
 
 // Places one whole media object into the output by the packing rule: appended to the packet
 // under construction while it fits, else split into pieces, the first filling the packet,
-// the middle ones each in a packet of its own, the last starting the next packet.
+// the middle ones each in a packet of its own, the last starting the next packet. Finished
+// packets are written later, a batch at a time; a failure shows in a later call.
 int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload);
 
 // Completes and writes the packet under construction. Returns the payloads written (0 for

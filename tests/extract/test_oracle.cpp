@@ -252,6 +252,46 @@ TEST(OracleRecording, TheRecordingsOwnChannelLacksTheVolHeader) {
     EXPECT_NE(decode.output.find("missing VOL header"), std::string::npos) << decode.output;
 }
 
+// A recording is read through a memory map where it can be, else with read(): both give
+// the same files, byte for byte.
+TEST(OracleRecording, ReadingThroughTheMapOrWithReadGivesTheSameFiles) {
+    TempFolder dir("rec");
+    const std::string recording = dir.path + "/Gate.qvr";
+    // Key frames over several packets, the VOL header in the stream, continuations with
+    // zeroed fields, and the audio in channel 3.
+    ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording) +
+                  " --width 640 --height 480 --bitrate 6000000 --gop 5 --seconds 2"
+                  " --vol-in-stream --zeroed-continuation --audio-definition 2")
+                  .status,
+              0);
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "no sync");
+        TempFolder mapped("mapped");
+        TempFolder read("read");
+        for (const bool map : {true, false}) {
+            ASSERT_EQ(qvr_open_recording(recording.c_str()), 1);
+            ASSERT_TRUE(qvr_file_use_map(qvr_current_recording(), map));
+            QvrExtractOptions options;
+            options.sync = sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
+            EXPECT_EQ(qvr_extract_channels(qvr_current_recording(),
+                                           (map ? mapped : read).path.c_str(), &options),
+                      1);
+            qvr_close_recording();
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(mapped.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names.size(), sync ? 4u : 5u);
+        for (const std::string& name : names) {
+            const Bytes bytes = read_file(mapped.path + "/" + name);
+            // More than a header: the audio, or at least a packet.
+            EXPECT_GT(bytes.size(), name.ends_with(".wav") ? 90u : 32768u) << name;
+            EXPECT_TRUE(bytes == read_file(read.path + "/" + name)) << name;
+        }
+    }
+}
+
 // quenlo-split as the user runs it: a copy of the program in a folder with its Config.INI.
 class SplitTool : public testing::Test {
 protected:
