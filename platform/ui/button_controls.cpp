@@ -5,12 +5,12 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 
 namespace ui::detail {
 namespace {
@@ -170,7 +170,8 @@ bool HandleButton(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         *result = 0;
         return true;
     case BM_GETSTATE:
-        *result = static_cast<LRESULT>(CheckState(widget) | (button && button->isDown() ? BST_PUSHED : 0));
+        *result = static_cast<LRESULT>(CheckState(widget) |
+                                       (button && button->isDown() ? BST_PUSHED : 0));
         return true;
     case BM_SETSTATE:
         if (button) {

@@ -135,8 +135,8 @@ bool HandleListMessage(const ListParts& list, bool editable, UINT message, WPARA
             return true;
         }
         const QRect r = ItemRect(list, index);
-        *reinterpret_cast<RECT*>(lParam) = RECT{r.left(), r.top(), r.left() + r.width(),
-                                                r.top() + r.height()};
+        *reinterpret_cast<RECT*>(lParam) =
+            RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         *result = LB_OKAY;
         return true;
     }
@@ -156,8 +156,8 @@ bool HandleListMessage(const ListParts& list, bool editable, UINT message, WPARA
     }
     case LB_GETITEMDATA: {
         const QModelIndex index = Index(list, wParam);
-        *result = index.isValid() ? static_cast<LRESULT>(index.data(Qt::UserRole).toLongLong())
-                                  : LB_ERR;
+        *result =
+            index.isValid() ? static_cast<LRESULT>(index.data(Qt::UserRole).toLongLong()) : LB_ERR;
         return true;
     }
     case LB_FINDSTRINGEXACT: {

@@ -178,7 +178,8 @@ bool BuildDialog(HWND hwnd, const DialogTemplate& t, LPARAM param, bool show) {
         return false;
     }
     const HWND first = FirstFocusable(hwnd);
-    if (SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hwnd)) {
+    if (SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) &&
+        IsWindow(hwnd)) {
         if (const HWND focus = FirstFocusable(hwnd)) {
             SetFocus(focus);
         }

@@ -30,17 +30,24 @@ inline constexpr DWORD DS_FIXEDSYS = 0x0008;
 inline constexpr DWORD DS_CENTER = 0x0800;
 inline constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
 
-// One control of a template, in the order of a resource script's CONTROL statement.
+// One control of a template, in the order of a resource script's CONTROL statement:
+// text, id, class ("BUTTON", "STATIC", "COMBOBOX" ... see controls.h), style (WS_CHILD
+// is implied; WS_VISIBLE is as given), then x, y, width and height in dialog units.
 struct DialogItemTemplate {
+    DialogItemTemplate(std::string itemText, int itemId, std::string itemClass, DWORD itemStyle,
+                       int left, int top, int width, int height, DWORD itemExStyle = 0)
+        : text(std::move(itemText)), id(itemId), className(std::move(itemClass)), style(itemStyle),
+          x(left), y(top), cx(width), cy(height), exStyle(itemExStyle) {}
+
     std::string text;
-    int id = 0;
-    std::string className; // "BUTTON", "STATIC", "COMBOBOX" ... (see controls.h)
-    DWORD style = 0;       // WS_CHILD is implied; WS_VISIBLE is as given
-    int x = 0;             // dialog units
-    int y = 0;
-    int cx = 0;
-    int cy = 0;
-    DWORD exStyle = 0;
+    int id;
+    std::string className;
+    DWORD style;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    DWORD exStyle;
 };
 
 struct DialogTemplate {
@@ -73,9 +80,11 @@ const DialogTemplate* FindDialogResource(int id);
 class Dialog : public Window {
 public:
     Dialog() = default;
-    Dialog(const DialogTemplate* dialogTemplate, HWND owner) : m_template(dialogTemplate), m_owner(owner) {}
+    Dialog(const DialogTemplate* dialogTemplate, HWND owner)
+        : m_template(dialogTemplate), m_owner(owner) {}
     // The registered template `resourceId` (see RegisterDialogResource).
-    Dialog(int resourceId, HWND owner) : m_template(FindDialogResource(resourceId)), m_owner(owner) {}
+    Dialog(int resourceId, HWND owner)
+        : m_template(FindDialogResource(resourceId)), m_owner(owner) {}
 
     // Creates the dialog, runs it modally (its owner disabled) until EndDialog, then
     // destroys it. Answers EndDialog's result; -1 when it could not be created, or was

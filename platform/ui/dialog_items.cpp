@@ -10,8 +10,9 @@
 
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
     const HWND item = GetDlgItem(dialog, id);
-    return item ? static_cast<BOOL>(SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)))
-                : FALSE;
+    return item
+               ? static_cast<BOOL>(SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)))
+               : FALSE;
 }
 
 UINT GetDlgItemText(HWND dialog, int id, char* buffer, int maxCount) {
@@ -22,8 +23,8 @@ UINT GetDlgItemText(HWND dialog, int id, char* buffer, int maxCount) {
         }
         return 0;
     }
-    return static_cast<UINT>(
-        SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<UINT>(SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(maxCount),
+                                         reinterpret_cast<LPARAM>(buffer)));
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {

@@ -20,8 +20,8 @@ std::vector<std::string> SplitPatterns(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t end = text.find(';', start);
-        std::string pattern = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                          : end - start);
+        std::string pattern =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         while (!pattern.empty() && pattern.front() == ' ') {
             pattern.erase(pattern.begin());
         }
@@ -74,8 +74,7 @@ QString QtFilter(const FileFilter& filter) {
     if (description.isEmpty()) {
         description = patterns.join(QLatin1Char(' '));
     }
-    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-           QLatin1Char(')');
+    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& request) {
@@ -133,8 +132,8 @@ std::string ResultBuffer(const std::vector<std::string>& paths, bool multi, WORD
             out += path;
             out.push_back('\0');
         }
-        *fileOffset = static_cast<WORD>(std::min<size_t>(0xFFFF, paths.front().size() -
-                                                                     nameOf(paths.front()).size()));
+        *fileOffset = static_cast<WORD>(
+            std::min<size_t>(0xFFFF, paths.front().size() - nameOf(paths.front()).size()));
     } else {
         out = folder.empty() ? std::string("/") : folder;
         out.push_back('\0');
@@ -161,8 +160,8 @@ std::vector<FileFilter> ParseFileFilter(const std::string& filter) {
     size_t start = 0;
     while (start < filter.size()) {
         const size_t end = filter.find(separator, start);
-        parts.push_back(filter.substr(start, end == std::string::npos ? std::string::npos
-                                                                      : end - start));
+        parts.push_back(
+            filter.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) {
             break;
         }
@@ -175,13 +174,13 @@ std::vector<FileFilter> ParseFileFilterList(const char* filter) {
     if (!filter) {
         return {};
     }
+    // A '|' form handed over where the NUL form is expected ends at its first NUL.
+    if (std::strchr(filter, '|')) {
+        return ParseFileFilter(filter);
+    }
     std::vector<std::string> parts;
     for (const char* p = filter; *p; p += std::strlen(p) + 1) {
         parts.emplace_back(p);
-    }
-    // A '|' form handed over where the NUL form is expected.
-    if (parts.size() == 1 && parts.front().find('|') != std::string::npos) {
-        return ParseFileFilter(parts.front());
     }
     return FromParts(parts);
 }
@@ -214,8 +213,7 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
     ask.filters = ui::ParseFileFilterList(request->lpstrFilter);
     ask.filterIndex = request->nFilterIndex > 0 ? static_cast<int>(request->nFilterIndex) - 1 : 0;
     ask.initialFolder = request->lpstrInitialDir ? request->lpstrInitialDir : "";
-    ask.initialName.assign(request->lpstrFile,
-                           strnlen(request->lpstrFile, request->nMaxFile));
+    ask.initialName.assign(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile));
     ask.flags = request->Flags;
     const auto paths = ui::AskOpenFiles(ask);
     if (!paths) {

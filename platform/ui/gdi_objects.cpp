@@ -197,8 +197,7 @@ SIZE MeasureText(HWND window, const std::string& text) {
 
 namespace detail {
 
-bool DefaultObjectMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                          LRESULT* result) {
+bool DefaultObjectMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     QWidget* widget = WidgetFromHwnd(hwnd);
     if (!widget) {
         return false;
@@ -363,8 +362,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int length, SIZE* size) {
     const DcObject* context = Lookup<DcObject>(dc);
     QFont font;
-    if (!context || !size || length < 0 || (length > 0 && !text) ||
-        !FontOf(context->font, &font)) {
+    if (!context || !size || length < 0 || (length > 0 && !text) || !FontOf(context->font, &font)) {
         return FALSE;
     }
     const QFontMetrics metrics(font);

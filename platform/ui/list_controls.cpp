@@ -198,7 +198,7 @@ bool HandleCombo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         return true;
     case CB_GETITEMHEIGHT:
         *result = combo->view()->sizeHintForRow(0) > 0 ? combo->view()->sizeHintForRow(0)
-                                                        : combo->fontMetrics().height() + 2;
+                                                       : combo->fontMetrics().height() + 2;
         return true;
     case CB_GETDROPPEDSTATE:
         *result = combo->ListWindow()->isVisible() ? TRUE : FALSE;
@@ -290,9 +290,8 @@ bool HandleListBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return false;
     }
     bool handled = false;
-    list->Quietly([&] {
-        handled = HandleListMessage(list->List(), true, message, wParam, lParam, result);
-    });
+    list->Quietly(
+        [&] { handled = HandleListMessage(list->List(), true, message, wParam, lParam, result); });
     return handled;
 }
 
@@ -309,9 +308,9 @@ WindowClass ComboBoxClass() {
             return;
         }
         // The open list is as tall as the template says, at least one item.
-        const int item = std::max(1, combo->view()->sizeHintForRow(0) > 0
-                                         ? combo->view()->sizeHintForRow(0)
-                                         : combo->fontMetrics().height() + 2);
+        const int item =
+            std::max(1, combo->view()->sizeHintForRow(0) > 0 ? combo->view()->sizeHintForRow(0)
+                                                             : combo->fontMetrics().height() + 2);
         if (spec.height != CW_USEDEFAULT && spec.height > combo->height()) {
             combo->setMaxVisibleItems(std::max(1, (spec.height - combo->height()) / item));
         }
@@ -363,14 +362,14 @@ BOOL GetComboBoxInfo(HWND hwnd, COMBOBOXINFO* info) {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
-    const QRect field =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    const QRect arrow =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
-    info->rcItem = RECT{field.left(), field.top(), field.left() + field.width(),
-                        field.top() + field.height()};
-    info->rcButton = RECT{arrow.left(), arrow.top(), arrow.left() + arrow.width(),
-                          arrow.top() + arrow.height()};
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, combo);
+    info->rcItem =
+        RECT{field.left(), field.top(), field.left() + field.width(), field.top() + field.height()};
+    info->rcButton =
+        RECT{arrow.left(), arrow.top(), arrow.left() + arrow.width(), arrow.top() + arrow.height()};
     info->stateButton = combo->ListWindow()->isVisible() ? 0x8 /* pressed */ : 0;
     info->hwndCombo = hwnd;
     info->hwndItem = combo->lineEdit() ? ui::HwndFromWidget(combo->lineEdit()) : nullptr;
@@ -381,7 +380,7 @@ BOOL GetComboBoxInfo(HWND hwnd, COMBOBOXINFO* info) {
 std::string ui::GetComboBoxItemText(HWND hwnd, int index) {
     ComboBox* combo = ComboOf(hwnd);
     return combo && index >= 0 && index < combo->count() ? FromQt(combo->itemText(index))
-                                                          : std::string();
+                                                         : std::string();
 }
 
 std::string ui::GetListBoxItemText(HWND hwnd, int index) {
@@ -390,7 +389,8 @@ std::string ui::GetListBoxItemText(HWND hwnd, int index) {
         return {};
     }
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    SendMessage(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    SendMessage(hwnd, LB_GETTEXT, static_cast<WPARAM>(index),
+                reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return text;
 }

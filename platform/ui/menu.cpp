@@ -104,7 +104,7 @@ bool MakeItem(UINT flags, UINT_PTR idOrSubMenu, const char* text, MenuItem* item
 
 void Fill(HMENU handle, const std::vector<MenuItemTemplate>& items) {
     for (const MenuItemTemplate& item : items) {
-        if (!item.items.empty() || (item.flags & MF_POPUP)) {
+        if (item.flags & MF_POPUP) {
             const HMENU sub = CreatePopupMenu();
             Fill(sub, item.items);
             AppendMenu(handle, item.flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub),
@@ -302,8 +302,8 @@ BOOL InsertMenu(HMENU handle, UINT item, UINT flags, UINT_PTR idOrSubMenu, const
     if (!before.menu) {
         return FALSE;
     }
-    before.menu->items.insert(before.menu->items.begin() + static_cast<std::ptrdiff_t>(before.index),
-                              entry);
+    before.menu->items.insert(
+        before.menu->items.begin() + static_cast<std::ptrdiff_t>(before.index), entry);
     return TRUE;
 }
 

@@ -35,15 +35,21 @@ inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;
 inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
 inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
-inline constexpr UINT TPM_NONOTIFY = 0x0080; // no WM_INITMENUPOPUP, no WM_COMMAND
+inline constexpr UINT TPM_NONOTIFY = 0x0080;  // no WM_INITMENUPOPUP, no WM_COMMAND
 inline constexpr UINT TPM_RETURNCMD = 0x0100; // answer the chosen id instead of WM_COMMAND
 
 inline constexpr UINT WM_UNINITMENUPOPUP = 0x0125;
 
-// One item of a menu resource: a command (id, text, flags), a separator
-// (MF_SEPARATOR), or a sub-menu (`items`, which makes it a pop-up even when empty
-// with MF_POPUP).
+// One item of a menu resource: a command (text, id, flags), a separator, or a
+// sub-menu (text and its items).
 struct MenuItemTemplate {
+    MenuItemTemplate(std::string itemText, UINT itemId, UINT itemFlags = MF_STRING)
+        : text(std::move(itemText)), id(itemId), flags(itemFlags) {}
+    MenuItemTemplate(std::string itemText, std::vector<MenuItemTemplate> subItems,
+                     UINT itemFlags = MF_POPUP)
+        : text(std::move(itemText)), flags(itemFlags | MF_POPUP), items(std::move(subItems)) {}
+    static MenuItemTemplate Separator() { return MenuItemTemplate("", 0, MF_SEPARATOR); }
+
     std::string text;
     UINT id = 0;
     UINT flags = MF_STRING;

@@ -28,7 +28,8 @@ int StyleMetric(QStyle::PixelMetric metric, int fallback) {
 }
 
 QRect ScreenGeometry(bool available) {
-    const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen* screen =
+        QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen) {
         return QRect(0, 0, 1920, 1080);
     }

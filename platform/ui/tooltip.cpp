@@ -83,7 +83,7 @@ public:
 
     std::string ShownText() const {
         return shown >= 0 && shown < static_cast<int>(tools.size()) ? tools[shown].text
-                                                                     : std::string();
+                                                                    : std::string();
     }
 
     void Relayout() {
@@ -120,9 +120,9 @@ protected:
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
         }
         painter.setPen(FromColorRef(textColor));
-        const QRect area = rect().adjusted(border + kPadX + margin.left, border + kPadY + margin.top,
-                                           -(border + kPadX + margin.right),
-                                           -(border + kPadY + margin.bottom));
+        const QRect area =
+            rect().adjusted(border + kPadX + margin.left, border + kPadY + margin.top,
+                            -(border + kPadX + margin.right), -(border + kPadY + margin.bottom));
         painter.drawText(area, TextFlags(), ToQt(ShownText()));
     }
 
@@ -160,7 +160,8 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         if (!info) {
             return true;
         }
-        Tool tool{info->uFlags, info->hwnd, info->uId, info->rect, TextFrom(info), info->lParam, {}};
+        Tool tool{info->uFlags,   info->hwnd,   info->uId, info->rect,
+                  TextFrom(info), info->lParam, {}};
         if (info->uFlags & TTF_IDISHWND) {
             tool.control = WidgetFromHwnd(reinterpret_cast<HWND>(info->uId));
         }
@@ -356,8 +357,8 @@ bool ui::GetTooltipState(HWND hwnd, TooltipState* state) {
     }
     const QRect frame = tip->frameGeometry();
     state->visible = tip->isVisible();
-    state->window = RECT{frame.left(), frame.top(), frame.left() + frame.width(),
-                         frame.top() + frame.height()};
+    state->window =
+        RECT{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
     state->text = tip->ShownText();
     state->background = tip->background;
     state->textColor = tip->textColor;

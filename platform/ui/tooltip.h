@@ -23,7 +23,7 @@ inline constexpr UINT TTF_IDISHWND = 0x0001; // uId is a control's window
 inline constexpr UINT TTF_CENTERTIP = 0x0002;
 inline constexpr UINT TTF_RTLREADING = 0x0004;
 inline constexpr UINT TTF_SUBCLASS = 0x0010;
-inline constexpr UINT TTF_TRACK = 0x0020;    // shown and placed by TTM_TRACK*
+inline constexpr UINT TTF_TRACK = 0x0020; // shown and placed by TTM_TRACK*
 inline constexpr UINT TTF_ABSOLUTE = 0x0080;
 inline constexpr UINT TTF_TRANSPARENT = 0x0100; // the mouse goes through the tip
 inline constexpr UINT TTF_PARSELINKS = 0x1000;
@@ -33,9 +33,9 @@ inline constexpr UINT TTF_PARSELINKS = 0x1000;
 struct TOOLINFO {
     UINT cbSize;
     UINT uFlags;
-    HWND hwnd;     // the window that owns the tool
-    UINT_PTR uId;  // the tool's id, or its control's window with TTF_IDISHWND
-    RECT rect;     // the tool's area in hwnd's client co-ordinates
+    HWND hwnd;    // the window that owns the tool
+    UINT_PTR uId; // the tool's id, or its control's window with TTF_IDISHWND
+    RECT rect;    // the tool's area in hwnd's client co-ordinates
     HINSTANCE hinst;
     char* lpszText;
     LPARAM lParam;
@@ -47,8 +47,9 @@ using TTTOOLINFOW = TOOLINFO;
 inline char* const LPSTR_TEXTCALLBACK = reinterpret_cast<char*>(-1);
 
 inline constexpr UINT TTM_ACTIVATE = WM_USER + 1; // wParam TRUE/FALSE: hover tips on/off
-inline constexpr UINT TTM_SETDELAYTIME = WM_USER + 3; // wParam TTDT_*, LOWORD(lParam) ms (-1: default)
-inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;      // lParam TOOLINFO*; answers TRUE
+inline constexpr UINT TTM_SETDELAYTIME =
+    WM_USER + 3;                                 // wParam TTDT_*, LOWORD(lParam) ms (-1: default)
+inline constexpr UINT TTM_ADDTOOL = WM_USER + 4; // lParam TOOLINFO*; answers TRUE
 inline constexpr UINT TTM_DELTOOL = WM_USER + 5;
 inline constexpr UINT TTM_NEWTOOLRECT = WM_USER + 6;
 inline constexpr UINT TTM_RELAYEVENT = WM_USER + 7; // accepted; the toolkit sees the mouse itself
@@ -66,7 +67,8 @@ inline constexpr UINT TTM_SETTIPTEXTCOLOR = WM_USER + 20;
 inline constexpr UINT TTM_GETDELAYTIME = WM_USER + 21;
 inline constexpr UINT TTM_GETTIPBKCOLOR = WM_USER + 22;
 inline constexpr UINT TTM_GETTIPTEXTCOLOR = WM_USER + 23;
-inline constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24; // lParam pixels (-1: none); answers the previous
+inline constexpr UINT TTM_SETMAXTIPWIDTH =
+    WM_USER + 24; // lParam pixels (-1: none); answers the previous
 inline constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
 inline constexpr UINT TTM_SETMARGIN = WM_USER + 26; // lParam RECT*: added to each side
 inline constexpr UINT TTM_GETMARGIN = WM_USER + 27;
@@ -90,8 +92,8 @@ namespace ui {
 // What a tooltip window shows, for tests and diagnostics.
 struct TooltipState {
     bool visible = false;
-    RECT window{};           // screen co-ordinates
-    std::string text;        // of the tool that is showing (or was last shown)
+    RECT window{};    // screen co-ordinates
+    std::string text; // of the tool that is showing (or was last shown)
     COLORREF background = 0;
     COLORREF textColor = 0;
     int maxWidth = -1;

@@ -17,9 +17,9 @@ public:
         setRange(0, 100);
         setSingleStep(1);
         setPageStep(20);
-        setTickPosition((style & TBS_NOTICKS)  ? QSlider::NoTicks
-                        : (style & TBS_BOTH)   ? QSlider::TicksBothSides
-                        : (style & TBS_TOP)    ? QSlider::TicksAbove
+        setTickPosition((style & TBS_NOTICKS)     ? QSlider::NoTicks
+                        : (style & TBS_BOTH)      ? QSlider::TicksBothSides
+                        : (style & TBS_TOP)       ? QSlider::TicksAbove
                         : (style & TBS_AUTOTICKS) ? QSlider::TicksBelow
                                                   : QSlider::NoTicks);
         setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);

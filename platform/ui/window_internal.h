@@ -123,7 +123,6 @@ bool FindWindowClass(const std::string& name, WindowClass* windowClass);
 void RegisterStandardClasses();
 // Default handling every window shares beyond DefWindowProc's own: fonts and icons
 // (gdi_objects.cpp); true when handled.
-bool DefaultObjectMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                          LRESULT* result);
+bool DefaultObjectMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 } // namespace ui::detail
