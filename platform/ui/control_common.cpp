@@ -252,8 +252,17 @@ bool ViewportMouse::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_viewport) {
         return false;
     }
-    UINT message = WM_NULL;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        break;
+    default:
+        return false;
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
+    UINT message = WM_NULL;
     switch (event->type()) {
     case QEvent::MouseMove:
         message = WM_MOUSEMOVE;

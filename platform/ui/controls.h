@@ -6,7 +6,8 @@
 // A control's messages are handled by its class as DefWindowProc's first step, so a
 // procedure that subclasses a control keeps the control working by defaulting what it
 // does not handle. Notifications report only what the user did (a click, a choice in
-// the list, dragging the thumb), never what a message set.
+// the list, dragging the thumb), never what a message set; only an edit field's
+// EN_CHANGE follows every change of its text, as the classic one does.
 #pragma once
 
 #include "ui/gdi.h"

@@ -174,6 +174,15 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
     EXPECT_EQ(ui::GetWindowTextString(combo), "three.qvr");
 
+    // Closed by the toolkit (a click elsewhere), the list only hides.
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; }, 2000));
+    W(list)->close();
+    EXPECT_TRUE(IsWindow(list));
+    EXPECT_FALSE(IsWindowVisible(list));
+    EXPECT_FALSE(GetWindowLongPtr(list, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Commands(dialog, 1037, CBN_CLOSEUP), 2u);
+
     // Mouse moves on the closed combo box arrive too (a tip needs them).
     Mouse(W(combo), QEvent::MouseMove, QPoint(5, 6));
     ASSERT_FALSE(Messages(combo, WM_MOUSEMOVE).empty());
