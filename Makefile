@@ -1,11 +1,12 @@
 # Drives CMake. `make run` and `make test` are the two set-up commands of the README.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 CI_ARGS    := $(if $(CI),-DQUENLO_WERROR=ON,)
 
-.PHONY: all deps configure build run test test-asan bench fuzz format clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format clean
 
 all: build
 
@@ -24,12 +25,20 @@ run: build
 test: build
 	@scripts/run-tests.sh $(BUILD)
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-tsan
 
 # The container and filter tests again, under AddressSanitizer and UBSan.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENLO_SANITIZE=ON $(CI_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@scripts/run-tests.sh $(ASAN_BUILD) -L sanitize
+
+# The engine tests (real graphs with their streaming threads) again, under ThreadSanitizer;
+# a reported race fails its test.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLO_TSAN=ON $(CI_ARGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
+	@TSAN_OPTIONS=$${TSAN_OPTIONS:-second_deadlock_stack=1} scripts/run-tests.sh $(TSAN_BUILD) -L engine_tests
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
@@ -42,4 +51,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

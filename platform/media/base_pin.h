@@ -6,6 +6,7 @@
 #include "media/interfaces.h"
 #include "media/locks.h"
 
+#include <atomic>
 #include <string>
 
 class CBaseFilter;
@@ -81,7 +82,7 @@ protected:
     IPin* m_Connected = nullptr;
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
-    bool m_bRunTimeError = false;
+    std::atomic<bool> m_bRunTimeError{false}; // set on the streaming thread, reset by Stop
     bool m_bCanReconnectWhenActive = false;
     bool m_bTryMyTypesFirst = false;
     CBaseFilter* m_pFilter;

@@ -97,8 +97,7 @@ struct IGraphBuilder : IFilterGraph {
     virtual HRESULT Connect(IPin* out, IPin* in) = 0;
     virtual HRESULT Render(IPin* out) = 0;
     virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
-    virtual HRESULT AddSourceFilter(LPCWSTR fileName, LPCWSTR filterName,
-                                    IBaseFilter** filter) = 0;
+    virtual HRESULT AddSourceFilter(LPCWSTR fileName, LPCWSTR filterName, IBaseFilter** filter) = 0;
     virtual HRESULT SetLogFile(DWORD_PTR file) = 0;
     virtual HRESULT Abort() = 0;
     virtual HRESULT ShouldOperationContinue() = 0;

@@ -13,6 +13,8 @@
 #include "media/input_pin.h"
 #include "media/output_pin.h"
 
+#include <atomic>
+
 class CTransformFilter;
 
 class CTransformInputPin : public CBaseInputPin {
@@ -112,8 +114,10 @@ protected:
     friend class CTransformOutputPin;
 
     bool m_bEOSDelivered = false;
-    bool m_bSampleSkipped = false;
-    bool m_bQualityChanged = false;
+    // Set on the streaming thread, reset by Pause (which must not wait for the receive lock
+    // while a renderer downstream holds a sample).
+    std::atomic<bool> m_bSampleSkipped{false};
+    std::atomic<bool> m_bQualityChanged{false};
     CCritSec m_csFilter;
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput = nullptr;

@@ -1,0 +1,44 @@
+// The platform's own classes, registered by the program (never by a module). Apart from
+// registration.cpp so that a filter module, which uses RegisterTemplates, does not link
+// the graph manager, the renderers and the sources with their libraries.
+#include "media/registration.h"
+
+#include "com/runtime.h"
+#include "media/allocator.h"
+#include "media/filter_mapper.h"
+#include "media/graph_manager.h"
+#include "media/media_guids.h"
+#include "media/renderers.h"
+#include "media/source_filters.h"
+
+#include <mutex>
+
+namespace media {
+
+void RegisterBuiltinClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        com::RegisterBuiltinClass(CLSID_FilterMapper2, CreateFilterMapperObject);
+        com::RegisterBuiltinClass(CLSID_MemoryAllocator,
+                                  [](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
+                                      if (!ppv)
+                                          return E_POINTER;
+                                      *ppv = nullptr;
+                                      if (outer && !(riid == IID_IUnknown))
+                                          return E_NOINTERFACE;
+                                      HRESULT hr = S_OK;
+                                      CUnknown* made = CMemAllocator::CreateInstance(outer, &hr);
+                                      if (!made)
+                                          return hr;
+                                      made->NonDelegatingAddRef();
+                                      hr = made->NonDelegatingQueryInterface(riid, ppv);
+                                      made->NonDelegatingRelease();
+                                      return hr;
+                                  });
+        RegisterGraphClasses();
+        RegisterRendererFilters();
+        RegisterSourceFilters();
+    });
+}
+
+} // namespace media

@@ -1,0 +1,23 @@
+#include "engine/codec_download.h"
+
+#include "system/known_folders.h"
+#include "system/profile.h"
+#include "ui/shell.h"
+
+#include <cstdint>
+#include <vector>
+
+std::string CodecDownloadUrl() {
+    const std::string config = sys::ExecutableFolder() + "/Config.INI";
+    std::vector<char> url(4096);
+    GetPrivateProfileString("SYS_SETTING", kCodecDownloadKey, "", url.data(),
+                            static_cast<unsigned>(url.size()), config.c_str());
+    return url[0] ? std::string(url.data()) : std::string(kDefaultCodecDownloadUrl);
+}
+
+bool OpenCodecDownloadPage(HWND owner) {
+    const std::string url = CodecDownloadUrl();
+    const HINSTANCE result =
+        ShellExecute(owner, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<intptr_t>(result) > 32;
+}

@@ -1,0 +1,495 @@
+#include "engine/dxgraph.h"
+
+#include "com/running_object_table.h"
+#include "com/runtime.h"
+#include "engine/codec_download.h"
+#include "engine/pin_functions.h"
+#include "engine/rotation_setting.h"
+#include "media/media_guids.h"
+#include "media/video_format.h"
+#include "media/wide_string.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+#include "velmora/irotation.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0;
+constexpr long kHeaderDurationOffset = 102; // File Properties: Send Duration
+constexpr LONG kStateTimeoutMs = 10;
+
+constexpr const char* kWarningTitle = "Warning!!!";
+constexpr const char* kCodecMissingText =
+    "It can't find any necessarity ffdshow codec, \n"
+    "to connect ffdshow web and download the codec to install. ";
+
+template <typename T> void SafeRelease(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+template <typename T> HRESULT QueryInto(IUnknown* from, REFIID iid, T*& into) {
+    return from->QueryInterface(iid, reinterpret_cast<void**>(&into));
+}
+
+OAHWND ToOaHwnd(HWND window) {
+    return reinterpret_cast<OAHWND>(window);
+}
+
+} // namespace
+
+CDXGraph::CDXGraph() = default;
+
+CDXGraph::~CDXGraph() {
+    FreeMediaType(mFrameType);
+}
+
+// ---- frame callback ----
+
+HRESULT CDXGraph::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) {
+        return E_POINTER;
+    }
+    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+        *ppv = static_cast<ISampleGrabberCB*>(this);
+        return S_OK;
+    }
+    return E_NOTIMPL;
+}
+
+ULONG CDXGraph::AddRef() {
+    return 1;
+}
+
+ULONG CDXGraph::Release() {
+    return 2;
+}
+
+HRESULT CDXGraph::SampleCB(double, IMediaSample*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CDXGraph::BufferCB(double, BYTE*, LONG) {
+    std::lock_guard lock(mSnapshotLock);
+    if (mFrameType.majortype != MEDIATYPE_Video || mFrameType.formattype != FORMAT_VideoInfo ||
+        mFrameType.cbFormat < sizeof(VIDEOINFOHEADER) || !mFrameType.pbFormat) {
+        return VFW_E_INVALIDMEDIATYPE;
+    }
+    // The picture of a pending request is written by the snapshot writer; until a frame
+    // it can convert arrives, the request stays pending.
+    return S_OK;
+}
+
+void CDXGraph::RequestJpegSnapshot(const std::wstring& path) {
+    std::lock_guard lock(mSnapshotLock);
+    mSnapshotPath = path;
+    mSnapshotJpeg = true;
+}
+
+void CDXGraph::RequestBmpSnapshot(const std::wstring& path) {
+    std::lock_guard lock(mSnapshotLock);
+    mSnapshotPath = path;
+    mSnapshotJpeg = false;
+}
+
+// ---- graph lifetime ----
+
+bool CDXGraph::CreateGraph(HWND owner) {
+    if (mGraph) {
+        return false;
+    }
+    mOwnerWindow = owner;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&mGraph)))) {
+        mGraph = nullptr;
+        return false;
+    }
+    bool all = SUCCEEDED(QueryInto(mGraph, IID_IMediaControl, mMediaControl));
+    all = SUCCEEDED(QueryInto(mGraph, IID_IMediaEventEx, mEvent)) && all;
+    all = SUCCEEDED(QueryInto(mGraph, IID_IBasicVideo, mBasicVideo)) && all;
+    all = SUCCEEDED(QueryInto(mGraph, IID_IBasicAudio, mBasicAudio)) && all;
+    all = SUCCEEDED(QueryInto(mGraph, IID_IVideoWindow, mVideoWindow)) && all;
+    all = SUCCEEDED(QueryInto(mGraph, IID_IMediaSeeking, mSeeking)) && all;
+    if (mSeeking) {
+        return SUCCEEDED(mSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    }
+    return all;
+}
+
+bool CDXGraph::ReleaseGraph() {
+    if (mMediaControl) {
+        mMediaControl->Stop();
+    }
+    if (mSource) {
+        if (mGraph) {
+            mGraph->RemoveFilter(mSource);
+        }
+        SafeRelease(mSource);
+    }
+    if (mpAudioRenderer) {
+        if (mGraph) {
+            mGraph->RemoveFilter(mpAudioRenderer);
+        }
+        mpAudioRenderer = nullptr;
+    }
+    SafeRelease(mBasicVideo);
+    SafeRelease(mBasicAudio);
+    SafeRelease(mSeeking);
+    if (mVideoWindow) {
+        mVideoWindow->put_Visible(OAFALSE);
+        SafeRelease(mVideoWindow);
+    }
+    SafeRelease(mMediaControl);
+    SafeRelease(mEvent);
+    SafeRelease(mGraph);
+    SafeRelease(mpVelmora);
+    SafeRelease(mpMp4Filter);
+    if (mRotCookie != 0) {
+        IRunningObjectTable* table = nullptr;
+        if (SUCCEEDED(GetRunningObjectTable(0, &table)) && table) {
+            table->Revoke(mRotCookie);
+            table->Release();
+        }
+        mRotCookie = 0;
+    }
+    return true;
+}
+
+void CDXGraph::AddGraphToRot() {
+    IRunningObjectTable* table = nullptr;
+    if (FAILED(GetRunningObjectTable(0, &table)) || !table) {
+        return;
+    }
+    wchar_t name[64];
+    std::swprintf(name, 64, L"FilterGraph %08x pid %08x",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(mGraph)),
+                  static_cast<unsigned>(getpid()));
+    IMoniker* moniker = nullptr;
+    if (SUCCEEDED(CreateItemMoniker(L"!", name, &moniker)) && moniker) {
+        DWORD cookie = 0;
+        if (SUCCEEDED(table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, mGraph, moniker, &cookie))) {
+            mRotCookie = cookie;
+        }
+        moniker->Release();
+    }
+    table->Release();
+}
+
+// ---- building ----
+
+int CDXGraph::Warn(const char* text) {
+    return MessageBox(mOwnerWindow, text, kWarningTitle, MB_OKCANCEL);
+}
+
+void CDXGraph::ReadHeaderDuration() {
+    const std::string path = media::WideToUtf8(mFileName);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return;
+    }
+    unsigned char bytes[8];
+    if (std::fseek(file, kHeaderDurationOffset, SEEK_SET) == 0 &&
+        std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i) {
+            value = (value << 8) | bytes[i];
+        }
+        mDuration = static_cast<double>(static_cast<int64_t>(value)) / kUnitsPerSecond;
+    }
+    std::fclose(file);
+}
+
+bool CDXGraph::OpenFile(const std::wstring& path) {
+    if (!mGraph) {
+        return false;
+    }
+    mLargeFrameCount = 0;
+    mFileName = path;
+    mIsRecording =
+        path.find(L".qvr") != std::wstring::npos || path.find(L".asf") != std::wstring::npos;
+    if (mIsRecording) {
+        ReadHeaderDuration();
+    }
+
+    SafeRelease(mSource);
+    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &mSource)) || !mSource) {
+        mSource = nullptr;
+        return false;
+    }
+    IPin* out = nullptr;
+    if (FAILED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &out))) {
+        return false;
+    }
+
+    if (mIsRecording) {
+        if (FAILED(CoCreateInstance(CLSID_Mpeg4VideoDecoder, nullptr, CLSCTX_INPROC,
+                                    IID_IBaseFilter, reinterpret_cast<void**>(&mpMp4Filter)))) {
+            mpMp4Filter = nullptr;
+            out->Release();
+            if (Warn(kCodecMissingText) == IDOK) {
+                OpenCodecDownloadPage(mOwnerWindow);
+            }
+            return false;
+        }
+        BuildRecordingChain(out);
+    } else {
+        if (mpAudioRenderer) {
+            mGraph->AddFilter(mpAudioRenderer, L"Audio Render");
+        }
+        mGraph->Render(out);
+    }
+
+    SafeRelease(out);
+    SafeRelease(mpMp4Filter);
+    AddGraphToRot();
+    return true;
+}
+
+// source → MPEG-4 decoder → rotation filter (set to the stored orientation) → renderer.
+// Every failure is shown and the build goes on with what exists.
+void CDXGraph::BuildRecordingChain(IPin*& out) {
+    if (FAILED(mGraph->AddFilter(mpMp4Filter, L"MPEG4 Video Decoder"))) {
+        Warn("Failed to AddFilter(MPEG4 Video Decoder), please check it !");
+    }
+    if (FAILED(ConnectFilters(mGraph, mSource, mpMp4Filter))) {
+        Warn("Failed to ConnectFilters(mGraph, mSource, mpMp4Filter), please check it !");
+    }
+    SafeRelease(out);
+    if (FAILED(GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &out))) {
+        Warn("Failed to GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &pOut), please check it !");
+    }
+
+    SafeRelease(mpVelmora);
+    if (FAILED(CoCreateInstance(CLSID_Velmora, nullptr, CLSCTX_INPROC, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&mpVelmora)))) {
+        mpVelmora = nullptr;
+        Warn("Failed to CoCreateInstance(Tarvik Rotate Filter), please check it !");
+    }
+    // Without the rotation filter the decoder's output is rendered as it is: the picture
+    // is shown unturned rather than not at all.
+    if (mpVelmora) {
+        if (FAILED(mGraph->AddFilter(mpVelmora, L"Tarvik Rotate Filter"))) {
+            Warn("Failed to AddFilter(Tarvik Rotate Filter), please check it !");
+        }
+        if (FAILED(ConnectFilters(mGraph, mpMp4Filter, mpVelmora))) {
+            Warn("Failed to ConnectFilters(mGraph, mpMp4Filter, mpVelmora), please check it !");
+        }
+        int32_t rotation = ReadRotationSetting();
+        IRotation* rotate = nullptr;
+        if (SUCCEEDED(
+                mpVelmora->QueryInterface(IID_IRotation, reinterpret_cast<void**>(&rotate))) &&
+            rotate) {
+            int32_t current = 0;
+            rotate->GetRotation(&current);
+            rotate->SetRotation(&rotation);
+            rotate->Release();
+        }
+        SafeRelease(out);
+        if (FAILED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
+            Warn("Failed to GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &pOut), please check it !");
+        }
+    }
+
+    if (!out || FAILED(mGraph->Render(out))) {
+        Warn("Failed to mGraph->Render, please check it !");
+    }
+
+    LONG width = 0;
+    LONG height = 0;
+    if (mBasicVideo && SUCCEEDED(mBasicVideo->GetVideoSize(&width, &height))) {
+        const bool large = (width == 640 && height == 480) || (width == 640 && height == 384) ||
+                           (width == 480 && height == 640);
+        mLargeFrameCount = large ? 1 : 0;
+    }
+}
+
+// ---- rotation ----
+
+void CDXGraph::RotateRight() {
+    StepRotation(true);
+}
+
+void CDXGraph::RotateLeft() {
+    StepRotation(false);
+}
+
+void CDXGraph::StepRotation(bool right) {
+    if (mMediaControl) {
+        mMediaControl->Stop();
+    }
+    if (!mGraph || !mpVelmora) {
+        return;
+    }
+    RemoveDownstream(mGraph, mpVelmora);
+    IRotation* rotate = nullptr;
+    if (FAILED(mpVelmora->QueryInterface(IID_IRotation, reinterpret_cast<void**>(&rotate))) ||
+        !rotate) {
+        return;
+    }
+    int32_t mode = 2;
+    rotate->GetRotation(&mode);
+    mode = right ? RotationAfterRightStep(mode) : RotationAfterLeftStep(mode);
+    rotate->SetRotation(&mode);
+    WriteRotationSetting(mode);
+    rotate->Release();
+    IPin* out = nullptr;
+    if (SUCCEEDED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
+        mGraph->Render(out);
+        out->Release();
+    }
+}
+
+// ---- state ----
+
+bool CDXGraph::QueryState(OAFilterState wanted) {
+    if (!mGraph || !mMediaControl) {
+        return false;
+    }
+    OAFilterState state = State_Stopped;
+    // An intermediate state (a success code other than S_OK) has not settled: not in it.
+    return mMediaControl->GetState(kStateTimeoutMs, &state) == S_OK && state == wanted;
+}
+
+bool CDXGraph::IsRunning() {
+    return QueryState(State_Running);
+}
+
+bool CDXGraph::IsPaused() {
+    return QueryState(State_Paused);
+}
+
+bool CDXGraph::IsStopped() {
+    return QueryState(State_Stopped);
+}
+
+void CDXGraph::Run() {
+    if (mGraph && mMediaControl && !IsRunning()) {
+        mMediaControl->Run();
+    }
+}
+
+void CDXGraph::Pause() {
+    if (mGraph && mMediaControl && !IsPaused()) {
+        mMediaControl->Pause();
+    }
+}
+
+void CDXGraph::Stop() {
+    if (mGraph && mMediaControl && !IsStopped()) {
+        mMediaControl->Stop();
+    }
+}
+
+// ---- positions ----
+
+bool CDXGraph::GetCurrentPosition(double* seconds) {
+    LONGLONG position = 0;
+    if (!seconds || !mSeeking || FAILED(mSeeking->GetCurrentPosition(&position))) {
+        return false;
+    }
+    *seconds = static_cast<double>(position) / kUnitsPerSecond;
+    return true;
+}
+
+bool CDXGraph::SetCurrentPosition(double seconds) {
+    if (!mSeeking) {
+        return false;
+    }
+    mSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+    LONGLONG position = static_cast<LONGLONG>(kUnitsPerSecond * seconds);
+    return SUCCEEDED(mSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                            AM_SEEKING_NoPositioning));
+}
+
+double CDXGraph::GetDuration() {
+    LONGLONG duration = 0;
+    if (mSeeking && SUCCEEDED(mSeeking->GetDuration(&duration))) {
+        return static_cast<double>(duration) / kUnitsPerSecond;
+    }
+    return 0.0;
+}
+
+// ---- video window ----
+
+bool CDXGraph::SetDisplayWindow(HWND pane) {
+    if (!mVideoWindow) {
+        return false;
+    }
+    mVideoWindow->put_Visible(OAFALSE);
+    if (pane) {
+        RECT client{};
+        GetClientRect(pane, &client);
+        const LONG paneWidth = client.right - client.left;
+        const LONG paneHeight = client.bottom - client.top;
+        LONG videoWidth = 0;
+        LONG videoHeight = 0;
+        if (!mBasicVideo || FAILED(mBasicVideo->GetVideoSize(&videoWidth, &videoHeight)) ||
+            videoWidth <= 0 || videoHeight <= 0) {
+            // No picture size to keep: fill the pane.
+            videoWidth = paneWidth;
+            videoHeight = paneHeight > 0 ? paneHeight : 1;
+        }
+        const float aspect = static_cast<float>(videoWidth) / static_cast<float>(videoHeight);
+        const float fitted = static_cast<float>(paneWidth) / aspect + 0.5f;
+        if (static_cast<float>(paneHeight) + 0.5f >= fitted) {
+            const LONG height = static_cast<LONG>(fitted);
+            mVideoWindow->put_Left(0);
+            mVideoWindow->put_Top((paneHeight - height) / 2);
+            mVideoWindow->put_Width(paneWidth);
+            mVideoWindow->put_Height(height);
+        } else {
+            const LONG width = static_cast<LONG>(aspect * static_cast<float>(paneHeight) + 0.5f);
+            mVideoWindow->put_Left((paneWidth - width) / 2);
+            mVideoWindow->put_Top(0);
+            mVideoWindow->put_Width(width);
+            mVideoWindow->put_Height(paneHeight);
+        }
+    }
+    mVideoWindow->put_Owner(ToOaHwnd(pane));
+    mVideoWindow->put_WindowStyle(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS));
+    mVideoWindow->put_Visible(pane ? OATRUE : OAFALSE);
+    return true;
+}
+
+// ---- events ----
+
+bool CDXGraph::SetNotifyWindow(HWND window) {
+    if (!mEvent) {
+        return false;
+    }
+    mEvent->SetNotifyWindow(ToOaHwnd(window), WM_GRAPHNOTIFY, 0);
+    return true;
+}
+
+int CDXGraph::HandleGraphEvents() {
+    if (!mEvent) {
+        return 1;
+    }
+    LONG code = 0;
+    LONG_PTR param1 = 0;
+    LONG_PTR param2 = 0;
+    while (mEvent->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+        mEvent->FreeEventParams(code, param1, param2);
+        if (code == EC_COMPLETE) {
+            if (mGraph && mMediaControl && !IsPaused()) {
+                mMediaControl->Pause();
+            }
+            SetCurrentPosition(0);
+            return 2;
+        }
+        if (code == EC_USERABORT) {
+            SetCurrentPosition(0);
+            if (mGraph && mMediaControl && !IsStopped()) {
+                mMediaControl->Stop();
+            }
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,113 @@
+// CDXGraph: the playback object of one file. It owns one filter graph, builds the
+// decoder and rotation chain of a recording's channel file (or the renderer chain of
+// its audio file), drives the graph and routes its events to a window. Positions are
+// seconds at this interface and 100-nanosecond units inside.
+//
+// Every operation belongs to the user-interface thread; the frame callback
+// (ISampleGrabberCB) is the only entry another thread may call.
+#pragma once
+
+#include "media/graph_interfaces.h"
+#include "ui/window_types.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The message a graph posts to its notify window when it has queued an event; lParam 0
+// marks a playback graph.
+inline constexpr UINT WM_GRAPHNOTIFY = WM_USER + 20;
+
+// The codec pack's MPEG-4 video decoder, reached only by its class id.
+inline constexpr CLSID CLSID_Mpeg4VideoDecoder{
+    0x04FE9017, 0xF873, 0x410E, {0x87, 0x1E, 0xAB, 0x91, 0x66, 0x1A, 0x4E, 0xF7}};
+
+class CDXGraph : public ISampleGrabberCB {
+public:
+    CDXGraph();
+    // Does not tear the graph down (call ReleaseGraph first); frees mFrameType.
+    virtual ~CDXGraph();
+    CDXGraph(const CDXGraph&) = delete;
+    CDXGraph& operator=(const CDXGraph&) = delete;
+
+    // ISampleGrabberCB. The owner holds the object by pointer and deletes it: AddRef and
+    // Release count nothing, so the graph's hold on the callback never frees it.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT SampleCB(double sampleTime, IMediaSample* sample) override;
+    HRESULT BufferCB(double sampleTime, BYTE* buffer, LONG bufferLength) override;
+
+    // Creates the graph manager and its interfaces; false when a graph exists already.
+    bool CreateGraph(HWND owner);
+    // Builds the chain for the file; false when it cannot be added as a source, has no
+    // free output, or the MPEG-4 decoder is missing. Later failures show a message and
+    // answer true.
+    bool OpenFile(const std::wstring& path);
+    // Tears the graph down; the object may be given a new graph afterwards. Always true.
+    bool ReleaseGraph();
+
+    void Run();
+    void Pause();
+    void Stop();
+    bool IsRunning();
+    bool IsPaused();
+    bool IsStopped();
+
+    bool GetCurrentPosition(double* seconds);
+    bool SetCurrentPosition(double seconds);
+    double GetDuration();
+
+    // Places the video window into the pane, fitted and centred with the picture's aspect
+    // ratio, and shows it; none hides it and takes it out of its pane.
+    bool SetDisplayWindow(HWND pane);
+    // Events reach `window` as WM_GRAPHNOTIFY; none stops the notification.
+    bool SetNotifyWindow(HWND window);
+    // Drains the event queue: 2 when the file played to its end (the graph is then paused
+    // at 0), 0 on a user abort (stopped at 0), 1 when the queue ran empty.
+    int HandleGraphEvents();
+
+    // One step of the picture orientation; the graph is left stopped with a new
+    // renderer, and the caller binds the video window again.
+    void RotateRight();
+    void RotateLeft();
+
+    // A picture of the next frame is to be written to `path` (replacing any pending
+    // request).
+    void RequestJpegSnapshot(const std::wstring& path);
+    void RequestBmpSnapshot(const std::wstring& path);
+
+    // Not cut to the 260 units of the original platform: file paths here may be longer.
+    bool mIsRecording = false;
+    std::wstring mFileName;
+    std::optional<std::wstring> mSnapshotPath;
+    AM_MEDIA_TYPE mFrameType{};
+    bool mSnapshotJpeg = false;
+    double mDuration = 0.0;
+    int32_t mLargeFrameCount = 0;
+    HWND mOwnerWindow = nullptr;
+    IBaseFilter* mpVelmora = nullptr;
+    IBaseFilter* mSource = nullptr;
+    IBaseFilter* mpAudioRenderer = nullptr; // lent by the audio device list, not owned
+    IBaseFilter* mpMp4Filter = nullptr;     // held only while OpenFile builds
+    IGraphBuilder* mGraph = nullptr;
+    IMediaControl* mMediaControl = nullptr;
+    IMediaEventEx* mEvent = nullptr;
+    IBasicVideo* mBasicVideo = nullptr;
+    IBasicAudio* mBasicAudio = nullptr;
+    IVideoWindow* mVideoWindow = nullptr;
+    IMediaSeeking* mSeeking = nullptr;
+    DWORD mRotCookie = 0;
+
+private:
+    bool QueryState(OAFilterState wanted);
+    void ReadHeaderDuration();
+    void BuildRecordingChain(IPin*& out);
+    void StepRotation(bool right);
+    void AddGraphToRot();
+    int Warn(const char* text);
+
+    // Guards the snapshot request, which the frame callback reads on a streaming thread.
+    std::mutex mSnapshotLock;
+};

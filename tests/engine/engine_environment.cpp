@@ -1,0 +1,170 @@
+#include "engine_environment.h"
+
+#include "com/runtime.h"
+#include "media/registration.h"
+#include "media/wide_string.h"
+#include "ui/application.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace engine_test {
+namespace {
+
+fs::path g_scratch;
+std::string g_fullRegistry;
+std::string g_registryWithoutDecoder;
+std::string g_registryWithoutRotation;
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+long long ModificationTime(const char* file) {
+    struct stat info {};
+    return stat(file, &info) == 0 ? static_cast<long long>(info.st_mtime) : 0;
+}
+
+// Writes a simulator recording and splits it once per build of the tools; processes that
+// race for it each make their own copy and the first rename wins.
+ChannelFiles MakeChannelFiles(const std::string& name, int width, int height, int fps,
+                              double seconds, bool audio) {
+    ChannelFiles files;
+    files.width = width;
+    files.height = height;
+    files.fps = fps;
+    files.seconds = seconds;
+    const std::string stamp = std::to_string(ModificationTime(QVR_SYNTH)) + "-" +
+                              std::to_string(ModificationTime(QUENLO_SPLIT));
+    files.folder = fs::path(ENGINE_FIXTURE_DIR) / (name + "-" + stamp);
+    if (fs::exists(files.folder / "Video1.qvr")) {
+        return files;
+    }
+    fs::create_directories(ENGINE_FIXTURE_DIR);
+    const fs::path work = files.folder.string() + ".tmp" + std::to_string(getpid());
+    fs::remove_all(work);
+    fs::create_directories(work / "split");
+    const fs::path recording = work / "recording.qvr";
+    const std::string synth = Quoted(QVR_SYNTH) + " --output " + Quoted(recording) +
+                              " --channels 2 --width " + std::to_string(width) + " --height " +
+                              std::to_string(height) + " --fps " + std::to_string(fps) + " --gop " +
+                              std::to_string(fps) + " --seconds " + std::to_string(seconds) +
+                              (audio ? " --audio" : " --no-audio");
+    const std::string split =
+        Quoted(QUENLO_SPLIT) + " --no-sync " + Quoted(recording) + " " + Quoted(work / "split");
+    if (!RunCommand(synth) || !RunCommand(split)) {
+        ADD_FAILURE() << "could not make the channel files " << name;
+        return files;
+    }
+    std::error_code error;
+    fs::rename(work / "split", files.folder, error);
+    fs::remove_all(work);
+    // Files made by tools of an earlier build are of no more use.
+    for (const auto& entry : fs::directory_iterator(ENGINE_FIXTURE_DIR, error)) {
+        const std::string sibling = entry.path().filename().string();
+        if (sibling.rfind(name + "-", 0) == 0 && entry.path() != files.folder &&
+            sibling.find(".tmp") == std::string::npos) {
+            fs::remove_all(entry.path(), error);
+        }
+    }
+    return files;
+}
+
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quenlo-engine-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        g_scratch = pattern;
+        g_fullRegistry = (g_scratch / "registry.ini").string();
+        g_registryWithoutDecoder = (g_scratch / "registry-without-decoder.ini").string();
+        const auto registerInto = [](const std::string& registry, const char* module) {
+            return RunCommand("QUENLO_REGISTRY=" + Quoted(registry) + " " + Quoted(QUENLO_REGSVR) +
+                              " " + Quoted(module) + " >/dev/null");
+        };
+        ASSERT_TRUE(registerInto(g_fullRegistry, VELMORA_MODULE));
+        ASSERT_TRUE(registerInto(g_fullRegistry, CODECPACK_MODULE));
+        ASSERT_TRUE(registerInto(g_registryWithoutDecoder, VELMORA_MODULE));
+        g_registryWithoutRotation = (g_scratch / "registry-without-rotation.ini").string();
+        ASSERT_TRUE(registerInto(g_registryWithoutRotation, CODECPACK_MODULE));
+        setenv("QUENLO_REGISTRY", g_fullRegistry.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(chdir(g_scratch.c_str()), 0);
+
+        media::RegisterBuiltinClasses();
+        application_ = std::make_unique<ui::Application>();
+    }
+
+    void TearDown() override {
+        application_.reset();
+        CoFreeUnusedLibraries();
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(g_scratch, error);
+    }
+
+private:
+    std::unique_ptr<ui::Application> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+} // namespace
+
+const ChannelFiles& CifRecording() {
+    static const ChannelFiles files = MakeChannelFiles("cif", 352, 288, 25, 4, true);
+    return files;
+}
+
+const ChannelFiles& SifRecording() {
+    static const ChannelFiles files = MakeChannelFiles("sif", 352, 240, 25, 1, false);
+    return files;
+}
+
+const ChannelFiles& VgaRecording() {
+    static const ChannelFiles files = MakeChannelFiles("vga", 640, 480, 25, 1, false);
+    return files;
+}
+
+const fs::path& ScratchFolder() {
+    return g_scratch;
+}
+
+const std::string& FullRegistry() {
+    return g_fullRegistry;
+}
+
+const std::string& RegistryWithoutDecoder() {
+    return g_registryWithoutDecoder;
+}
+
+const std::string& RegistryWithoutRotation() {
+    return g_registryWithoutRotation;
+}
+
+RegistryScope::RegistryScope(const std::string& registry) {
+    setenv("QUENLO_REGISTRY", registry.c_str(), 1);
+}
+
+RegistryScope::~RegistryScope() {
+    setenv("QUENLO_REGISTRY", g_fullRegistry.c_str(), 1);
+}
+
+bool RunCommand(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+std::wstring Wide(const fs::path& path) {
+    return media::Utf8ToWide(path.string());
+}
+
+} // namespace engine_test

@@ -1,0 +1,175 @@
+// A channel file split from a simulator recording, played in a CDXGraph: real speed,
+// the pictures shown when paused and after seeks (read back by the simulator's frame
+// stamps and compared with its own pictures), the end of the stream and event draining.
+#include "engine/dxgraph.h"
+
+#include "engine_environment.h"
+#include "engine_support.h"
+#include "ui/application.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+using namespace engine_test;
+
+namespace {
+
+// Mean difference per colour byte allowed between a decoded picture and the simulator's:
+// the channel files are compressed at 512 kbit/s (about 2 here; a picture five frames
+// away differs by about 14, another channel's by 74).
+constexpr double kCodingNoise = 6.0;
+
+std::function<bool(const Picture&)> ShowsFrame(int frame) {
+    return [frame](const Picture& p) {
+        auto stamp = Stamp(p);
+        return stamp && stamp->frame == frame && stamp->channel == 1;
+    };
+}
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteRotateIni("[PelvorMediaPlayer]\nRotation=0\n");
+        pane_ = dialog_.AddPane(352, 288);
+        graph_ = OpenInPane(dialog_, pane_, Wide(CifRecording().Video(1)));
+        ASSERT_TRUE(messages_.messages().empty());
+    }
+
+    MessageRecorder messages_;
+    DialogWindow dialog_;
+    HWND pane_ = nullptr;
+    GraphPtr graph_;
+};
+
+TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const auto runCalled = Clock::now();
+    graph_->Run();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    double first = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&first));
+    const auto running = Clock::now();
+    ui::ProcessEventsFor(1000);
+    double position = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&position));
+    const double elapsed = seconds(Clock::now() - running);
+    // One second of play moves the position by one second; starting takes a moment.
+    EXPECT_NEAR(position - first, elapsed, 0.1 * elapsed);
+    EXPECT_LE(position, seconds(Clock::now() - runCalled));
+    EXPECT_TRUE(graph_->IsRunning());
+    // The pictures keep up with the position.
+    auto shown = PresentedPicture(*graph_);
+    ASSERT_TRUE(shown.has_value());
+    auto stamp = Stamp(*shown);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_NEAR(stamp->frame, position * 25, 12);
+
+    graph_->Pause();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
+    ASSERT_TRUE(graph_->GetCurrentPosition(&position));
+    ui::ProcessEventsFor(200);
+    double later = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&later));
+    EXPECT_EQ(later, position) << "a paused graph stands still";
+    shown = PresentedPicture(*graph_);
+    ASSERT_TRUE(shown.has_value());
+    stamp = Stamp(*shown);
+    ASSERT_TRUE(stamp.has_value());
+    // The frame at the position, or the next one, which the renderer was waiting for.
+    EXPECT_NEAR(stamp->frame, position * 25, 1.5);
+    EXPECT_LT(DifferenceFromSimulator(*shown, stamp->frame, 1), kCodingNoise);
+}
+
+TEST_F(Playback, SeekingWhilePausedShowsTheTargetFrame) {
+    graph_->Pause();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
+    for (double target : {2.0, 1.6, 0.4, 3.96}) {
+        ASSERT_TRUE(graph_->SetCurrentPosition(target));
+        const int frame = static_cast<int>(std::lround(target * 25));
+        auto shown = WaitForPicture(*graph_, 0, ShowsFrame(frame));
+        ASSERT_TRUE(shown.has_value()) << target;
+        EXPECT_LT(DifferenceFromSimulator(*shown, frame, 1), kCodingNoise) << target;
+        double position = 0;
+        ASSERT_TRUE(graph_->GetCurrentPosition(&position));
+        EXPECT_NEAR(position, target, 1e-6);
+    }
+}
+
+// The stream's only VOL header is in its first frame: a seek before anything was decoded
+// needs it from the media type.
+TEST_F(Playback, SeekingBeforeAnythingWasPlayedShowsTheRightPicture) {
+    ASSERT_TRUE(graph_->SetCurrentPosition(2.4));
+    graph_->Pause();
+    auto shown = WaitForPicture(*graph_, 0, [](const Picture&) { return true; });
+    ASSERT_TRUE(shown.has_value());
+    auto stamp = Stamp(*shown);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->frame, 60);
+    EXPECT_EQ(PresentedCount(*graph_), 1) << "the first frame shown is the target";
+}
+
+TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedAtZero) {
+    ASSERT_TRUE(graph_->SetCurrentPosition(3.5));
+    graph_->Run();
+    int answer = -1;
+    ASSERT_TRUE(ui::ProcessEventsUntil(
+        [&] {
+            if (answer != 2 && dialog_.Notifications() > 0)
+                answer = graph_->HandleGraphEvents();
+            return answer == 2;
+        },
+        30000))
+        << "last answer " << answer;
+    EXPECT_EQ(dialog_.PlaybackNotifications(), dialog_.Notifications()) << "lParam 0";
+    EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
+    double position = -1;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&position));
+    EXPECT_EQ(position, 0.0);
+    EXPECT_TRUE(WaitForPicture(*graph_, 0, ShowsFrame(0)).has_value());
+    EXPECT_EQ(graph_->HandleGraphEvents(), 1) << "drained";
+}
+
+TEST_F(Playback, EventsAreDrainedUpToTheFirstCompletionOrAbort) {
+    graph_->SetCurrentPosition(1.0);
+    graph_->Pause();
+    ASSERT_TRUE(WaitForPicture(*graph_, 0, ShowsFrame(25)).has_value());
+    while (graph_->HandleGraphEvents() != 1) {
+    }
+    IMediaEventSink* sink = nullptr;
+    ASSERT_EQ(graph_->mGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)),
+              S_OK);
+    sink->Notify(EC_VIDEO_SIZE_CHANGED, 0, 0);
+    sink->Notify(EC_USERABORT, 0, 0);
+    sink->Notify(EC_USERABORT, 0, 0);
+    sink->Release();
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return dialog_.Notifications() >= 3; }, 10000));
+
+    EXPECT_EQ(graph_->HandleGraphEvents(), 0);
+    EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped));
+    double position = -1;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&position));
+    EXPECT_EQ(position, 0.0);
+    EXPECT_EQ(graph_->HandleGraphEvents(), 0) << "the second abort stayed queued";
+    EXPECT_EQ(graph_->HandleGraphEvents(), 1);
+}
+
+TEST_F(Playback, TransportCallsAreIdempotent) {
+    graph_->Pause();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
+    graph_->Pause();
+    EXPECT_TRUE(graph_->IsPaused());
+    graph_->Run();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    EXPECT_FALSE(graph_->IsPaused());
+    graph_->Run();
+    EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    graph_->SetCurrentPosition(0);
+    graph_->Stop();
+    EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped));
+    EXPECT_FALSE(graph_->IsRunning());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The graph over the platform's real filters: a simulator recording's split WAV file
+// rendered (file source → MS ADPCM decoder → audio renderer) and played to its end, as
+// the player's audio graph is built.
+#include "com/runtime.h"
+#include "media/adpcm_decoder.h"
+#include "media/com_ptr.h"
+#include "media/file_source.h"
+#include "media/graph_interfaces.h"
+#include "media/graph_pins.h"
+#include "media/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using media::ComPtr;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// What ffprobe says the file lasts, in seconds.
+double ProbedDuration(const fs::path& file) {
+    const std::string command =
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(file.string());
+    FILE* pipe = popen(command.c_str(), "r");
+    double seconds = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &seconds) != 1)
+            seconds = -1;
+        pclose(pipe);
+    }
+    return seconds;
+}
+
+// Audio1.wav and Video1.qvr split from a two-second one-channel recording with sound.
+const fs::path& SplitFolder() {
+    static const fs::path folder = [] {
+        const fs::path dir = fs::path(GRAPH_FIXTURES);
+        if (!fs::exists(dir / ".complete")) {
+            fs::create_directories(dir.parent_path());
+            std::string pattern = (dir.parent_path() / "making-XXXXXX").string();
+            if (!mkdtemp(pattern.data()))
+                throw std::runtime_error("no temporary folder for the fixtures");
+            const std::string rec = pattern + "/rec.qvr";
+            const std::string split = pattern + "/split";
+            fs::create_directories(split);
+            const std::string make = std::string(QVR_SYNTH) + " --output " + Quoted(rec) +
+                                     " --channels 1 --seconds 2 --fps 25 --gop 10 && " +
+                                     QUENLO_SPLIT + " --no-sync " + Quoted(rec) + " " +
+                                     Quoted(split) + " >/dev/null";
+            if (std::system(make.c_str()) != 0)
+                throw std::runtime_error("fixture command failed: " + make);
+            std::ofstream(fs::path(pattern) / ".complete") << "ok\n";
+            std::error_code error;
+            fs::rename(pattern, dir, error);
+            if (error)
+                fs::remove_all(pattern);
+        }
+        return dir / "split";
+    }();
+    return folder;
+}
+
+class GraphFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        media::RegisterBuiltinClasses();
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGraphBuilder, graph.put_void()));
+    }
+
+    std::vector<CLSID> Classes() {
+        std::vector<CLSID> classes;
+        ComPtr<IEnumFilters> filters;
+        graph->EnumFilters(filters.put());
+        IBaseFilter* filter = nullptr;
+        ULONG fetched = 0;
+        while (filters->Next(1, &filter, &fetched) == S_OK) {
+            CLSID clsid{};
+            filter->GetClassID(&clsid);
+            classes.push_back(clsid);
+            filter->Release();
+        }
+        return classes;
+    }
+
+    ComPtr<IGraphBuilder> graph;
+};
+
+TEST_F(GraphFileTest, TheWavTrackPlaysThroughTheDecoderIntoTheChosenRenderer) {
+    const std::wstring wav = (SplitFolder() / "Audio1.wav").wstring();
+
+    // The player's order: its renderer first, then the file, then Render.
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, renderer.put_void()));
+    ASSERT_EQ(S_OK, graph->AddFilter(renderer.get(), L"Audio Render"));
+    ComPtr<IBaseFilter> source;
+    ASSERT_EQ(S_OK, graph->AddSourceFilter(wav.c_str(), nullptr, source.put()));
+    auto outputs = media::PinsOf(source.get(), PINDIR_OUTPUT);
+    ASSERT_EQ(1u, outputs.size());
+    ASSERT_EQ(S_OK, graph->Render(outputs[0].get()));
+
+    // The renderer in the graph is used; the decoder goes between.
+    const std::vector<CLSID> classes = Classes();
+    ASSERT_EQ(3u, classes.size());
+    EXPECT_EQ(CLSID_DSoundRender, classes[0]);
+    EXPECT_EQ(CLSID_QuenloAdpcmDecoder, classes[2]);
+    auto input = media::PinsOf(renderer.get(), PINDIR_INPUT);
+    ASSERT_EQ(1u, input.size());
+    EXPECT_TRUE(media::PinIsConnected(input[0].get()));
+
+    auto control = graph.As<IMediaControl>(IID_IMediaControl);
+    auto events = graph.As<IMediaEventEx>(IID_IMediaEventEx);
+    auto seeking = graph.As<IMediaSeeking>(IID_IMediaSeeking);
+    auto graphFilter = graph.As<IMediaFilter>(IID_IMediaFilter);
+    LONGLONG duration = 0;
+    ASSERT_EQ(S_OK, seeking->GetDuration(&duration));
+    EXPECT_NEAR(ProbedDuration(SplitFolder() / "Audio1.wav"), duration / 1e7, 0.01);
+
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    // The audio renderer is the graph's clock.
+    ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(S_OK, graphFilter->GetSyncSource(clock.put()));
+    EXPECT_EQ(renderer.As<IReferenceClock>(IID_IReferenceClock).get(), clock.get());
+
+    LONG code = 0;
+    ASSERT_EQ(S_OK, events->WaitForCompletion(30000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    LONGLONG position = 0;
+    ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
+    EXPECT_LE(position, duration);
+    EXPECT_GT(position, duration / 2);
+
+    // The player's end of stream: pause, back to the start.
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    LONGLONG zero = 0;
+    ASSERT_EQ(S_OK, seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
+                                          AM_SEEKING_NoPositioning));
+    OAFilterState state = -1;
+    EXPECT_EQ(S_OK, control->GetState(30000, &state));
+    EXPECT_EQ(State_Paused, state);
+    ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
+    EXPECT_EQ(0, position);
+    control->Stop();
+}
+
+TEST_F(GraphFileTest, AChannelFileWithoutItsDecoderIsNotRendered) {
+    CLSID mpeg4Decoder{
+        0x04FE9017, 0xF873, 0x410E, {0x87, 0x1E, 0xAB, 0x91, 0x66, 0x1A, 0x4E, 0xF7}};
+    ComPtr<IBaseFilter> decoder;
+    if (SUCCEEDED(CoCreateInstance(mpeg4Decoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   decoder.put_void())))
+        GTEST_SKIP() << "the MPEG-4 decoder module is registered here";
+    const std::wstring video = (SplitFolder() / "Video1.qvr").wstring();
+    EXPECT_EQ(VFW_E_CANNOT_RENDER, graph->RenderFile(video.c_str(), nullptr));
+    // Only the source stays: every filter tried on the way was taken out again.
+    EXPECT_EQ(std::vector<CLSID>{CLSID_QuenloFileSource}, Classes());
+}
+
+} // namespace
