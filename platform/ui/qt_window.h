@@ -35,9 +35,22 @@ struct WindowClass {
     // Text of the control; empty: the window keeps its text itself.
     std::function<void(QWidget*, const std::string&)> setText;
     std::function<std::string(const QWidget*)> getText;
+    // Called once the window has its handle, before WM_CREATE (a control that makes
+    // windows of its own parts registers them here).
+    std::function<void(HWND, const WindowSpec&)> created;
+    // The class's own handling of a message (a control's BM_*, CB_* ...). DefWindowProc
+    // asks it first, so a procedure that defaults a message reaches the class; true
+    // with *result set when it handled the message.
+    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> handleMessage;
 };
 // Registers or replaces a class; names compare without regard to case.
 void RegisterWindowClass(const std::string& name, WindowClass windowClass);
+
+// Makes a window of a widget that belongs to another window's widget (the drop-down
+// list of a combo box): a window of class `windowClass` below `parent` whose widget is
+// never deleted by DestroyWindow; it goes with its owner widget, which destroys the
+// window if it still exists.
+HWND AdoptPart(QWidget* widget, HWND parent, DWORD style, WindowClass windowClass);
 
 // Base units of a font, as dialog_units.h describes them.
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font);

@@ -89,6 +89,9 @@ HWND CreateWindowFrom(const WindowSpec& spec) {
         return nullptr;
     }
     const HWND hwnd = record->hwnd;
+    if (record->windowClass.created) {
+        record->windowClass.created(hwnd, spec);
+    }
     if (!spec.text.empty()) {
         SetWindowText(hwnd, spec.text.c_str());
     }
@@ -172,6 +175,19 @@ HWND AdoptWidget(QWidget* widget, WindowProcedure procedure, int id) {
     return record ? record->hwnd : nullptr;
 }
 
+HWND AdoptPart(QWidget* widget, HWND parent, DWORD style, WindowClass windowClass) {
+    if (!widget || !detail::OnGuiThread() || HwndFromWidget(widget) || !Find(parent)) {
+        return nullptr;
+    }
+    WindowRecord* record =
+        detail::Register(widget, parent, style, 0, 0, {}, std::move(windowClass));
+    if (!record) {
+        return nullptr;
+    }
+    record->ownsWidget = false;
+    return record->hwnd;
+}
+
 } // namespace ui
 
 using namespace ui::detail;
@@ -202,6 +218,17 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (WindowRecord* record = Find(hwnd); record && record->windowClass.handleMessage) {
+        // A copy: the handler may destroy the window.
+        const auto handle = record->windowClass.handleMessage;
+        LRESULT result = 0;
+        if (handle(hwnd, message, wParam, lParam, &result)) {
+            return result;
+        }
+    }
+    if (LRESULT result = 0; DefaultObjectMessage(hwnd, message, wParam, lParam, &result)) {
+        return result;
+    }
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(hwnd);

@@ -45,6 +45,8 @@ void RegisterWindowClass(const std::string& name, WindowClass windowClass) {
 namespace detail {
 
 bool FindWindowClass(const std::string& name, WindowClass* windowClass) {
+    static std::once_flag standard;
+    std::call_once(standard, RegisterStandardClasses);
     if (name.empty() || Folded(name) == Folded(kPlainWindowClass)) {
         *windowClass = PlainWindow();
         return true;

@@ -41,6 +41,7 @@ struct WindowRecord {
     std::vector<ModalLoop*> modalLoops;
     bool acceptFiles = false;
     bool destroying = false;
+    bool ownsWidget = true; // false: DestroyWindow leaves the widget to its owner
     // Last WM_SIZE / WM_MOVE sent, so a Qt event that repeats them sends nothing.
     WPARAM sentSizeType = ~WPARAM{0};
     int sentWidth = -1;
@@ -115,7 +116,13 @@ void StopTimers(WindowRecord& record);
 HDROP CreateDrop(std::vector<std::string> paths, POINT point);
 void FreeDrop(HDROP drop);
 
-// Window classes (window_classes.cpp); the plain class is always there.
+// Window classes (window_classes.cpp); the plain class and the standard controls are
+// always there.
 bool FindWindowClass(const std::string& name, WindowClass* windowClass);
+// Registers the dialog class and the standard controls (standard_classes.cpp).
+void RegisterStandardClasses();
+// Default handling every window shares beyond DefWindowProc's own: fonts and icons
+// (gdi_objects.cpp); true when handled.
+bool DefaultObjectMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 } // namespace ui::detail

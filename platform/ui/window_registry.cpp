@@ -61,8 +61,10 @@ void Remove(HWND hwnd) {
         if (g_dispatcher) {
             widget->removeEventFilter(g_dispatcher);
         }
-        widget->hide();
-        widget->deleteLater();
+        if (owned->ownsWidget) {
+            widget->hide();
+            widget->deleteLater();
+        }
     }
 }
 

@@ -291,7 +291,7 @@ TEST_F(UiTest, CreationIsRefusedForUnknownClassesBadParentsAndByWmCreate) {
 
     // A registered class makes its own widget; the Win32 form takes the id in `menu`.
     ui::RegisterWindowClass(
-        "Pane", {[](QWidget* p, const ui::WindowSpec&) { return new QWidget(p); }, {}, {}});
+        "Pane", {[](QWidget* p, const ui::WindowSpec&) { return new QWidget(p); }, {}, {}, {}, {}});
     const HWND parent = MakeTopLevel(0, 0, 100, 100);
     const HWND pane = CreateWindowEx(0, "PANE", "", WS_CHILD, 1, 2, 3, 4, parent,
                                      reinterpret_cast<HMENU>(intptr_t{1005}), nullptr, nullptr);
