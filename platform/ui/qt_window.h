@@ -30,7 +30,7 @@ HWND AdoptWidget(QWidget* widget, WindowProcedure procedure = {}, int id = 0);
 struct WindowClass {
     // Makes the widget; `parent` is the parent's widget, or the owner's for an owned
     // top-level window, or null. The framework then sets a top-level widget's window
-    // flags, hides it, and applies the spec's geometry, enabled state and text.
+    // flags, hides it, and applies the WindowSpec's geometry, enabled state and text.
     std::function<QWidget*(QWidget* parent, const WindowSpec& spec)> create;
     // Text of the control; empty: the window keeps its text itself.
     std::function<void(QWidget*, const std::string&)> setText;
