@@ -419,21 +419,9 @@ private:
 };
 
 HRESULT MakeAudioRenderer(const std::string& device, IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (outer && !(riid == IID_IUnknown))
-        return E_NOINTERFACE;
-    HRESULT hr = S_OK;
-    auto* renderer = new (std::nothrow) CAudioRenderer(outer, &hr, device);
-    if (!renderer)
-        return E_OUTOFMEMORY;
-    renderer->NonDelegatingAddRef();
-    if (SUCCEEDED(hr))
-        hr = outer ? GetInterface(renderer->GetInner(), ppv)
-                   : renderer->NonDelegatingQueryInterface(riid, ppv);
-    renderer->NonDelegatingRelease();
-    return hr;
+    return CreateComObject(outer, riid, ppv, [&](HRESULT* phr) {
+        return new (std::nothrow) CAudioRenderer(outer, phr, device);
+    });
 }
 
 } // namespace

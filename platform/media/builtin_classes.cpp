@@ -21,19 +21,9 @@ void RegisterBuiltinClasses() {
         com::RegisterBuiltinClass(CLSID_FilterMapper2, CreateFilterMapperObject);
         com::RegisterBuiltinClass(CLSID_MemoryAllocator,
                                   [](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
-                                      if (!ppv)
-                                          return E_POINTER;
-                                      *ppv = nullptr;
-                                      if (outer && !(riid == IID_IUnknown))
-                                          return E_NOINTERFACE;
-                                      HRESULT hr = S_OK;
-                                      CUnknown* made = CMemAllocator::CreateInstance(outer, &hr);
-                                      if (!made)
-                                          return hr;
-                                      made->NonDelegatingAddRef();
-                                      hr = made->NonDelegatingQueryInterface(riid, ppv);
-                                      made->NonDelegatingRelease();
-                                      return hr;
+                                      return CreateComObject(outer, riid, ppv, [&](HRESULT* phr) {
+                                          return CMemAllocator::CreateInstance(outer, phr);
+                                      });
                                   });
         RegisterGraphClasses();
         RegisterRendererFilters();

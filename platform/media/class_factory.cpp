@@ -18,26 +18,8 @@ HRESULT CClassFactory::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    // An aggregated object is reached only through its non-delegating IUnknown.
-    if (outer && !(riid == IID_IUnknown))
-        return E_NOINTERFACE;
-    HRESULT hr = S_OK;
-    CUnknown* object = template_->CreateInstance(outer, &hr);
-    if (!object)
-        return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    if (FAILED(hr)) {
-        // Built but not usable: the creation function said why.
-        object->NonDelegatingAddRef();
-        object->NonDelegatingRelease();
-        return hr;
-    }
-    object->NonDelegatingAddRef();
-    hr = object->NonDelegatingQueryInterface(riid, ppv);
-    object->NonDelegatingRelease();
-    return hr;
+    return CreateComObject(outer, riid, ppv,
+                           [&](HRESULT* phr) { return template_->CreateInstance(outer, phr); });
 }
 
 HRESULT CClassFactory::LockServer(BOOL lock) {

@@ -71,6 +71,28 @@ private:
 // AddRefs `unknown` and stores it in *ppv; E_POINTER for a null ppv.
 HRESULT GetInterface(IUnknown* unknown, void** ppv);
 
+// The work of a class object's CreateInstance: a null `ppv` gives E_POINTER and an outer
+// object asking for anything but IUnknown E_NOINTERFACE (an aggregated object is reached
+// only through its non-delegating IUnknown); then `create(&hr)` makes the object (null:
+// out of memory, or the failure it set in hr) and it is handed out as `riid`.
+template <typename Create>
+HRESULT CreateComObject(IUnknown* outer, REFIID riid, void** ppv, Create&& create) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (outer && !(riid == IID_IUnknown))
+        return E_NOINTERFACE;
+    HRESULT hr = S_OK;
+    CUnknown* made = create(&hr);
+    if (!made)
+        return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    made->NonDelegatingAddRef();
+    if (SUCCEEDED(hr))
+        hr = made->NonDelegatingQueryInterface(riid, ppv);
+    made->NonDelegatingRelease(); // frees an object that was made but is not usable
+    return hr;
+}
+
 // The three IUnknown methods of a class's interfaces, delegating to its owner.
 #define DECLARE_IUNKNOWN                                                                           \
     HRESULT QueryInterface(REFIID riid, void** ppv) override {                                     \

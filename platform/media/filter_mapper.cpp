@@ -201,18 +201,8 @@ HRESULT CreateFilterMapper(IFilterMapper2** mapper) {
 }
 
 HRESULT CreateFilterMapperObject(IUnknown* outer, REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (outer && !(riid == IID_IUnknown))
-        return E_NOINTERFACE;
-    auto* made = new (std::nothrow) CFilterMapper2(outer);
-    if (!made)
-        return E_OUTOFMEMORY;
-    made->NonDelegatingAddRef();
-    const HRESULT hr = made->NonDelegatingQueryInterface(riid, ppv);
-    made->NonDelegatingRelease();
-    return hr;
+    return CreateComObject(outer, riid, ppv,
+                           [&](HRESULT*) { return new (std::nothrow) CFilterMapper2(outer); });
 }
 
 } // namespace media

@@ -115,19 +115,7 @@ std::wstring RegisteredName(IBaseFilter* filter) {
 
 template <typename T> com::BuiltinFactory FactoryOf(CUnknown* (*create)(IUnknown*, HRESULT*)) {
     return [create](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer && !(riid == IID_IUnknown))
-            return E_NOINTERFACE;
-        HRESULT hr = S_OK;
-        CUnknown* made = create(outer, &hr);
-        if (!made)
-            return FAILED(hr) ? hr : E_OUTOFMEMORY;
-        made->NonDelegatingAddRef();
-        hr = made->NonDelegatingQueryInterface(riid, ppv);
-        made->NonDelegatingRelease();
-        return hr;
+        return CreateComObject(outer, riid, ppv, [&](HRESULT* phr) { return create(outer, phr); });
     };
 }
 

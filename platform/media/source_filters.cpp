@@ -14,20 +14,7 @@ using Create = CUnknown* (*)(IUnknown* outer, HRESULT* phr);
 
 com::BuiltinFactory Factory(Create create) {
     return [create](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (outer && !(riid == IID_IUnknown))
-            return E_NOINTERFACE;
-        HRESULT hr = S_OK;
-        CUnknown* made = create(outer, &hr);
-        if (!made)
-            return FAILED(hr) ? hr : E_OUTOFMEMORY;
-        made->NonDelegatingAddRef();
-        if (SUCCEEDED(hr))
-            hr = made->NonDelegatingQueryInterface(riid, ppv);
-        made->NonDelegatingRelease();
-        return hr;
+        return CreateComObject(outer, riid, ppv, [&](HRESULT* phr) { return create(outer, phr); });
     };
 }
 
