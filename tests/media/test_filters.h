@@ -4,6 +4,7 @@
 
 #include "media/allocator.h"
 #include "media/base_filter.h"
+#include "media/com_ptr.h"
 #include "media/input_pin.h"
 #include "media/media_guids.h"
 #include "media/output_pin.h"
@@ -27,30 +28,7 @@ template <typename T, typename... Args> Ref<T> MakeRef(Args&&... args) {
     return Ref<T>(object);
 }
 
-// A COM interface pointer released on destruction.
-template <typename T> class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() { reset(); }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-    void reset() {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
+template <typename T> using ComPtr = media::ComPtr<T>;
 
 // An uncompressed video type: FORMAT_VideoInfo, BI_RGB, DIB-sized image.
 CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount);

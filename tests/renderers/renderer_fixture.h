@@ -3,6 +3,7 @@
 // samples from a thread of their own (a renderer's Receive may block).
 #pragma once
 
+#include "media/com_ptr.h"
 #include "test_filters.h"
 
 #include "com/runtime.h"
@@ -23,36 +24,7 @@
 
 namespace renderer_test {
 
-// An owned interface pointer that can be returned and moved.
-template <typename T> class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        if (this != &other) {
-            reset();
-            p_ = std::exchange(other.p_, nullptr);
-        }
-        return *this;
-    }
-    ~ComPtr() { reset(); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-    void reset() {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
+template <typename T> using ComPtr = media::ComPtr<T>;
 
 // A clock the test sets by hand.
 class ManualClock : public IReferenceClock {

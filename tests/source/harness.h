@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fixtures.h"
+#include "media/com_ptr.h"
 #include "stream_sink.h"
 #include "test_filters.h"
 
@@ -17,36 +18,7 @@ namespace source_test {
 
 using media_test::Ref;
 
-// An interface pointer that owns one reference and can be moved.
-template <typename T> class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& other) noexcept {
-        if (this != &other) {
-            reset();
-            p_ = std::exchange(other.p_, nullptr);
-        }
-        return *this;
-    }
-    ~ComPtr() { reset(); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-    void reset() {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
-    }
-
-private:
-    T* p_ = nullptr;
-};
+template <typename T> using ComPtr = media::ComPtr<T>;
 
 constexpr REFERENCE_TIME kSecond = 10'000'000;
 
