@@ -148,20 +148,13 @@ HRESULT Velmora::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
     m_nOutHeight = std::abs(vih->bmiHeader.biHeight);
     // The pad follows the width actually agreed, whoever proposed the type.
     m_nRowPad = RowPad();
-    const size_t frameBytes =
-        static_cast<size_t>(m_nOutWidth) * static_cast<size_t>(m_nOutHeight) * m_nBytesPerPixel;
-    try {
-        m_scratch.assign(frameBytes, 0);
-    } catch (const std::bad_alloc&) {
-        m_scratch = {};
-        return E_OUTOFMEMORY;
-    }
+    m_outputFrameBytes = int64_t{m_nOutWidth} * m_nOutHeight * m_nBytesPerPixel;
     return S_OK;
 }
 
 HRESULT Velmora::BreakConnect(PIN_DIRECTION direction) {
     if (direction == PINDIR_OUTPUT)
-        m_scratch = {};
+        m_outputFrameBytes = 0;
     return S_OK;
 }
 
@@ -252,9 +245,9 @@ HRESULT Velmora::RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destin
     const int64_t sampleBytes =
         (int64_t{m_nRowPad} + m_nOutWidth) * m_nOutHeight * m_nBytesPerPixel;
     const int64_t inputBytes = int64_t{m_nInWidth} * m_nInHeight * m_nBytesPerPixel;
-    // Nothing is written unless the whole frame can be: the scratch frame of this
+    // Nothing is written unless the whole frame can be: the output type of this
     // connection, the input frame and the output buffer must all be there in full.
-    if (static_cast<int64_t>(m_scratch.size()) != frameBytes)
+    if (m_outputFrameBytes != frameBytes)
         return E_UNEXPECTED;
     if (sourceLength < inputBytes)
         return VFW_E_BUFFER_UNDERFLOW;
@@ -264,12 +257,12 @@ HRESULT Velmora::RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destin
     m_pParams->width = m_nInWidth;
     m_pParams->height = m_nInHeight;
     m_pParams->mode = m_nRotation;
+    // The sample holds the rows packed, as RotateImage writes them (any pad is slack at
+    // the end), so the frame is turned straight into it.
     const bool rotated = IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
-                         RotateImage(source, *m_pParams, m_scratch.data());
+                         RotateImage(source, *m_pParams, destination);
     if (!rotated) // a value outside the modes shows black rather than stale memory
-        std::memset(m_scratch.data(), 0, m_scratch.size());
-    // Rows are packed on both sides, so the rows go over as one block.
-    std::memcpy(destination, m_scratch.data(), m_scratch.size());
+        std::memset(destination, 0, static_cast<size_t>(frameBytes));
     *length = static_cast<LONG>(sampleBytes);
     return S_OK;
 }

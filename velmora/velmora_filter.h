@@ -37,8 +37,7 @@ private:
     // Bytes that bring an output row of the current width to the pad the buffer size
     // and the sample length are computed with.
     int32_t RowPad() const;
-    // Rotates `source` into the scratch frame and copies it to `destination`; gives the
-    // sample length through `length`.
+    // Rotates `source` into `destination`; gives the sample length through `length`.
     HRESULT RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destination,
                         LONG destinationSize, LONG* length);
 
@@ -58,7 +57,6 @@ private:
     int32_t m_nBitCount = 0;
     VIDEOINFOHEADER m_vihIn{};
     VIDEOINFOHEADER m_vihOut{};
-    // One output frame, made when the output type is set, so that no frame waits for
-    // memory (and none goes out half written for want of it).
-    std::vector<BYTE> m_scratch;
+    // Bytes of one output frame of the connected output type; 0 while none is set.
+    int64_t m_outputFrameBytes = 0;
 };

@@ -1,9 +1,11 @@
 // Throughput of the playback chain: four channel graphs (source → MPEG-4 decoder →
 // rotation filter in mode 1 → null renderer) run together as fast as they can, with no
 // clock, against `ffmpeg -i VideoN.qvr -f null -` decoding the same four files at once.
-// Both decode each file on one thread (`-threads 1`): a graph decodes its channel on its
-// own streaming thread, so the ratio is what the graph adds to the decoding itself.
-// Prints frames per second of both and their ratio, best of several interleaved rounds.
+// The ratio is against ffmpeg as it runs by default (its decoder spreads frames over
+// threads); a second ratio is against `ffmpeg -threads 1`, which decodes each file on
+// one thread as a graph does on its streaming thread, so it shows what the graph adds
+// to the decoding itself. Prints frames per second and the ratios, best of several
+// interleaved rounds.
 //
 // Usage: engine_bench FOLDER [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr; the
 // current directory gets Rotate.ini; the modules must be registered.)
@@ -107,15 +109,20 @@ bool RunGraphs(const std::vector<std::string>& files, double* seconds, long* fra
     return true;
 }
 
-// One round of ffmpeg: the four files decoded by four processes at once.
-bool RunFfmpeg(const std::vector<std::string>& files, double* seconds) {
+// One round of ffmpeg: the four files decoded by four processes at once, by default
+// threading or on one decoding thread each.
+bool RunFfmpeg(const std::vector<std::string>& files, bool oneThread, double* seconds) {
     const auto start = Clock::now();
     std::vector<pid_t> children;
     for (const std::string& file : files) {
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-i", file.c_str(), "-f", "null",
-                   "-", static_cast<char*>(nullptr));
+            if (oneThread)
+                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i",
+                       file.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
+            else
+                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-i", file.c_str(), "-f",
+                       "null", "-", static_cast<char*>(nullptr));
             _exit(127);
         }
         children.push_back(pid);
@@ -150,18 +157,24 @@ int main(int argc, char** argv) {
 
     double bestGraphs = 1e30;
     double bestFfmpeg = 1e30;
+    double bestOneThread = 1e30;
     long frames = 0;
     for (int round = 0; round < rounds; ++round) {
         double graphs = 0;
         double ffmpeg = 0;
-        if (!RunGraphs(files, &graphs, &frames) || !RunFfmpeg(files, &ffmpeg))
+        double oneThread = 0;
+        if (!RunGraphs(files, &graphs, &frames) || !RunFfmpeg(files, false, &ffmpeg) ||
+            !RunFfmpeg(files, true, &oneThread))
             return 1;
         bestGraphs = std::min(bestGraphs, graphs);
         bestFfmpeg = std::min(bestFfmpeg, ffmpeg);
+        bestOneThread = std::min(bestOneThread, oneThread);
     }
     std::printf("engine: %ld frames in 4 graphs; graphs %.0f fps (%.3f s), ffmpeg %.0f fps "
-                "(%.3f s); ratio %.2f (target >= 0.75)\n",
+                "(%.3f s), ffmpeg -threads 1 %.0f fps (%.3f s); ratio %.2f (target >= 0.75), "
+                "against -threads 1 %.2f\n",
                 frames, frames / bestGraphs, bestGraphs, frames / bestFfmpeg, bestFfmpeg,
-                bestFfmpeg / bestGraphs);
+                frames / bestOneThread, bestOneThread, bestFfmpeg / bestGraphs,
+                bestOneThread / bestGraphs);
     return 0;
 }
