@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -189,7 +190,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (header == lines.size()) {
         if (!value)
             return true;
-        lines.push_back("[" + std::string(section) + "]");
+        std::string header_line = "[";
+        header_line.append(section).append("]"); // appended: GCC 12 -O3 misreads "[" + string
+        lines.push_back(std::move(header_line));
         header = lines.size() - 1;
         end = lines.size();
     }
