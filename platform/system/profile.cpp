@@ -11,7 +11,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 namespace sys {
@@ -190,9 +189,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (header == lines.size()) {
         if (!value)
             return true;
-        std::string header_line = "[";
-        header_line.append(section).append("]"); // appended: GCC 12 -O3 misreads "[" + string
-        lines.push_back(std::move(header_line));
+        lines.push_back("[" + std::string(section) + "]");
         header = lines.size() - 1;
         end = lines.size();
     }
