@@ -38,7 +38,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLO_TSAN=ON $(CI_ARGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
-	@TSAN_OPTIONS=$${TSAN_OPTIONS:-second_deadlock_stack=1} scripts/run-tests.sh $(TSAN_BUILD) -L engine_tests
+	@TSAN_OPTIONS=$${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp} scripts/run-tests.sh $(TSAN_BUILD) -L engine_tests
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)

@@ -158,12 +158,13 @@ HRESULT Mpeg4Decoder::Receive(IMediaSample* sample) {
         m_carryDiscontinuity |= pending.discontinuity;
         return S_OK;
     }
+    // The entry goes in first: the decoder takes the frame even when it reports a broken
+    // one, which with frame threads is an earlier frame.
+    m_pending.push_back(pending);
     if (!m_stream->Send(data, static_cast<size_t>(length), pending.tag)) {
         // A broken frame: nothing of it is shown; later frames follow a gap.
         m_carryDiscontinuity = true;
-        return S_OK;
     }
-    m_pending.push_back(pending);
     while (m_pending.size() > kMaxPending) {
         m_carryDiscontinuity |= m_pending.front().discontinuity;
         m_pending.pop_front();
@@ -189,7 +190,13 @@ std::optional<Mpeg4Decoder::PendingSample> Mpeg4Decoder::TakePending(int64_t tag
 }
 
 HRESULT Mpeg4Decoder::DeliverPictures() {
-    while (const AVFrame* picture = m_stream->Receive()) {
+    for (;;) {
+        bool passedOver = false;
+        const AVFrame* picture = m_stream->Receive(&passedOver);
+        // A picture that could not be decoded leaves a gap before the next one.
+        m_carryDiscontinuity |= passedOver;
+        if (!picture)
+            break;
         const PendingSample sample =
             TakePending(Mpeg4Stream::TagOf(picture)).value_or(PendingSample{});
         if (Mpeg4Stream::IsKeyPicture(picture))

@@ -6,6 +6,9 @@
 // flag on a sample that is not delivered goes to the next frame that is. After the start
 // of streaming, a flush or the end of a stream, frames are delivered from the next key
 // frame on. A frame the decoder cannot decode is skipped and the stream goes on.
+//
+// Frames are decoded on several threads, so a frame comes out a few input samples after
+// its own; the end of the stream brings out every frame still held, a flush drops them.
 #pragma once
 
 #include "codecpack/frame_converter.h"

@@ -1,6 +1,5 @@
 #include "codecpack/mpeg4_formats.h"
 
-
 namespace codecpack {
 
 namespace {

@@ -1,7 +1,9 @@
 #include "codecpack/mpeg4_stream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +13,22 @@ extern "C" {
 }
 
 namespace codecpack {
+
+namespace {
+
+// Frame threads: each holds one frame in flight, so pictures come out up to
+// (threads - 1) frames after their input. Four keep up with the recorder's streams
+// without crowding the other channels' graphs.
+constexpr unsigned kMaxDecodeThreads = 4;
+// Errors the decoder reports in a row while pictures are collected: each belongs to one
+// broken frame, so a run this long means it reports the same failure again and again.
+constexpr int kMaxErrorsInARow = 64;
+
+int DecodeThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads));
+}
+
+} // namespace
 
 std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
                                                const std::vector<uint8_t>& extradata,
@@ -36,8 +54,10 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     context->codec_tag = fourcc;
     context->width = width;
     context->height = height;
-    // One frame out for each frame in, and each graph its own streaming thread.
-    context->thread_count = 1;
+    // Whole frames decoded in parallel; slices are not (the recorder's frames are one
+    // slice each, and slice threads would only add wake-ups).
+    context->thread_type = FF_THREAD_FRAME;
+    context->thread_count = DecodeThreads();
     if (!extradata.empty()) {
         context->extradata =
             static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -48,6 +68,8 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     }
     if (avcodec_open2(context, codec, nullptr) < 0)
         return fail("the MPEG-4 decoder does not open");
+    if (context->active_thread_type & FF_THREAD_FRAME)
+        stream->threads_ = std::max(1, context->thread_count);
     return stream;
 }
 
@@ -67,6 +89,7 @@ bool Mpeg4Stream::Send(const uint8_t* data, size_t size, int64_t tag) {
     std::memcpy(packet_->data, data, size);
     packet_->pts = tag;
     packet_->dts = AV_NOPTS_VALUE;
+    inFlight_.push_back(tag);
     int result = avcodec_send_packet(context_, packet_);
     if (result == AVERROR(EAGAIN)) {
         // Pictures not collected yet: they are dropped rather than the new frame.
@@ -75,7 +98,26 @@ bool Mpeg4Stream::Send(const uint8_t* data, size_t size, int64_t tag) {
         result = avcodec_send_packet(context_, packet_);
     }
     av_packet_unref(packet_);
+    // Once every thread holds a frame, each new one makes the oldest come out; an error
+    // now is that frame's.
+    if (static_cast<int>(inFlight_.size()) >= threads_) {
+        if (result < 0)
+            MarkOldestBroken();
+        else
+            inFlight_.pop_front();
+    } else if (result < 0) {
+        MarkOldestBroken();
+    }
     return result >= 0;
+}
+
+void Mpeg4Stream::MarkOldestBroken() {
+    if (inFlight_.empty())
+        return;
+    broken_.push_back(inFlight_.front());
+    inFlight_.pop_front();
+    while (broken_.size() > 64)
+        broken_.pop_front();
 }
 
 void Mpeg4Stream::SendEnd() {
@@ -84,13 +126,38 @@ void Mpeg4Stream::SendEnd() {
     draining_ = true;
 }
 
-const AVFrame* Mpeg4Stream::Receive() {
-    for (;;) {
+const AVFrame* Mpeg4Stream::Receive(bool* passedOver) {
+    if (passedOver)
+        *passedOver = false;
+    for (int errors = 0;;) {
         av_frame_unref(picture_);
-        if (avcodec_receive_frame(context_, picture_) < 0)
+        const int result = avcodec_receive_frame(context_, picture_);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return nullptr;
-        if ((picture_->flags & AV_FRAME_FLAG_CORRUPT) || picture_->decode_error_flags)
+        // With frame threads a broken frame is reported when its turn to come out
+        // arrives; the pictures after it are still there.
+        if (result < 0) {
+            MarkOldestBroken();
+            if (passedOver)
+                *passedOver = true;
+            if (++errors >= kMaxErrorsInARow)
+                return nullptr;
             continue;
+        }
+        errors = 0;
+        // What came out before this picture is done with.
+        while (!inFlight_.empty() && inFlight_.front() <= picture_->pts)
+            inFlight_.pop_front();
+        bool broken = false;
+        while (!broken_.empty() && broken_.front() <= picture_->pts) {
+            broken |= broken_.front() == picture_->pts;
+            broken_.pop_front();
+        }
+        if (broken || (picture_->flags & AV_FRAME_FLAG_CORRUPT) || picture_->decode_error_flags) {
+            if (passedOver)
+                *passedOver = true;
+            continue;
+        }
         return picture_;
     }
 }
@@ -99,6 +166,8 @@ void Mpeg4Stream::Flush() {
     av_frame_unref(picture_);
     avcodec_flush_buffers(context_);
     draining_ = false;
+    inFlight_.clear();
+    broken_.clear();
 }
 
 int64_t Mpeg4Stream::TagOf(const AVFrame* picture) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,16 +28,17 @@ public:
     Mpeg4Stream(const Mpeg4Stream&) = delete;
     Mpeg4Stream& operator=(const Mpeg4Stream&) = delete;
 
-    // Hands one compressed frame to the decoder. False when the decoder refused it (a
-    // broken frame); the stream goes on with the next one.
+    // Hands one compressed frame to the decoder. False when the decoder reported a broken
+    // frame: this one or, as frames are decoded in parallel, one taken earlier; the stream
+    // goes on with the next one. A frame's picture may come out several Sends later.
     bool Send(const uint8_t* data, size_t size, int64_t tag);
     // No more frames: the pictures still held come out of Receive; Flush makes the
     // stream take frames again.
     void SendEnd();
     // The next decoded picture (owned by the stream, valid until the next call), or null
-    // when the decoder needs more input. A picture the decoder itself marked damaged is
-    // passed over.
-    const AVFrame* Receive();
+    // when the decoder needs more input. A picture the decoder itself marked damaged, or
+    // could not decode, is passed over; `passedOver` (when given) tells whether one was.
+    const AVFrame* Receive(bool* passedOver = nullptr);
     // Forgets every frame taken so far (the reference pictures too), as before a seek;
     // the stream's headers stay known.
     void Flush();
@@ -47,10 +49,17 @@ public:
 private:
     Mpeg4Stream() = default;
 
+    // A decode error is reported for the oldest frame in flight: that frame is marked
+    // broken so that a concealed picture of it is not passed on.
+    void MarkOldestBroken();
+
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* picture_ = nullptr;
     bool draining_ = false;
+    int threads_ = 1;
+    std::deque<int64_t> inFlight_; // tags taken and not yet out, oldest first
+    std::deque<int64_t> broken_;   // tags whose pictures are passed over
 };
 
 } // namespace codecpack

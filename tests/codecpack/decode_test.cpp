@@ -1,5 +1,7 @@
 // The decoder on the simulator's streams: every output type's pixels against FFmpeg's own
-// decoding, the frame stamps, times and flags, preroll, flushing and broken input.
+// decoding, the frame stamps, times and flags, preroll, flushing and broken input. The
+// decoder holds a few frames back (frame threads), so most cases read what arrived after
+// the end of the stream.
 #include "decoder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,7 @@ TEST(Decode, PrerollFramesAreDecodedButNotDeliveredAndTheDiscontinuityMovesOn) {
     ASSERT_TRUE(s.frames[10].key);
     for (size_t i = 10; i < 18; ++i)
         ASSERT_EQ(chain.SendFrame(s, i, i < 14, i == 10), S_OK);
+    chain.EndOfStream();
     const auto& got = chain.sink().received;
     EXPECT_EQ(Stamps(chain, s, OutputFormat::Rgb32), (std::vector<int>{14, 15, 16, 17}));
     ASSERT_EQ(got.size(), 4u);
@@ -113,37 +116,86 @@ TEST(Decode, PrerollFramesAreDecodedButNotDeliveredAndTheDiscontinuityMovesOn) {
 }
 
 TEST(Decode, AfterAFlushDecodingStartsCleanlyAtTheNextKeyFrame) {
+    const Elementary& s = Stream();
+    const auto yuvBytes = codecpack::LayoutOf(OutputFormat::Yv12, s.width, s.height).bytes;
+    const auto expected = FfmpegFrames(s.path, "yuv420p", yuvBytes);
+    ASSERT_GT(expected.size(), 23u);
     for (const bool volInType : {true, false}) {
-        SCOPED_TRACE(volInType);
-        const Elementary& s = Stream();
-        Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime,
-                              volInType ? s.vol : Bytes{}),
-                    OutputFormat::Yv12);
-        ASSERT_TRUE(chain.connected());
-        for (size_t i = 0; i < 5; ++i)
-            ASSERT_EQ(
-                chain.SendFrame(s, i, false, false, i == 0 && !volInType ? s.header : Bytes{}),
-                S_OK);
-        chain.Flush();
-        EXPECT_EQ(chain.sink().beginFlushes, 1);
-        EXPECT_EQ(chain.sink().endFlushes, 1);
-        // P-frames right after the flush have no reference: not shown. The key frame 20
-        // and what follows decode as in an unbroken stream (the in-band VOL is kept).
-        for (size_t i = 17; i < 24; ++i)
-            ASSERT_EQ(chain.SendFrame(s, i, false, i == 17), S_OK);
-        EXPECT_EQ(Stamps(chain, s, OutputFormat::Yv12),
-                  (std::vector<int>{0, 1, 2, 3, 4, 20, 21, 22, 23}));
-        const auto& got = chain.sink().received;
-        ASSERT_EQ(got.size(), 9u);
-        EXPECT_TRUE(got[5].discontinuity);
-        EXPECT_TRUE(got[5].sync);
-        EXPECT_EQ(got[5].start, 20 * s.frameTime);
-        const auto yuvBytes = codecpack::LayoutOf(OutputFormat::Yv12, s.width, s.height).bytes;
-        const auto expected = FfmpegFrames(s.path, "yuv420p", yuvBytes);
-        ASSERT_GT(expected.size(), 23u);
-        for (size_t k = 5; k < got.size(); ++k)
-            EXPECT_EQ(AsFfmpegLayout(got[k].data, OutputFormat::Yv12, s.width, s.height),
-                      expected[15 + k]);
+        // Ended first: every frame before the flush is out. Not ended: the frames still
+        // held by the decoder at the flush are dropped, none of them comes out later.
+        for (const bool endedBeforeFlush : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << volInType << endedBeforeFlush);
+            Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime,
+                                  volInType ? s.vol : Bytes{}),
+                        OutputFormat::Yv12);
+            ASSERT_TRUE(chain.connected());
+            for (size_t i = 0; i < 5; ++i)
+                ASSERT_EQ(
+                    chain.SendFrame(s, i, false, false, i == 0 && !volInType ? s.header : Bytes{}),
+                    S_OK);
+            if (endedBeforeFlush)
+                chain.EndOfStream();
+            chain.Flush();
+            EXPECT_EQ(chain.sink().beginFlushes, 1);
+            EXPECT_EQ(chain.sink().endFlushes, 1);
+            const size_t before = chain.sink().received.size();
+            EXPECT_TRUE(!endedBeforeFlush || before == 5u) << before;
+            // P-frames right after the flush have no reference: not shown. The key frame
+            // 20 and what follows decode as in an unbroken stream (the in-band VOL is kept).
+            for (size_t i = 17; i < 24; ++i)
+                ASSERT_EQ(chain.SendFrame(s, i, false, i == 17), S_OK);
+            chain.EndOfStream();
+            std::vector<int> stamps;
+            for (size_t k = 0; k < before; ++k)
+                stamps.push_back(int(k));
+            stamps.insert(stamps.end(), {20, 21, 22, 23});
+            EXPECT_EQ(Stamps(chain, s, OutputFormat::Yv12), stamps);
+            const auto& got = chain.sink().received;
+            ASSERT_EQ(got.size(), before + 4);
+            EXPECT_TRUE(got[before].discontinuity);
+            EXPECT_TRUE(got[before].sync);
+            for (size_t k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE(k);
+                const size_t frame = k < before ? k : 20 + (k - before);
+                EXPECT_EQ(got[k].start, REFERENCE_TIME(frame) * s.frameTime);
+                EXPECT_EQ(AsFfmpegLayout(got[k].data, OutputFormat::Yv12, s.width, s.height),
+                          expected[frame]);
+            }
+        }
+    }
+}
+
+// The frames still in the decoder come out at the end of the stream, even from a stream
+// shorter than the decoder's delay; afterwards it takes a new run from a key frame.
+TEST(Decode, TheEndOfAStreamBringsOutEveryHeldFrameAndDecodingGoesOn) {
+    const Elementary& s = Stream();
+    const auto rgbBytes = size_t(s.width) * s.height * 4;
+    const auto expected = FfmpegFrames(s.path, "bgra", rgbBytes);
+    ASSERT_GT(expected.size(), 13u);
+    Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime, s.vol),
+                OutputFormat::Rgb32);
+    ASSERT_TRUE(chain.connected());
+    const std::vector<std::vector<size_t>> runs = {{0}, {0, 1}, {10, 11, 12, 13}};
+    std::vector<size_t> frames;
+    for (const auto& run : runs) {
+        for (const size_t i : run)
+            ASSERT_EQ(chain.SendFrame(s, i, false, i == run[0]), S_OK);
+        chain.EndOfStream();
+        frames.insert(frames.end(), run.begin(), run.end());
+        ASSERT_EQ(chain.sink().received.size(), frames.size());
+    }
+    EXPECT_EQ(chain.sink().endOfStreams, int(runs.size()));
+    const auto& got = chain.sink().received;
+    for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        const size_t i = frames[k];
+        EXPECT_EQ(MaxDifference(AsFfmpegLayout(got[k].data, OutputFormat::Rgb32, s.width, s.height),
+                                expected[i]),
+                  0);
+        EXPECT_EQ(got[k].start, REFERENCE_TIME(i) * s.frameTime);
+        EXPECT_EQ(got[k].stop, REFERENCE_TIME(i + 1) * s.frameTime);
+        EXPECT_EQ(got[k].sync, s.frames[i].key);
+        EXPECT_EQ(got[k].discontinuity, k == 0 || frames[k - 1] + 1 != i);
     }
 }
 
@@ -160,6 +212,7 @@ TEST(Decode, SampleTimesAreKeptAsGivenOrLeftOut) {
     startOnly.start = 1000;
     ASSERT_EQ(chain.Send(s.frames[1].bytes, startOnly), S_OK);
     ASSERT_EQ(chain.Send(s.frames[2].bytes, media_test::SampleProps{}), S_OK);
+    chain.EndOfStream();
     const auto& got = chain.sink().received;
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].start, -5);
@@ -191,6 +244,7 @@ TEST(Decode, BrokenFramesAreSkippedAndTheStreamRecoversAtTheNextKeyFrame) {
     ASSERT_EQ(chain.Send({}, {}), S_OK);
     for (size_t i = 10; i < 13; ++i)
         ASSERT_EQ(chain.SendFrame(s, i), S_OK);
+    chain.EndOfStream();
     const auto stamps = Stamps(chain, s, OutputFormat::Rgb32);
     ASSERT_GE(stamps.size(), 3u);
     EXPECT_EQ(std::vector<int>(stamps.end() - 3, stamps.end()), (std::vector<int>{10, 11, 12}));
@@ -198,7 +252,7 @@ TEST(Decode, BrokenFramesAreSkippedAndTheStreamRecoversAtTheNextKeyFrame) {
     EXPECT_LT(stamps.size(), 13u);
 }
 
-TEST(Decode, GarbageGivesNoPicturesAndNoCrash) {
+TEST(Decode, GarbageGivesNoStreamPicturesAndNoCrash) {
     const Elementary& s = Stream();
     for (const bool withVol : {true, false}) {
         Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime,
@@ -220,7 +274,9 @@ TEST(Decode, GarbageGivesNoPicturesAndNoCrash) {
         }
         chain.EndOfStream();
         EXPECT_EQ(chain.sink().endOfStreams, 1);
-        EXPECT_EQ(chain.sink().received.size(), 0u);
+        // Frame threads may let an intra picture made of noise through; none of them may
+        // pass for a picture of the stream.
+        EXPECT_LE(chain.sink().received.size(), 4u);
         for (const auto& r : chain.sink().received)
             EXPECT_EQ(StampOf(r.data, OutputFormat::Rgb24, s.width, s.height), -1);
     }

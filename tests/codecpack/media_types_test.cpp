@@ -133,6 +133,7 @@ TEST(OutputTypes, Rgb32ThenRgb24ThenYv12AtTheInputSizeBottomUp) {
     EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24);
     FreeMediaType(connected);
     ASSERT_EQ(chain.SendFrame(s, 0), S_OK);
+    chain.EndOfStream();
     ASSERT_EQ(chain.sink().received.size(), 1u);
     EXPECT_EQ(chain.sink().received[0].actualLength, 488 * 120);
     EXPECT_GE(chain.sink().received[0].size, 488 * 120);

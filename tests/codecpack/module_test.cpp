@@ -80,6 +80,7 @@ TEST_F(ModuleTest, RegisteredWithTheToolItIsCreatedByClassIdAndDecodes) {
         ASSERT_TRUE(chain.connected());
         for (size_t i = 0; i < s.frames.size(); ++i)
             ASSERT_EQ(chain.SendFrame(s, i), S_OK);
+        chain.EndOfStream();
         ASSERT_EQ(chain.sink().received.size(), s.frames.size());
         for (size_t i = 0; i < s.frames.size(); ++i)
             EXPECT_EQ(StampOf(chain.sink().received[i].data, OutputFormat::Rgb32, 176, 144),
@@ -124,6 +125,8 @@ TEST(RotationFilter, TakesTheDecodedFramesInRgb32AndRgb24) {
             props.stop = *props.start + s.frameTime;
             ASSERT_EQ(source->Send(s.frames[i].bytes, props), S_OK);
         }
+        // The decoder's last frames come out at the end of the stream.
+        source->Output()->DeliverEndOfStream();
         ASSERT_EQ(sink->received.size(), s.frames.size());
         // Half a turn is a 180-degree rotation of the rows and pixels: undo it and read.
         const size_t bpp = format == OutputFormat::Rgb32 ? 4 : 3;
