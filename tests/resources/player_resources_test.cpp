@@ -224,7 +224,7 @@ TEST_F(PlayerResourcesTest, FileMenuLoadsWithItsItemsAndIds) {
             EXPECT_EQ(GetMenuItemCount(sub), 0); // filled by the dialog
         }
     }
-    EXPECT_EQ(GetSubMenu(file, FILE_LIST_MENU_POSITION), GetSubMenu(file, 3));
+    EXPECT_EQ(ui::GetMenuItemText(file, FILE_LIST_MENU_POSITION, MF_BYPOSITION), "File List");
     EXPECT_EQ(ui::GetMenuItemText(file, AUDIO_DEVICE_MENU_POSITION, MF_BYPOSITION), "Audio Device");
     DestroyMenu(menu);
 }
