@@ -1,0 +1,28 @@
+#include "resources/player_resources.h"
+
+#include "resources/file_menu.h"
+#include "resources/player_dialog.h"
+#include "resources/player_images.h"
+#include "resources/resource_ids.h"
+#include "ui/dialog.h"
+#include "ui/gdi.h"
+#include "ui/menu.h"
+
+namespace resources {
+
+bool RegisterPlayerResources() {
+    ui::RegisterDialogResource(IDD_PLAYER_DIALOG, PlayerDialogTemplate());
+    ui::RegisterMenuResource(IDR_FILE_MENU, FileMenuTemplate());
+    bool registered = true;
+    for (const int id : IconIds()) {
+        const PixelImage image = PaintIcon(id);
+        registered &= ui::RegisterIconResource(id, image.width, image.height, image.argb);
+    }
+    for (const int id : BitmapIds()) {
+        const PixelImage image = PaintBitmap(id);
+        registered &= ui::RegisterBitmapResource(id, image.width, image.height, image.argb);
+    }
+    return registered;
+}
+
+} // namespace resources

@@ -1,0 +1,28 @@
+#include "resources/string_table.h"
+
+#include "resources/resource_ids.h"
+
+namespace resources {
+namespace {
+
+struct StringEntry {
+    unsigned id;
+    const char* text;
+};
+
+constexpr StringEntry kStrings[] = {
+    {IDS_APP_TITLE, "Quenlo"},
+};
+
+} // namespace
+
+const char* LoadPlayerString(unsigned id) {
+    for (const StringEntry& entry : kStrings) {
+        if (entry.id == id) {
+            return entry.text;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace resources
