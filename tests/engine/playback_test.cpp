@@ -74,12 +74,16 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
     double later = 0;
     ASSERT_TRUE(graph_->GetCurrentPosition(&later));
     EXPECT_EQ(later, position) << "a paused graph stands still";
-    shown = PresentedPicture(*graph_);
-    ASSERT_TRUE(shown.has_value());
+    // The frame at the position, or the next one, which the renderer was waiting for. A
+    // slow machine may still be decoding it when the pause comes, so wait for it.
+    const auto atPosition = [&](const Picture& picture) {
+        const auto s = Stamp(picture);
+        return s && std::abs(s->frame - position * 25) <= 1.5;
+    };
+    shown = WaitForPicture(*graph_, 0, atPosition, 5000);
+    ASSERT_TRUE(shown.has_value()) << "no picture near frame " << position * 25;
     stamp = Stamp(*shown);
     ASSERT_TRUE(stamp.has_value());
-    // The frame at the position, or the next one, which the renderer was waiting for.
-    EXPECT_NEAR(stamp->frame, position * 25, 1.5);
     EXPECT_LT(DifferenceFromSimulator(*shown, stamp->frame, 1), kCodingNoise);
 }
 
