@@ -133,8 +133,7 @@ public:
 };
 
 VideoChannel::VideoChannel(const Options& options, int channel, int64_t cycle_frames)
-    : options_(options), channel_(channel), cycle_frames_(cycle_frames),
-      encoder_(std::make_unique<Encoder>(options)),
+    : options_(options), cycle_frames_(cycle_frames), encoder_(std::make_unique<Encoder>(options)),
       painter_(std::make_unique<PicturePainter>(options.width, options.height, channel,
                                                 static_cast<uint32_t>(options.seed))) {
     AVCodecContext* ctx = encoder_->ctx.get();

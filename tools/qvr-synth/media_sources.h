@@ -51,7 +51,6 @@ private:
     int64_t encoder_time(int64_t index) const;
 
     Options options_;
-    int channel_;
     int64_t cycle_frames_;
     std::unique_ptr<Encoder> encoder_;
     std::unique_ptr<PicturePainter> painter_;

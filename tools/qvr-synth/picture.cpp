@@ -132,7 +132,7 @@ Rgb channel_colour(int channel) {
 }
 
 PicturePainter::PicturePainter(int width, int height, int channel, uint32_t seed)
-    : width_(width), height_(height), channel_(channel) {
+    : width_(width), height_(height) {
     const Layout l = layout_for(width, height);
     band_y_ = l.band_y;
     const int cw = (width + 1) / 2, ch = (height + 1) / 2;

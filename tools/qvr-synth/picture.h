@@ -40,7 +40,7 @@ public:
                ptrdiff_t v_stride, int frame) const;
 
 private:
-    int width_, height_, channel_;
+    int width_, height_;
     std::vector<uint8_t> y_, u_, v_; // the still parts, tightly packed
     std::vector<uint8_t> texture_;   // the band, twice as wide so that it scrolls
     int band_y_ = 0;

@@ -60,7 +60,6 @@ constexpr uint64_t kVideoSpoOffset = 180;
 constexpr uint64_t kAudioSpoOffset = 309;
 constexpr uint64_t kCodecListOffset = 437;
 constexpr uint64_t kVideoSpoSize = 24 + 54 + 51;
-constexpr uint64_t kAudioSpoSize = 24 + 54 + 18 + 32;
 constexpr uint64_t kSettingsObjectSize = 24 + 16 + 32000;
 constexpr uint64_t kDataObjectHeaderSize = 50;
 constexpr uint32_t kMultiHeader = 11, kMultiPayloadHeader = 17;
