@@ -67,8 +67,14 @@ public:
     bool Attach(HWND hwnd);
     // Restores the replaced procedure and forgets the window.
     HWND Detach();
+    // Attach, then PreSubclassWindow: how a control class takes over a dialog's control.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(int id, HWND parent);
+    HWND UnsubclassWindow() { return Detach(); }
 
 protected:
+    // Called once a window is subclassed; a control class sets itself up here.
+    virtual void PreSubclassWindow() {}
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after WM_NCDESTROY, once the window is gone.

@@ -29,6 +29,17 @@ bool Window::Create(WindowSpec spec) {
     return true;
 }
 
+BOOL Window::SubclassWindow(HWND hwnd) {
+    if (!Attach(hwnd))
+        return FALSE;
+    PreSubclassWindow();
+    return TRUE;
+}
+
+BOOL Window::SubclassDlgItem(int id, HWND parent) {
+    return SubclassWindow(GetDlgItem(parent, id));
+}
+
 bool Window::Attach(HWND hwnd) {
     if (m_hWnd || !IsWindow(hwnd)) {
         return false;

@@ -6,22 +6,6 @@
 
 using controls::PointInRect;
 
-BOOL CXTipComboBox::SubclassWindow(HWND hwnd) {
-    if (!Attach(hwnd)) {
-        return FALSE;
-    }
-    PreSubclassWindow();
-    return TRUE;
-}
-
-BOOL CXTipComboBox::SubclassDlgItem(int id, HWND parent) {
-    return SubclassWindow(GetDlgItem(parent, id));
-}
-
-HWND CXTipComboBox::UnsubclassWindow() {
-    return Detach();
-}
-
 void CXTipComboBox::PreSubclassWindow() {
     m_hTipWnd = controls::CreateTrackingTip(GetSafeHwnd(), &m_tipInfo);
 }

@@ -14,16 +14,14 @@ public:
     CXTipComboBox() = default;
     ~CXTipComboBox() override = default;
 
-    // Routes the window's messages here and creates the tip (PreSubclassWindow).
-    BOOL SubclassWindow(HWND hwnd);
-    BOOL SubclassDlgItem(int id, HWND parent);
-    HWND UnsubclassWindow();
+    // SubclassWindow / SubclassDlgItem route the window's messages here and create the
+    // tip (PreSubclassWindow).
 
     HWND GetTipWindow() const { return m_hTipWnd; }
     const CXTipListBox& GetDropList() const { return m_dropList; }
 
 protected:
-    virtual void PreSubclassWindow();
+    void PreSubclassWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LRESULT OnCtlColor(HDC dc, HWND window, UINT kind);

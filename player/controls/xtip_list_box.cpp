@@ -5,22 +5,6 @@
 
 using controls::PointInRect;
 
-BOOL CXTipListBox::SubclassWindow(HWND hwnd) {
-    if (!Attach(hwnd)) {
-        return FALSE;
-    }
-    PreSubclassWindow();
-    return TRUE;
-}
-
-BOOL CXTipListBox::SubclassDlgItem(int id, HWND parent) {
-    return SubclassWindow(GetDlgItem(parent, id));
-}
-
-HWND CXTipListBox::UnsubclassWindow() {
-    return Detach();
-}
-
 void CXTipListBox::PreSubclassWindow() {
     const HWND self = GetSafeHwnd();
     m_hTipWnd = controls::CreateTrackingTip(self, &m_tipInfo);

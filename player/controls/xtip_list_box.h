@@ -14,16 +14,14 @@ public:
     CXTipListBox() = default;
     ~CXTipListBox() override = default;
 
-    // Routes the window's messages here and creates the tip (PreSubclassWindow).
-    BOOL SubclassWindow(HWND hwnd);
-    BOOL SubclassDlgItem(int id, HWND parent);
-    // Gives the window its own procedure back; the tip stays with the window.
-    HWND UnsubclassWindow();
+    // SubclassWindow / SubclassDlgItem route the window's messages here and create the
+    // tip (PreSubclassWindow); UnsubclassWindow gives the window its own procedure back,
+    // and the tip stays with the window.
 
     HWND GetTipWindow() const { return m_hTipWnd; }
 
 protected:
-    virtual void PreSubclassWindow();
+    void PreSubclassWindow() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnMouseMove(UINT flags, POINT point);
