@@ -34,11 +34,12 @@ test-asan: deps
 	@scripts/run-tests.sh $(ASAN_BUILD) -L sanitize
 
 # The engine tests (real graphs with their streaming threads) again, under ThreadSanitizer;
-# a reported race fails its test.
+# a reported race fails its test. Two at a time: they play at real speed, and the tool's
+# slowdown times a full machine would leave the pictures behind the clock.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLO_TSAN=ON $(CI_ARGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
-	@TSAN_OPTIONS=$${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp} scripts/run-tests.sh $(TSAN_BUILD) -L engine_tests
+	@CTEST_JOBS=2 TSAN_OPTIONS=$${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp} scripts/run-tests.sh $(TSAN_BUILD) -L engine_tests
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD)
