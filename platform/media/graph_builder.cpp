@@ -60,6 +60,14 @@ bool Usable(const RegisteredFilter& entry) {
     return entry.merit > MERIT_DO_NOT_USE;
 }
 
+// A filter that may go between `offered` and what follows: usable, with an output, taking
+// one of the types, and not already in the chain being built.
+bool FitsAsIntermediate(const RegisteredFilter& entry, const std::vector<CMediaType>& offered,
+                        const std::vector<CLSID>& chain) {
+    return Usable(entry) && HasOutput(entry) && TakesInput(entry, offered) &&
+           std::find(chain.begin(), chain.end(), entry.clsid) == chain.end();
+}
+
 std::vector<ComPtr<IPin>> FreePins(IBaseFilter* filter, PIN_DIRECTION direction) {
     std::vector<ComPtr<IPin>> free;
     for (auto& pin : PinsOf(filter, direction))
@@ -93,8 +101,7 @@ HRESULT FilterGraph::ConnectVia(IPin* out, IPin* in, int depth, std::vector<CLSI
         return VFW_E_CANNOT_CONNECT;
     const auto offered = PinMediaTypes(out);
     for (const auto& entry : ListCandidateFilters()) {
-        if (!Usable(entry) || !HasOutput(entry) || !TakesInput(entry, offered) ||
-            std::find(chain.begin(), chain.end(), entry.clsid) != chain.end())
+        if (!FitsAsIntermediate(entry, offered, chain))
             continue;
         auto filter = CreateAndAdd(entry.clsid, entry.name);
         if (!filter)
@@ -202,8 +209,7 @@ HRESULT FilterGraph::RenderVia(IPin* out, int depth, std::vector<CLSID>& chain) 
     if (depth >= kMaxIntermediates)
         return VFW_E_CANNOT_RENDER;
     for (const auto& entry : candidates) {
-        if (!Usable(entry) || !HasOutput(entry) || !TakesInput(entry, offered) ||
-            std::find(chain.begin(), chain.end(), entry.clsid) != chain.end())
+        if (!FitsAsIntermediate(entry, offered, chain))
             continue;
         auto filter = CreateAndAdd(entry.clsid, entry.name);
         if (!filter)
