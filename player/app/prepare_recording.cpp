@@ -11,6 +11,7 @@
 #include "resources/string_table.h"
 #include "system/known_folders.h"
 #include "system/local_time.h"
+#include "system/profile.h"
 #include "ui/message_box.h"
 
 #include <sys/stat.h>
@@ -109,7 +110,13 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
         folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
     }
 
-    const int32_t result = qvr_extract_channels(qvr_current_recording(), folder.c_str());
+    // The program's Config.INI decides whether the audio goes into a channel file.
+    QvrExtractOptions options;
+    const std::string config = m_programFolder + "/Config.INI";
+    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
+                       ? QVR_SYNC_ON
+                       : QVR_SYNC_OFF;
+    const int32_t result = qvr_extract_channels(qvr_current_recording(), folder.c_str(), &options);
     qvr_close_recording();
     if (result == 1) {
         const std::wstring wide = media::Utf8ToWide(folder);
