@@ -79,16 +79,9 @@ void CPelvorMediaPlayerDlg::OnSize(UINT type, int cx, int cy) {
 void CPelvorMediaPlayerDlg::FitVideoWindows() {
     const HWND self = GetSafeHwnd();
     const bool single = CountCheckedChannels() == 1;
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
-        }
-        CDXGraph* graph = m_slotGraphs[SlotOfChannel(channel)];
-        if (!graph) {
-            continue;
-        }
+    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
         UpdateData(FALSE);
         const int target = single ? IDC_VIDEO_AREA : IDC_CHANNEL1_PANE + channel - 1;
         graph->SetDisplayWindow(GetDlgItem(self, target));
-    }
+    });
 }

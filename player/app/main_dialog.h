@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ public:
     void OpenEntry(const std::wstring& path, int index);
     void OpenOtherEntry(int index);
     void CloseAllSets();
+    // Detaches every slot and the audio, then tears down and deletes the set's graphs.
+    void TearDownSet(RecordingSet* set);
     void CloseRecordings(bool all);
     void OnLoadFile();
     void OnLoadButton();
@@ -112,6 +115,11 @@ public:
     void DetachAudio();
     void AudioLink(int channel, bool on);
     void SeekAll(double seconds);
+    // Calls `action` for every checked channel whose slot holds a graph, in channel order.
+    void
+    ForEachShownGraph(const std::function<void(int channel, int slot, CDXGraph* graph)>& action);
+    // The audio graph when Audio is checked and one is attached, else null.
+    CDXGraph* ShownAudioGraph();
     void ShowFourPanes(RecordingSet* set);
     void ShowSinglePane(RecordingSet* set);
     void SwitchToSingleLayout();

@@ -52,20 +52,14 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
 void CPelvorMediaPlayerDlg::OnHScroll(UINT code, HWND bar) {
     (void)code;
     (void)bar;
-    const HWND self = GetSafeHwnd();
     const double t = BarSeconds();
     bool seeked = false;
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
-        }
-        if (CDXGraph* graph = m_slotGraphs[SlotOfChannel(channel)]) {
-            graph->SetCurrentPosition(t);
-            seeked = true;
-        }
-    }
-    if (IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED && m_audioGraph) {
-        m_audioGraph->SetCurrentPosition(t);
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        graph->SetCurrentPosition(t);
+        seeked = true;
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        audio->SetCurrentPosition(t);
         seeked = true;
     }
     m_positionSeconds = seeked ? static_cast<float>(t) : 0.0f;

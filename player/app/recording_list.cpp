@@ -46,6 +46,24 @@ bool IsChannelFile(const std::string& name) {
            name.compare(name.size() - 4, 4, ".asf") == 0;
 }
 
+void ReleaseGraph(CDXGraph* graph) {
+    graph->SetNotifyWindow(nullptr);
+    graph->ReleaseGraph();
+    delete graph;
+}
+
+// Tears down and deletes every graph of the set, its audio graph included.
+void ReleaseSetGraphs(RecordingSet* set) {
+    for (CDXGraph* graph : set->graphs) {
+        ReleaseGraph(graph);
+    }
+    set->graphs.clear();
+    if (set->audioGraph) {
+        ReleaseGraph(set->audioGraph);
+        set->audioGraph = nullptr;
+    }
+}
+
 } // namespace
 
 void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
@@ -283,37 +301,28 @@ void CPelvorMediaPlayerDlg::OnNext() {
     SetTimer(GetSafeHwnd(), 2, 100, nullptr);
 }
 
+void CPelvorMediaPlayerDlg::TearDownSet(RecordingSet* set) {
+    for (int k = 0; k < 4; ++k) {
+        DetachSlot(k);
+    }
+    DetachSlotZeroReset();
+    if (set->audioGraph) {
+        CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_UNCHECKED);
+        DetachAudio();
+    }
+    ReleaseSetGraphs(set);
+}
+
 void CPelvorMediaPlayerDlg::CloseAllSets() {
-    const HWND self = GetSafeHwnd();
     for (RecordingSet* set : m_sets) {
-        for (int k = 0; k < 4; ++k) {
-            if (CDXGraph* graph = m_slotGraphs[k]) {
-                DetachSlot(k);
-                (void)graph;
-            }
-        }
-        for (CDXGraph* graph : set->graphs) {
-            graph->SetNotifyWindow(nullptr);
-            graph->ReleaseGraph();
-            delete graph;
-        }
-        DetachSlotZeroReset();
-        if (set->audioGraph) {
-            CheckDlgButton(self, IDC_AUDIO_CHECK, BST_UNCHECKED);
-            if (m_audioGraph) {
-                m_audioGraph->SetCurrentPosition(0);
-                if (!m_audioGraph->IsStopped()) {
-                    m_audioGraph->Stop();
-                }
-                DetachAudio();
-            }
-            set->audioGraph->SetNotifyWindow(nullptr);
-            set->audioGraph->ReleaseGraph();
-            delete set->audioGraph;
-        }
+        TearDownSet(set);
         delete set;
     }
     m_sets.clear();
+    // No entry keeps a set now; a stale index would later name another entry's set.
+    for (PlaylistEntry* entry : m_playlist) {
+        entry->setIndex = -1;
+    }
     m_audioGraph = nullptr;
     m_channelLoaded.fill(0);
     m_audioLoaded = 0;
@@ -341,16 +350,7 @@ void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
         m_playlist.clear();
         m_playingSlots = 0;
         for (RecordingSet* set : m_sets) {
-            for (CDXGraph* graph : set->graphs) {
-                graph->SetNotifyWindow(nullptr);
-                graph->ReleaseGraph();
-                delete graph;
-            }
-            if (set->audioGraph) {
-                set->audioGraph->SetNotifyWindow(nullptr);
-                set->audioGraph->ReleaseGraph();
-                delete set->audioGraph;
-            }
+            ReleaseSetGraphs(set);
             delete set;
         }
         m_sets.clear();
@@ -369,16 +369,7 @@ void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
     const int k = entry->setIndex;
     if (k >= 0 && k < static_cast<int>(m_sets.size())) {
         RecordingSet* set = m_sets[k];
-        for (CDXGraph* graph : set->graphs) {
-            graph->SetNotifyWindow(nullptr);
-            graph->ReleaseGraph();
-            delete graph;
-        }
-        if (set->audioGraph) {
-            set->audioGraph->SetNotifyWindow(nullptr);
-            set->audioGraph->ReleaseGraph();
-            delete set->audioGraph;
-        }
+        ReleaseSetGraphs(set);
         delete set;
         m_sets.erase(m_sets.begin() + k);
         if (k < static_cast<int>(m_workFolders.size())) {
@@ -442,25 +433,7 @@ void CPelvorMediaPlayerDlg::OnDel() {
     }
     if (s == m_currentEntry) {
         if (k >= 0 && k < static_cast<int>(m_sets.size())) {
-            RecordingSet* set = m_sets[k];
-            for (int slot = 0; slot < 4; ++slot) {
-                DetachSlot(slot);
-            }
-            for (CDXGraph* graph : set->graphs) {
-                graph->SetNotifyWindow(nullptr);
-                graph->ReleaseGraph();
-                delete graph;
-            }
-            set->graphs.clear();
-            DetachSlotZeroReset();
-            if (set->audioGraph) {
-                CheckDlgButton(self, IDC_AUDIO_CHECK, BST_UNCHECKED);
-                DetachAudio();
-                set->audioGraph->SetNotifyWindow(nullptr);
-                set->audioGraph->ReleaseGraph();
-                delete set->audioGraph;
-                set->audioGraph = nullptr;
-            }
+            TearDownSet(m_sets[k]);
         }
         m_channelLoaded.fill(0);
         m_audioLoaded = 0;
@@ -471,16 +444,7 @@ void CPelvorMediaPlayerDlg::OnDel() {
     }
     if (k >= 0 && k < static_cast<int>(m_sets.size())) {
         RecordingSet* set = m_sets[k];
-        for (CDXGraph* graph : set->graphs) { // a set that was not the open one
-            graph->SetNotifyWindow(nullptr);
-            graph->ReleaseGraph();
-            delete graph;
-        }
-        if (set->audioGraph) {
-            set->audioGraph->SetNotifyWindow(nullptr);
-            set->audioGraph->ReleaseGraph();
-            delete set->audioGraph;
-        }
+        ReleaseSetGraphs(set); // what the open entry's handling left
         delete set;
         m_sets.erase(m_sets.begin() + k);
         if (k < static_cast<int>(m_workFolders.size())) {

@@ -13,14 +13,7 @@ void CPelvorMediaPlayerDlg::OnRotate(bool right) {
     const HWND self = GetSafeHwnd();
     const bool single = CountCheckedChannels() == 1;
     bool lastRunning = false;
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
-        }
-        CDXGraph* graph = m_slotGraphs[SlotOfChannel(channel)];
-        if (!graph) {
-            continue;
-        }
+    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
         lastRunning = graph->IsRunning();
         if (right) {
             graph->RotateRight();
@@ -30,7 +23,7 @@ void CPelvorMediaPlayerDlg::OnRotate(bool right) {
         UpdateData(FALSE);
         graph->SetDisplayWindow(
             GetDlgItem(self, single ? IDC_VIDEO_AREA : IDC_CHANNEL1_PANE + channel - 1));
-    }
+    });
     if (lastRunning) {
         OnPlay();
     } else {

@@ -124,14 +124,26 @@ void CPelvorMediaPlayerDlg::AudioLink(int channel, bool on) {
     }
 }
 
-void CPelvorMediaPlayerDlg::SeekAll(double seconds) {
+void CPelvorMediaPlayerDlg::ForEachShownGraph(
+    const std::function<void(int channel, int slot, CDXGraph* graph)>& action) {
     for (int channel = 1; channel <= 4; ++channel) {
-        if (IsChannelChecked(channel)) {
-            if (CDXGraph* graph = m_slotGraphs[SlotOfChannel(channel)]) {
-                graph->SetCurrentPosition(seconds);
-            }
+        if (!IsChannelChecked(channel)) {
+            continue;
+        }
+        const int slot = SlotOfChannel(channel);
+        if (CDXGraph* graph = m_slotGraphs[slot]) {
+            action(channel, slot, graph);
         }
     }
+}
+
+CDXGraph* CPelvorMediaPlayerDlg::ShownAudioGraph() {
+    return IsDlgButtonChecked(GetSafeHwnd(), IDC_AUDIO_CHECK) == BST_CHECKED ? m_audioGraph
+                                                                             : nullptr;
+}
+
+void CPelvorMediaPlayerDlg::SeekAll(double seconds) {
+    ForEachShownGraph([seconds](int, int, CDXGraph* graph) { graph->SetCurrentPosition(seconds); });
 }
 
 void CPelvorMediaPlayerDlg::ShowFourPanes(RecordingSet* set) {
@@ -247,28 +259,20 @@ void CPelvorMediaPlayerDlg::OnPlay() {
     }
     const HWND self = GetSafeHwnd();
     const double x = BarSeconds();
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
+    ForEachShownGraph([&](int, int slot, CDXGraph* graph) {
+        graph->SetCurrentPosition(x);
+        if (!graph->IsRunning()) {
+            graph->Run();
         }
-        const int slot = SlotOfChannel(channel);
-        if (CDXGraph* graph = m_slotGraphs[slot]) {
-            graph->SetCurrentPosition(x);
-            if (!graph->IsRunning()) {
-                graph->Run();
-            }
-            m_playingSlots |= static_cast<uint8_t>(1u << slot);
-        }
-    }
+        m_playingSlots |= static_cast<uint8_t>(1u << slot);
+    });
     for (int channel = 1; channel <= 4; ++channel) {
         if (m_channelLoaded[channel - 1]) {
             EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), FALSE);
         }
     }
-    if (IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED && m_audioGraph) {
-        if (!m_audioGraph->IsRunning()) {
-            m_audioGraph->Run();
-        }
+    if (CDXGraph* audio = ShownAudioGraph(); audio && !audio->IsRunning()) {
+        audio->Run();
     }
 }
 
@@ -278,26 +282,20 @@ void CPelvorMediaPlayerDlg::OnPause() {
     }
     const HWND self = GetSafeHwnd();
     const double x = BarSeconds();
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
+    ForEachShownGraph([&](int channel, int slot, CDXGraph* graph) {
+        if (!graph->IsPaused()) {
+            graph->Pause();
         }
-        const int slot = SlotOfChannel(channel);
-        if (CDXGraph* graph = m_slotGraphs[slot]) {
-            if (!graph->IsPaused()) {
-                graph->Pause();
-            }
-            graph->SetCurrentPosition(x);
-            m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
-            EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
-            UpdateData(FALSE);
+        graph->SetCurrentPosition(x);
+        m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
+        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
+        UpdateData(FALSE);
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        if (!audio->IsPaused()) {
+            audio->Pause();
         }
-    }
-    if (IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED && m_audioGraph) {
-        if (!m_audioGraph->IsPaused()) {
-            m_audioGraph->Pause();
-        }
-        m_audioGraph->SetCurrentPosition(x);
+        audio->SetCurrentPosition(x);
         UpdateData(FALSE);
     }
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
@@ -308,24 +306,18 @@ void CPelvorMediaPlayerDlg::OnStop() {
         return;
     }
     const HWND self = GetSafeHwnd();
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
-        }
-        const int slot = SlotOfChannel(channel);
-        if (CDXGraph* graph = m_slotGraphs[slot]) {
-            graph->SetCurrentPosition(0);
-            graph->Stop();
-            SetBarPosition(0);
-            EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
-            m_positionSeconds = 0;
-            UpdateData(FALSE);
-            m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
-        }
-    }
-    if (IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED && m_audioGraph) {
-        m_audioGraph->SetCurrentPosition(0);
-        m_audioGraph->Stop();
+    ForEachShownGraph([&](int channel, int slot, CDXGraph* graph) {
+        graph->SetCurrentPosition(0);
+        graph->Stop();
+        SetBarPosition(0);
+        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
+        m_positionSeconds = 0;
+        UpdateData(FALSE);
+        m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        audio->SetCurrentPosition(0);
+        audio->Stop();
         UpdateData(FALSE);
     }
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
@@ -335,24 +327,17 @@ void CPelvorMediaPlayerDlg::OnReplay() {
     if (m_currentEntry == -1) {
         return;
     }
-    const HWND self = GetSafeHwnd();
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (!IsChannelChecked(channel)) {
-            continue;
+    ForEachShownGraph([&](int, int slot, CDXGraph* graph) {
+        graph->SetCurrentPosition(0);
+        if (!graph->IsRunning()) {
+            graph->Run();
         }
-        const int slot = SlotOfChannel(channel);
-        if (CDXGraph* graph = m_slotGraphs[slot]) {
-            graph->SetCurrentPosition(0);
-            if (!graph->IsRunning()) {
-                graph->Run();
-            }
-            m_playingSlots |= static_cast<uint8_t>(1u << slot);
-        }
-    }
-    if (IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED && m_audioGraph) {
-        m_audioGraph->SetCurrentPosition(0);
-        if (!m_audioGraph->IsRunning()) {
-            m_audioGraph->Run();
+        m_playingSlots |= static_cast<uint8_t>(1u << slot);
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        audio->SetCurrentPosition(0);
+        if (!audio->IsRunning()) {
+            audio->Run();
         }
     }
 }
