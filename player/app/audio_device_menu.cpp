@@ -2,8 +2,43 @@
 // audio track onto the one the user chooses.
 #include "app/main_dialog.h"
 
-void CPelvorMediaPlayerDlg::EnumerateAudioDevices() {}
+#include "engine/audio_devices.h"
+#include "engine/dxgraph.h"
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+
+void CPelvorMediaPlayerDlg::EnumerateAudioDevices() {
+    EnumerateAudioRenderers(&m_audioDevices, &m_audioDeviceNames);
+    const HMENU devices =
+        GetSubMenu(GetSubMenu(m_fileMenu, FILE_MENU_POSITION), AUDIO_DEVICE_MENU_POSITION);
+    const size_t shown = std::min<size_t>(m_audioDeviceNames.size(),
+                                          ID_AUDIO_DEVICE_LAST - ID_AUDIO_DEVICE_FIRST + 1);
+    for (size_t k = 0; k < shown; ++k) {
+        AppendMenu(devices, MF_STRING, ID_AUDIO_DEVICE_FIRST + k,
+                   media::WideToUtf8(m_audioDeviceNames[k]).c_str());
+    }
+}
+
+CDXGraph* CPelvorMediaPlayerDlg::RecordingAudioGraph() {
+    return m_sets.empty() ? nullptr : m_sets.front()->audioGraph;
+}
 
 void CPelvorMediaPlayerDlg::OnAudioDevice(int index) {
-    (void)index;
+    CDXGraph* audio = RecordingAudioGraph();
+    if (!audio || index < 0 || index >= static_cast<int>(m_audioDevices.size())) {
+        return;
+    }
+    m_selectedAudioDevice = index;
+    m_audioDeviceChosen = true;
+    ChooseAudioDevice(audio, m_slotGraphs.data(), m_audioDevices[index], GetSafeHwnd());
+    // Every graph is paused now: the transport shows it so, and Play resumes them all.
+    m_playingSlots = 0;
+}
+
+IBaseFilter* CPelvorMediaPlayerDlg::ChosenAudioDevice() const {
+    if (!m_audioDeviceChosen || m_selectedAudioDevice < 0 ||
+        m_selectedAudioDevice >= static_cast<int>(m_audioDevices.size())) {
+        return nullptr;
+    }
+    return m_audioDevices[m_selectedAudioDevice];
 }

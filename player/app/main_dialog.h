@@ -71,6 +71,8 @@ public:
     int32_t m_entryNumber = 0;
     int32_t m_selectedAudioDevice = 0;
     int32_t m_exportCursor = 0;
+    // A device was chosen from the menu: later recordings play their sound on it too.
+    bool m_audioDeviceChosen = false;
 
     // ---- Operations shared by the handlers -------------------------------------------
     // Slot of channel c (1..4) under m_channelMask.
@@ -151,6 +153,10 @@ public:
     void OnSnapshot(bool jpeg);
     void EnumerateAudioDevices();
     void OnAudioDevice(int index);
+    // The open recording's audio graph, attached or not; null without one.
+    CDXGraph* RecordingAudioGraph();
+    // The device the user chose for the sound; null until one is chosen (the default).
+    IBaseFilter* ChosenAudioDevice() const;
     void OnExportAvi();
     void ContinueExport();
     void CancelExport();

@@ -201,6 +201,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
             const std::wstring wide = media::Utf8ToWide(entryPath);
             if (HasPartAfterFirst(name, ".wav")) {
                 set->audioGraph = new CDXGraph;
+                set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
                 if (set->audioGraph->CreateGraph(self)) {
                     if (!set->audioGraph->OpenFile(wide)) {
                         set->audioGraph->SetNotifyWindow(nullptr);

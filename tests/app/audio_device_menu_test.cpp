@@ -1,0 +1,104 @@
+// The Audio Device sub-menu lists the usable output devices by name; choosing one moves
+// the recording's sound onto it, leaves everything paused at the first channel's place,
+// and later recordings keep playing their sound there.
+#include "app_environment.h"
+
+#include "engine/dxgraph.h"
+#include "engine_support.h"
+#include "media/device_enumerator.h"
+#include "resources/resource_ids.h"
+#include "ui/menu.h"
+
+#include <cmath>
+
+using namespace app_test;
+
+namespace {
+
+class AudioDeviceMenu : public ::testing::Test {
+protected:
+    AudioDeviceMenu() {
+        media::SetAudioRendererCategoryForTesting(std::vector<media::AudioCategoryDevice>{
+            {L"Default Audio Device", ""},
+            {L"DirectSound: Speakers", ""},
+            {L"Speakers", ""},
+            {L"Headphones", ""},
+        });
+        window_ = std::make_unique<PlayerWindow>();
+    }
+    ~AudioDeviceMenu() override {
+        window_.reset();
+        media::SetAudioRendererCategoryForTesting(std::nullopt);
+    }
+
+    HMENU DeviceMenu() {
+        return GetSubMenu(GetSubMenu(window_->dialog().m_fileMenu, FILE_MENU_POSITION),
+                          AUDIO_DEVICE_MENU_POSITION);
+    }
+
+    std::unique_ptr<PlayerWindow> window_;
+};
+
+bool InGraph(CDXGraph& graph, IBaseFilter* filter) {
+    IBaseFilter* found = engine_test::FindFilter(graph, L"Audio Render");
+    if (found) {
+        found->Release();
+    }
+    return found == filter;
+}
+
+} // namespace
+
+TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheChosenOne) {
+    const HMENU devices = DeviceMenu();
+    ASSERT_EQ(GetMenuItemCount(devices), 2);
+    EXPECT_EQ(ui::GetMenuItemText(devices, 0, MF_BYPOSITION), "Speakers");
+    EXPECT_EQ(GetMenuItemID(devices, 0), 1740u);
+    EXPECT_EQ(ui::GetMenuItemText(devices, 1, MF_BYPOSITION), "Headphones");
+    SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
+    EXPECT_EQ(GetMenuState(devices, 1740, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(GetMenuState(devices, 1741, MF_BYCOMMAND) & MF_CHECKED, 0u);
+
+    window_->Load({FourChannelRecording()});
+    window_->Command(1741);
+    SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
+    EXPECT_EQ(GetMenuState(devices, 1740, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(devices, 1741, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+}
+
+TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {
+    auto& dialog = window_->dialog();
+    window_->Command(1741); // nothing loaded: nothing happens
+    EXPECT_EQ(dialog.m_selectedAudioDevice, 0);
+
+    window_->Load({FourChannelRecording()});
+    ASSERT_NE(dialog.m_audioGraph, nullptr);
+    CDXGraph* first = dialog.m_slotGraphs[0];
+    ASSERT_TRUE(WaitUntil([&] {
+        double position = 0;
+        return first->GetCurrentPosition(&position) && position > 0.5;
+    }));
+    window_->Command(1741);
+    EXPECT_EQ(dialog.m_selectedAudioDevice, 1);
+    EXPECT_TRUE(InGraph(*dialog.m_audioGraph, dialog.m_audioDevices[1]));
+    for (CDXGraph* graph : dialog.m_slotGraphs) {
+        EXPECT_TRUE(graph->IsPaused());
+    }
+    EXPECT_TRUE(dialog.m_audioGraph->IsPaused());
+    double video = 0;
+    double audio = 0;
+    ASSERT_TRUE(first->GetCurrentPosition(&video));
+    ASSERT_TRUE(dialog.m_audioGraph->GetCurrentPosition(&audio));
+    EXPECT_NEAR(audio, video, 0.05);
+    EXPECT_EQ(dialog.m_playingSlots, 0);
+
+    window_->Click(1016); // Play resumes every graph, the sound on the chosen device
+    EXPECT_TRUE(engine_test::WaitForState(*dialog.m_audioGraph, &CDXGraph::IsRunning));
+
+    // The next recording plays its sound on the chosen device as well.
+    window_->Load({FourChannelRecording(4)});
+    ASSERT_NE(dialog.m_audioGraph, nullptr);
+    EXPECT_TRUE(InGraph(*dialog.m_audioGraph, dialog.m_audioDevices[1]));
+    window_->Command(1745); // in the range, beyond the list
+    EXPECT_EQ(dialog.m_selectedAudioDevice, 1);
+}
