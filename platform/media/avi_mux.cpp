@@ -26,6 +26,7 @@ namespace {
 constexpr AVRational kUnits{1, 10'000'000};
 // A video stream that states no frame duration is taken as 25 frames a second.
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
+constexpr WORD kWaveFormatImaAdpcm = 0x0011;
 
 // What a media type becomes in the file; codec NONE when AVI cannot carry it.
 struct StreamFormat {
@@ -109,6 +110,18 @@ StreamFormat FormatOf(const CMediaType& type) {
         format.bytesPerSecond = wfx->nAvgBytesPerSec;
         format.extra = type.Format() + sizeof(WAVEFORMATEX);
         format.extraSize = wfx->cbSize;
+        // AVI times audio by its byte rate. For ADPCM the rate that the blocks really
+        // play at follows from their samples per block; a header whose own byte rate is
+        // off (the recorder's are) would put the sound out of step with the video.
+        const bool blockCoded =
+            wfx->wFormatTag == WAVE_FORMAT_ADPCM || wfx->wFormatTag == kWaveFormatImaAdpcm;
+        if (blockCoded && format.extraSize >= 2) {
+            const unsigned samplesPerBlock = format.extra[0] | format.extra[1] << 8;
+            if (samplesPerBlock > 0)
+                format.bytesPerSecond =
+                    (int64_t{wfx->nSamplesPerSec} * wfx->nBlockAlign + samplesPerBlock / 2) /
+                    samplesPerBlock;
+        }
     }
     return format;
 }

@@ -13,7 +13,9 @@
 // Timing: a video frame takes the slot of its start time in frames of AvgTimePerFrame
 // (never the slot of the frame before it; a gap in the times stays a gap, which the
 // muxer fills with empty frames); audio is placed by the bytes delivered, as AVI times
-// it. Preroll samples are written like any other: the stream is copied whole.
+// it, at the byte rate its blocks play at (for ADPCM: from the samples per block, not the
+// header's average, which recorders get wrong). Preroll samples are written like any
+// other: the stream is copied whole.
 //
 // Events: EC_COMPLETE once every connected input has had end of stream while running
 // (the graph counts the mux as its renderer: it has inputs and no output);
