@@ -27,6 +27,7 @@ constexpr AVRational kUnits{1, 10'000'000};
 // A video stream that states no frame duration is taken as 25 frames a second.
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
 constexpr WORD kWaveFormatImaAdpcm = 0x0011;
+constexpr DWORD kErrorDiskFull = 112;
 
 // What a media type becomes in the file; codec NONE when AVI cannot carry it.
 struct StreamFormat {
@@ -133,6 +134,8 @@ HRESULT FromAvError(int error) {
         return static_cast<HRESULT>(0x80070005); // E_ACCESSDENIED
     if (error == AVERROR(ENOMEM))
         return E_OUTOFMEMORY;
+    if (error == AVERROR(ENOSPC))
+        return HResultFromWin32(kErrorDiskFull);
     return E_FAIL;
 }
 
@@ -338,7 +341,9 @@ public:
                 packet->flags |= AV_PKT_FLAG_KEY;
                 pin->bytesSoFar += length;
             }
-            const int r = av_interleaved_write_frame(m_context.get(), packet.get());
+            int r = av_interleaved_write_frame(m_context.get(), packet.get());
+            if (r >= 0 && m_context->pb->error < 0)
+                r = m_context->pb->error;
             if (r < 0) {
                 hr = FromAvError(r);
                 if (hr == E_FAIL)
@@ -352,14 +357,21 @@ public:
     }
 
     void InputEnded(CAviMuxInputPin* pin) {
+        HRESULT hr = S_OK;
         {
             std::lock_guard guard(m_writeLock);
             pin->ended = true;
             if (!AllEndedLocked())
                 return;
-            FinishLocked();
+            hr = FinishLocked();
+            if (FAILED(hr) && m_failed == S_OK)
+                m_failed = hr;
         }
-        CheckComplete();
+        // A file that could not be completed is no completion.
+        if (FAILED(hr))
+            NotifyEvent(EC_ERRORABORT, hr, 0);
+        else
+            CheckComplete();
     }
 
     void InputFlushing(CAviMuxInputPin* pin) {
@@ -473,20 +485,29 @@ private:
         return S_OK;
     }
 
-    // Writes the index and the final headers and closes the file, when one is open.
-    void FinishLocked() {
+    // Writes the index and the final headers and closes the file, when one is open. The
+    // file system's refusals (a full disk) often show only here, where the buffered
+    // writes reach it.
+    HRESULT FinishLocked() {
         if (!m_context)
-            return;
-        av_write_trailer(m_context.get());
+            return S_OK;
+        int r = av_write_trailer(m_context.get());
+        const int closed = avio_closep(&m_context->pb);
+        if (r >= 0)
+            r = closed;
         m_context.reset();
         for (auto& pin : m_pins)
             pin->stream = -1;
+        if (r >= 0)
+            return S_OK;
+        const HRESULT hr = FromAvError(r);
+        return hr == E_FAIL ? VFW_E_RUNTIME_ERROR : hr;
     }
 
     void CheckComplete() {
         {
             std::lock_guard guard(m_writeLock);
-            if (!m_running || m_completeSent || !AllEndedLocked())
+            if (!m_running || m_completeSent || m_failed != S_OK || !AllEndedLocked())
                 return;
             m_completeSent = true;
         }

@@ -3,8 +3,11 @@
 // graph as the dialog drives them.
 #include "export_environment.h"
 
+#include "com/runtime.h"
 #include "engine/avi_export.h"
 #include "engine/dxgraph.h"
+#include "engine/pin_functions.h"
+#include "media/media_guids.h"
 #include "system/local_time.h"
 #include "ui/application.h"
 #include "ui/window.h"
@@ -354,6 +357,43 @@ TEST(AviExport, ATakenNameGetsANumberAndTheFileStaysAsItWas) {
         in >> text;
         EXPECT_EQ(text, "keep");
     }
+}
+
+// A pass whose file cannot be written never completes: it ends with its failure instead
+// of holding the export (and its command) forever.
+TEST(AviExport, APassWhoseFileCannotBeWrittenEndsWithItsFailure) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const SplitRecording& split = WithSound();
+    ExportRecord record;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&record.graph)),
+              S_OK);
+    record.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&record.control));
+    record.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&record.event));
+    ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL,
+                               IID_ICaptureGraphBuilder2,
+                               reinterpret_cast<void**>(&record.builder)),
+              S_OK);
+    record.builder->SetFiltergraph(record.graph);
+    ASSERT_EQ(
+        record.graph->AddSourceFilter(Wide(split.videos[0]).c_str(), nullptr, &record.videoSource),
+        S_OK);
+    // Every write to this device fails: the disk is full.
+    ASSERT_EQ(
+        record.builder->SetOutputFileName(&MEDIASUBTYPE_Avi, L"/dev/full", &record.mux, nullptr),
+        S_OK);
+    ASSERT_EQ(ConnectFilters(record.graph, record.videoSource, record.mux), S_OK);
+    ASSERT_TRUE(SUCCEEDED(record.control->Run()));
+
+    int answer = 1;
+    EXPECT_TRUE(
+        ui::ProcessEventsUntil([&] { return (answer = HandleExportEvents(&record)) == 2; }, 60000));
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(record.result, HResultFromWin32(112)); // ERROR_DISK_FULL
+    EXPECT_TRUE(Cleared(record));
+    AbortExport(&record);
 }
 
 TEST(AviExport, AbortingAPassLeavesAPlayableFile) {
