@@ -388,8 +388,14 @@ TEST(AviExport, APassWhoseFileCannotBeWrittenEndsWithItsFailure) {
     ASSERT_TRUE(SUCCEEDED(record.control->Run()));
 
     int answer = 1;
-    EXPECT_TRUE(
-        ui::ProcessEventsUntil([&] { return (answer = HandleExportEvents(&record)) == 2; }, 60000));
+    ui::ProcessEventsUntil(
+        [&] {
+            if (answer != 2) {
+                answer = HandleExportEvents(&record);
+            }
+            return answer == 2;
+        },
+        60000);
     EXPECT_EQ(answer, 2);
     EXPECT_EQ(record.result, HResultFromWin32(112)); // ERROR_DISK_FULL
     EXPECT_TRUE(Cleared(record));
