@@ -23,7 +23,6 @@ extern "C" {
 
 namespace {
 
-constexpr AVRational kUnits{1, 10'000'000};
 // A video stream that states no frame duration is taken as 25 frames a second.
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
 constexpr WORD kWaveFormatImaAdpcm = 0x0011;
@@ -40,7 +39,7 @@ struct StreamFormat {
     int width = 0;
     int height = 0;
     int bitCount = 0;
-    REFERENCE_TIME frameTime = 0;
+    AVRational frameRate{0, 1}; // frames per second
     // Audio.
     int channels = 0;
     int sampleRate = 0;
@@ -48,6 +47,21 @@ struct StreamFormat {
     int bitsPerSample = 0;
     int64_t bytesPerSecond = 0;
 };
+
+// The frame rate that a frame duration in 100 ns units stands for: a whole number of
+// frames a second (or of thousandths over 1001, as 29.97) when the duration is that rate's,
+// rounded to 100 ns; otherwise exactly the duration's.
+AVRational FrameRate(REFERENCE_TIME frameTime) {
+    for (const int den : {1, 1001}) {
+        const int64_t num = av_rescale_rnd(10'000'000, den, frameTime, AV_ROUND_NEAR_INF);
+        if (num > 0 && num <= INT32_MAX &&
+            av_rescale_rnd(10'000'000, den, num, AV_ROUND_NEAR_INF) == frameTime)
+            return AVRational{static_cast<int>(num), den};
+    }
+    AVRational rate{0, 1};
+    av_reduce(&rate.num, &rate.den, 10'000'000, frameTime, INT32_MAX);
+    return rate;
+}
 
 AVCodecID VideoCodec(uint32_t compression, int bitCount) {
     if (compression == BI_RGB)
@@ -90,7 +104,8 @@ StreamFormat FormatOf(const CMediaType& type) {
         format.codec = VideoCodec(bmi.biCompression, bmi.biBitCount);
         format.width = bmi.biWidth;
         format.height = bmi.biHeight < 0 ? -bmi.biHeight : bmi.biHeight;
-        format.frameTime = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime;
+        format.frameRate =
+            FrameRate(vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime);
         format.extra = type.Format() + sizeof(VIDEOINFOHEADER);
         format.extraSize = type.FormatLength() - sizeof(VIDEOINFOHEADER);
     } else if (type.majortype == MEDIATYPE_Audio && type.formattype == FORMAT_WaveFormatEx) {
@@ -322,16 +337,15 @@ public:
             if (pin->format.kind == AVMEDIA_TYPE_VIDEO) {
                 int64_t slot = pin->lastSlot + 1;
                 if (timed && start > 0) {
-                    const int64_t wanted =
-                        av_rescale_rnd(start, 1, pin->format.frameTime, AV_ROUND_NEAR_INF);
+                    const AVRational rate = pin->format.frameRate;
+                    const int64_t wanted = av_rescale_rnd(
+                        start, rate.num, int64_t{rate.den} * 10'000'000, AV_ROUND_NEAR_INF);
                     slot = std::max(slot, wanted);
                 }
                 pin->lastSlot = slot;
-                packet->pts = packet->dts = av_rescale_q(
-                    slot, AVRational{static_cast<int>(pin->format.frameTime), 10'000'000},
-                    pin->timeBase);
-                packet->duration = std::max<int64_t>(
-                    1, av_rescale_q(pin->format.frameTime, kUnits, pin->timeBase));
+                const AVRational frame = av_inv_q(pin->format.frameRate);
+                packet->pts = packet->dts = av_rescale_q(slot, frame, pin->timeBase);
+                packet->duration = std::max<int64_t>(1, av_rescale_q(1, frame, pin->timeBase));
                 if (sample->IsSyncPoint() == S_OK)
                     packet->flags |= AV_PKT_FLAG_KEY;
             } else {
@@ -446,10 +460,8 @@ private:
                 par->width = format.width;
                 par->height = format.height;
                 par->bits_per_coded_sample = format.bitCount;
-                AVRational frame{0, 1};
-                av_reduce(&frame.num, &frame.den, format.frameTime, 10'000'000, INT32_MAX);
-                st->time_base = frame;
-                st->avg_frame_rate = av_inv_q(frame);
+                st->time_base = av_inv_q(format.frameRate);
+                st->avg_frame_rate = format.frameRate;
             } else {
                 av_channel_layout_default(&par->ch_layout, format.channels);
                 par->sample_rate = format.sampleRate;

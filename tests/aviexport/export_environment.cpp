@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -31,12 +32,15 @@ bool Run(const std::string& command) {
     return std::system((command + " >/dev/null").c_str()) == 0;
 }
 
-// Writes the recording and splits it once per build of the tools, into the build tree;
+// Writes the recording and splits it once per build of the tools and set of options,
+// into the build tree;
 // processes that race for it each make their own copy and the first rename wins.
 fs::path MakeFixture(const std::string& name, const std::string& synthOptions,
                      const std::string& splitOptions) {
-    const std::string stamp = std::to_string(ModificationTime(QVR_SYNTH)) + "-" +
-                              std::to_string(ModificationTime(QUENLO_SPLIT));
+    const std::string stamp =
+        std::to_string(ModificationTime(QVR_SYNTH)) + "-" +
+        std::to_string(ModificationTime(QUENLO_SPLIT)) + "-" +
+        std::to_string(std::hash<std::string>{}(synthOptions + "|" + splitOptions) % 1000000);
     const fs::path folder = fs::path(EXPORT_FIXTURE_DIR) / (name + "-" + stamp);
     if (fs::exists(folder / "done")) {
         return folder;
@@ -102,6 +106,9 @@ private:
     ::testing::AddGlobalTestEnvironment(new ExportEnvironment);
 
 const char* kFourChannels = "--channels 4 --width 352 --height 288 --fps 25 --gop 25 --seconds 2";
+// A rate whose frame duration is no whole number of 100 ns units.
+const char* kFourChannelsAt30 =
+    "--channels 4 --width 352 --height 288 --fps 30 --gop 30 --seconds 2";
 
 } // namespace
 
@@ -120,7 +127,7 @@ const SplitRecording& WithSoundInChannel() {
 
 const SplitRecording& Silent() {
     static const SplitRecording split =
-        Describe(MakeFixture("silent", std::string(kFourChannels) + " --no-audio", "--no-sync"),
+        Describe(MakeFixture("silent", std::string(kFourChannelsAt30) + " --no-audio", "--no-sync"),
                  "Video", false);
     return split;
 }

@@ -22,7 +22,7 @@ const SplitRecording& WithSound();
 // The same recording split with audio/video synchronisation: no WAV file, the sound is
 // inside channel 1's file.
 const SplitRecording& WithSoundInChannel();
-// Four channels, no sound.
+// Four channels at 30 frames a second, no sound.
 const SplitRecording& Silent();
 
 // A fresh, empty folder of this process (removed at exit).

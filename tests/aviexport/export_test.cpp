@@ -270,7 +270,10 @@ TEST(AviExport, WithoutSoundTheAviHasTheVideoStreamOnly) {
     const std::vector<Stream> streams = Probe(avi);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].codec, "mpeg4");
-    EXPECT_EQ(streams[0].frames, VideoFrames(split.videos[1]));
+    EXPECT_EQ(streams[0].rate, "30/1");
+    EXPECT_EQ(VideoFrames(split.videos[1]), 60);
+    EXPECT_EQ(streams[0].frames, 60);
+    EXPECT_EQ(PacketHashes(avi, "v"), PacketHashes(split.videos[1], "v"));
     EXPECT_EQ(DecodeMessages(avi), "");
 }
 
@@ -348,7 +351,7 @@ TEST(AviExport, ATakenNameGetsANumberAndTheFileStaysAsItWas) {
     for (const std::wstring& output : driver.finished) {
         const fs::path avi = media::WideToUtf8(output);
         EXPECT_TRUE(std::regex_match(avi.filename().string(), numbered)) << avi;
-        EXPECT_EQ(VideoFrames(avi), 50);
+        EXPECT_EQ(VideoFrames(avi), 60);
     }
     EXPECT_NE(driver.finished[0], driver.finished[1]);
     for (int s = 0; s < 60; ++s) {
