@@ -38,7 +38,7 @@ struct Stream {
 std::vector<Stream> Probe(const fs::path& file) {
     std::istringstream lines(
         Capture("ffprobe -v error -count_frames -show_entries "
-                "stream=codec_type,codec_name,r_frame_rate,nb_read_frames -of compact=p=0 " +
+                "stream=codec_type,codec_name,avg_frame_rate,nb_read_frames -of compact=p=0 " +
                 Quoted(file)));
     std::vector<Stream> streams;
     for (std::string line; std::getline(lines, line);) {
@@ -52,7 +52,7 @@ std::vector<Stream> Probe(const fs::path& file) {
                 stream.type = value;
             } else if (key == "codec_name") {
                 stream.codec = value;
-            } else if (key == "r_frame_rate") {
+            } else if (key == "avg_frame_rate") {
                 stream.rate = value;
             } else if (key == "nb_read_frames" && value != "N/A") {
                 stream.frames = std::stol(value);
