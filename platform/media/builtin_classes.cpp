@@ -5,6 +5,7 @@
 
 #include "com/runtime.h"
 #include "media/allocator.h"
+#include "media/capture_graph_builder.h"
 #include "media/device_enumerator.h"
 #include "media/filter_mapper.h"
 #include "media/graph_manager.h"
@@ -30,6 +31,7 @@ void RegisterBuiltinClasses() {
         RegisterRendererFilters();
         RegisterSourceFilters();
         RegisterDeviceEnumerator();
+        RegisterCaptureClasses();
     });
 }
 

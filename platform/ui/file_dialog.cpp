@@ -1,5 +1,5 @@
-// The open-file dialog: classic filters and result buffers over QFileDialog, behind a
-// replaceable handler.
+// The open-file and save-file dialogs: classic filters and result buffers over
+// QFileDialog, behind replaceable handlers.
 #include "ui/file_dialog.h"
 
 #include "ui/qt_window.h"
@@ -13,6 +13,7 @@ namespace ui {
 namespace {
 
 OpenFileHandler g_handler;
+SaveFileHandler g_saveHandler;
 DWORD g_lastError = 0;
 
 std::vector<std::string> SplitPatterns(const std::string& text) {
@@ -77,14 +78,7 @@ QString QtFilter(const FileFilter& filter) {
     return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& request) {
-    QFileDialog dialog(WidgetFromHwnd(request.owner),
-                       request.title.empty() ? QStringLiteral("Open")
-                                             : QString::fromStdString(request.title),
-                       QString::fromStdString(request.initialFolder));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode((request.flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
-                                                              : QFileDialog::ExistingFile);
+void SetNameFilters(QFileDialog& dialog, const OpenFileRequest& request) {
     QStringList filters;
     for (const FileFilter& filter : request.filters) {
         filters << QtFilter(filter);
@@ -95,6 +89,17 @@ std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& reques
             dialog.selectNameFilter(filters[request.filterIndex]);
         }
     }
+}
+
+std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& request) {
+    QFileDialog dialog(WidgetFromHwnd(request.owner),
+                       request.title.empty() ? QStringLiteral("Open")
+                                             : QString::fromStdString(request.title),
+                       QString::fromStdString(request.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((request.flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                              : QFileDialog::ExistingFile);
+    SetNameFilters(dialog, request);
     if (!request.initialName.empty()) {
         dialog.selectFile(QString::fromStdString(request.initialName));
     }
@@ -106,6 +111,27 @@ std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& reques
         paths.push_back(file.toStdString());
     }
     return paths;
+}
+
+std::optional<std::string> AskToolkitSave(const SaveFileRequest& request) {
+    QFileDialog dialog(WidgetFromHwnd(request.owner),
+                       request.title.empty() ? QStringLiteral("Save As")
+                                             : QString::fromStdString(request.title),
+                       QString::fromStdString(request.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!(request.flags & OFN_OVERWRITEPROMPT)) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    SetNameFilters(dialog, request);
+    if (!request.initialName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.initialName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
 }
 
 // The classic result: one full path; or the folder followed by the names.
@@ -199,30 +225,49 @@ std::optional<std::vector<std::string>> AskOpenFiles(const OpenFileRequest& requ
     return answer;
 }
 
+SaveFileHandler SetSaveFileHandler(SaveFileHandler handler) {
+    std::swap(g_saveHandler, handler);
+    return handler;
+}
+
+std::optional<std::string> AskSaveFile(const SaveFileRequest& request) {
+    std::optional<std::string> answer =
+        g_saveHandler ? g_saveHandler(request) : AskToolkitSave(request);
+    if (!answer || answer->empty()) {
+        return std::nullopt;
+    }
+    const size_t slash = answer->rfind('/');
+    const std::string name = answer->substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!request.defaultExtension.empty() && !name.empty() && name.find('.') == std::string::npos) {
+        *answer += "." + request.defaultExtension;
+    }
+    return answer;
+}
+
 } // namespace ui
 
-BOOL GetOpenFileName(OPENFILENAME* request) {
-    ui::g_lastError = 0;
-    if (!request || !request->lpstrFile || request->nMaxFile < 2) {
-        ui::g_lastError = CDERR_INITIALIZATION;
-        return FALSE;
+namespace {
+
+// Fills the request from OPENFILENAME's input fields.
+template <typename Request> bool ReadRequest(const OPENFILENAME* in, Request* ask) {
+    if (!in || !in->lpstrFile || in->nMaxFile < 2) {
+        return false;
     }
-    ui::OpenFileRequest ask;
-    ask.owner = request->hwndOwner;
-    ask.title = request->lpstrTitle ? request->lpstrTitle : "";
-    ask.filters = ui::ParseFileFilterList(request->lpstrFilter);
-    ask.filterIndex = request->nFilterIndex > 0 ? static_cast<int>(request->nFilterIndex) - 1 : 0;
-    ask.initialFolder = request->lpstrInitialDir ? request->lpstrInitialDir : "";
-    ask.initialName.assign(request->lpstrFile, strnlen(request->lpstrFile, request->nMaxFile));
-    ask.flags = request->Flags;
-    const auto paths = ui::AskOpenFiles(ask);
-    if (!paths) {
-        return FALSE;
-    }
-    const bool multi = (request->Flags & OFN_ALLOWMULTISELECT) != 0;
+    ask->owner = in->hwndOwner;
+    ask->title = in->lpstrTitle ? in->lpstrTitle : "";
+    ask->filters = ui::ParseFileFilterList(in->lpstrFilter);
+    ask->filterIndex = in->nFilterIndex > 0 ? static_cast<int>(in->nFilterIndex) - 1 : 0;
+    ask->initialFolder = in->lpstrInitialDir ? in->lpstrInitialDir : "";
+    ask->initialName.assign(in->lpstrFile, strnlen(in->lpstrFile, in->nMaxFile));
+    ask->flags = in->Flags;
+    return true;
+}
+
+// Copies the result into lpstrFile, or answers FALSE with the size needed.
+BOOL WriteResult(OPENFILENAME* request, const std::vector<std::string>& paths, bool multi) {
     WORD offset = 0;
     WORD extension = 0;
-    const std::string out = ui::ResultBuffer(*paths, multi, &offset, &extension);
+    const std::string out = ui::ResultBuffer(paths, multi, &offset, &extension);
     if (out.size() > request->nMaxFile) {
         ui::g_lastError = FNERR_BUFFERTOOSMALL;
         const auto needed = static_cast<WORD>(std::min<size_t>(0xFFFF, out.size()));
@@ -233,6 +278,37 @@ BOOL GetOpenFileName(OPENFILENAME* request) {
     request->nFileOffset = offset;
     request->nFileExtension = extension;
     return TRUE;
+}
+
+} // namespace
+
+BOOL GetSaveFileName(OPENFILENAME* request) {
+    ui::g_lastError = 0;
+    ui::SaveFileRequest ask;
+    if (!ReadRequest(request, &ask)) {
+        ui::g_lastError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    ask.defaultExtension = request->lpstrDefExt ? request->lpstrDefExt : "";
+    const auto path = ui::AskSaveFile(ask);
+    if (!path) {
+        return FALSE;
+    }
+    return WriteResult(request, {*path}, false);
+}
+
+BOOL GetOpenFileName(OPENFILENAME* request) {
+    ui::g_lastError = 0;
+    ui::OpenFileRequest ask;
+    if (!ReadRequest(request, &ask)) {
+        ui::g_lastError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    const auto paths = ui::AskOpenFiles(ask);
+    if (!paths) {
+        return FALSE;
+    }
+    return WriteResult(request, *paths, (request->Flags & OFN_ALLOWMULTISELECT) != 0);
 }
 
 DWORD CommDlgExtendedError() {

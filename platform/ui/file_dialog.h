@@ -1,4 +1,4 @@
-// The open-file dialog. Filters come in the classic forms: pairs of a description
+// The open-file and save-file dialogs. Filters come in the classic forms: pairs of a description
 // and its patterns ("Recordings (*.qvr;*.asf)|*.qvr;*.asf|All files|*.*|"), separated
 // by '|' (as the framework's file dialog takes them) or by NUL characters ending
 // with a double NUL (as GetOpenFileName takes them). Paths are UTF-8. GUI thread only.
@@ -83,6 +83,21 @@ OpenFileHandler SetOpenFileHandler(OpenFileHandler handler);
 // Asks through the installed handler (or the toolkit's dialog).
 std::optional<std::vector<std::string>> AskOpenFiles(const OpenFileRequest& request);
 
+struct SaveFileRequest : OpenFileRequest {
+    std::string defaultExtension; // without the dot; added to a name typed without one
+};
+
+// The path chosen (full path, as typed: the default extension is added afterwards);
+// nothing when cancelled.
+using SaveFileHandler = std::function<std::optional<std::string>(const SaveFileRequest&)>;
+// Installs `handler` (tests) and returns the one it replaces; empty restores the
+// toolkit's dialog.
+SaveFileHandler SetSaveFileHandler(SaveFileHandler handler);
+
+// Asks through the installed handler (or the toolkit's dialog); the default extension is
+// added when the chosen name has none.
+std::optional<std::string> AskSaveFile(const SaveFileRequest& request);
+
 } // namespace ui
 
 // FALSE when cancelled or when the names do not fit lpstrFile (CommDlgExtendedError
@@ -91,5 +106,14 @@ std::optional<std::vector<std::string>> AskOpenFiles(const OpenFileRequest& requ
 BOOL GetOpenFileName(OPENFILENAME* request);
 inline BOOL GetOpenFileNameW(OPENFILENAME* request) {
     return GetOpenFileName(request);
+}
+// The save-file dialog: lpstrFile gives the initial name and receives the full path
+// chosen, with lpstrDefExt added when the name typed has no extension; nFileOffset and
+// nFileExtension are set as for GetOpenFileName. An existing file is confirmed before it
+// is chosen only with OFN_OVERWRITEPROMPT. FALSE when cancelled or when the path does not
+// fit (FNERR_BUFFERTOOSMALL as above).
+BOOL GetSaveFileName(OPENFILENAME* request);
+inline BOOL GetSaveFileNameW(OPENFILENAME* request) {
+    return GetSaveFileName(request);
 }
 DWORD CommDlgExtendedError();

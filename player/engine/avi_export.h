@@ -1,0 +1,54 @@
+// AVI export: copies a channel file of the open recording, with the recording's sound,
+// into an AVI file. One pass per channel, each in a graph of its own: the channel's
+// file source and the audio file's source feed the AVI multiplexer that the capture graph
+// builder sets up; nothing is decoded. A pass ends when its graph posts WM_GRAPHNOTIFY
+// with lParam kExportNotifyInstance and HandleExportEvents finds its completion.
+//
+// User-interface thread only.
+#pragma once
+
+#include "media/capture_graph_builder.h"
+#include "media/graph_interfaces.h"
+#include "ui/window_types.h"
+
+#include <string>
+
+// lParam of the WM_GRAPHNOTIFY messages of an export graph (playback graphs use 0).
+inline constexpr LPARAM kExportNotifyInstance = 123;
+
+// The running export pass; one record serves every pass of an export.
+struct ExportRecord {
+    std::wstring path; // the export folder, ending with '/'
+    IGraphBuilder* graph = nullptr;
+    IMediaEventEx* event = nullptr;
+    IMediaControl* control = nullptr;
+    ICaptureGraphBuilder2* builder = nullptr;
+    IBaseFilter* videoSource = nullptr;
+    IBaseFilter* audioSource = nullptr;
+    IBaseFilter* mux = nullptr;
+    // The file of the running or last pass: `path`, the local time stamp and ".avi"
+    // ("-2", "-3" ... before ".avi" when that name is taken; a file is never replaced).
+    std::wstring output;
+    // How the last pass ended: S_OK when complete, else the failure that ended it
+    // (E_ABORT when AbortExport ended it).
+    HRESULT result = S_OK;
+};
+
+// Builds and runs a pass that writes `videoFile` (its video first, as the AVI's first
+// stream) and the sound into record->path. The sound is `audioFile`'s first stream, or
+// without one the audio the channel file itself carries (recordings split with
+// audio/video synchronisation), or none. True when the pass runs; false when it could
+// not be built or started (a source missing or unreadable, the file not creatable, a
+// pass already running): then everything it made is released, the record's interfaces
+// are cleared, no file is left behind and record->result holds the failure.
+bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
+                     const std::wstring& videoFile);
+
+// Drains the pass's events: 2 when the pass has ended — the AVI is complete (or, after a
+// failure, finalised as far as written, with record->result the failure) and the pass is
+// torn down; 1 while it runs, and for a record without a pass.
+int HandleExportEvents(ExportRecord* record);
+
+// Stops and tears down a running pass (the dialog closing). The part written so far is
+// finalised as a playable file.
+void AbortExport(ExportRecord* record);
