@@ -9,6 +9,7 @@
 
 #include "app/recording_types.h"
 #include "controls/xtip_combo_box.h"
+#include "engine/avi_export.h"
 #include "ui/dialog.h"
 #include "ui/drop_files.h"
 #include "ui/gdi.h"
@@ -71,6 +72,7 @@ public:
     int32_t m_entryNumber = 0;
     int32_t m_selectedAudioDevice = 0;
     int32_t m_exportCursor = 0;
+    ExportRecord m_export;
     // A device was chosen from the menu: later recordings play their sound on it too.
     bool m_audioDeviceChosen = false;
 
@@ -158,8 +160,14 @@ public:
     // The device the user chose for the sound; null until one is chosen (the default).
     IBaseFilter* ChosenAudioDevice() const;
     void OnExportAvi();
+    // Starts the pass of the next checked channel from m_exportCursor on; a channel whose
+    // pass cannot be built is reported and skipped.
+    void StartNextExportPass();
+    // A notification of the export graph: on completion, the next pass.
     void ContinueExport();
     void CancelExport();
+    void EnableExportCommand(bool enable);
+    void ReportExportFailure(int channel);
 
     // Shut-down.
     void OnClose();
