@@ -128,6 +128,45 @@ void CPelvorMediaPlayerDlg::OnDropFiles(HDROP drop) {
     LoadFiles(paths);
 }
 
+void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, RecordingSet* set,
+                                           int& largeTotal, int& playable) {
+    const HWND self = GetSafeHwnd();
+    int n = 0;
+    for (const std::string& entryPath : ListFolderSorted(Narrow(folder))) {
+        const std::string name = FileName(entryPath);
+        const std::wstring wide = media::Utf8ToWide(entryPath);
+        if (HasPartAfterFirst(name, ".wav")) {
+            set->audioGraph = new CDXGraph;
+            if (set->audioGraph->CreateGraph(self)) {
+                if (!set->audioGraph->OpenFile(wide)) {
+                    set->audioGraph->SetNotifyWindow(nullptr);
+                    set->audioGraph->ReleaseGraph();
+                    delete set->audioGraph;
+                    set->audioGraph = nullptr;
+                }
+                --n; // the audio file is no channel
+            } else {
+                delete set->audioGraph;
+                set->audioGraph = nullptr;
+            }
+        } else if (IsChannelFile(name)) {
+            auto* graph = new CDXGraph;
+            if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
+                ++playable;
+                if (n >= 0 && n < 8) {
+                    m_channelMask |= static_cast<uint8_t>(1u << n);
+                }
+                largeTotal += graph->mLargeFrameCount;
+                set->graphs.push_back(graph);
+            } else {
+                graph->ReleaseGraph();
+                delete graph;
+            }
+        }
+        ++n;
+    }
+}
+
 void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const HWND self = GetSafeHwnd();
     // A refused file leaves the list as it is and nothing open.
@@ -177,40 +216,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     int largeTotal = 0;
     int playable = 0;
     if (prepared != path) {
-        int n = 0;
-        for (const std::string& entryPath : ListFolderSorted(Narrow(prepared))) {
-            const std::string name = FileName(entryPath);
-            const std::wstring wide = media::Utf8ToWide(entryPath);
-            if (HasPartAfterFirst(name, ".wav")) {
-                set->audioGraph = new CDXGraph;
-                if (set->audioGraph->CreateGraph(self)) {
-                    if (!set->audioGraph->OpenFile(wide)) {
-                        set->audioGraph->SetNotifyWindow(nullptr);
-                        set->audioGraph->ReleaseGraph();
-                        delete set->audioGraph;
-                        set->audioGraph = nullptr;
-                    }
-                    --n; // the audio file is no channel
-                } else {
-                    delete set->audioGraph;
-                    set->audioGraph = nullptr;
-                }
-            } else if (IsChannelFile(name)) {
-                auto* graph = new CDXGraph;
-                if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
-                    ++playable;
-                    if (n >= 0 && n < 8) {
-                        m_channelMask |= static_cast<uint8_t>(1u << n);
-                    }
-                    largeTotal += graph->mLargeFrameCount;
-                    set->graphs.push_back(graph);
-                } else {
-                    graph->ReleaseGraph();
-                    delete graph;
-                }
-            }
-            ++n;
-        }
+        OpenWorkFolder(prepared, set, largeTotal, playable);
     } else {
         m_workFolders.emplace_back();
         auto* graph = new CDXGraph;
