@@ -77,6 +77,10 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
     EnableWindow(GetDlgItem(self, IDC_NEXT), m_playlist.size() >= 2);
     OpenEntry(entry->path, first);
+    // The labels count the new list however it came (button, menu, drop, command line).
+    m_entryNumber = m_currentEntry + 1;
+    m_entryCount = static_cast<int32_t>(m_playlist.size());
+    UpdateData(FALSE);
 }
 
 void CPelvorMediaPlayerDlg::OnLoadFile() {
