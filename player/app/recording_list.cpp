@@ -332,6 +332,11 @@ void CPelvorMediaPlayerDlg::CloseAllSets() {
     }
     m_workFolders.clear();
     m_playingSlots = 0;
+    // No entry keeps a prepared recording: an index left behind would name the set of
+    // the entry opened next, and Del of its entry would delete that set's playing graphs.
+    for (PlaylistEntry* entry : m_playlist) {
+        entry->setIndex = -1;
+    }
 }
 
 void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
