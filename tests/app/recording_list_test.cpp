@@ -33,9 +33,10 @@ std::vector<fs::path> FiveRecordings() {
     std::vector<fs::path> files;
     for (int i = 0; i < 5; ++i) {
         const bool split = i % 2 == 1;
-        files.push_back(Recording("list-" + std::to_string(i),
-                                  std::string(split ? "--channels 2 --audio " : "--channels 1 --no-audio ") +
-                                      kSmall + " --seed " + std::to_string(i + 1)));
+        files.push_back(
+            Recording("list-" + std::to_string(i),
+                      std::string(split ? "--channels 2 --audio " : "--channels 1 --no-audio ") +
+                          kSmall + " --seed " + std::to_string(i + 1)));
     }
     return files;
 }
@@ -275,11 +276,19 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
     EXPECT_EQ(dialog.m_playlist.size(), 3u);
 
-    // The rest can still be opened; the last one deleted empties the box.
+    // The rest can still be opened. Deleting the entry that was open first (before
+    // Start) leaves the open recording playing.
     SelectInCombo(window, 1);
     window.Click(IDC_START);
     ExpectOpen(window, 1, files[2], 3);
-    for (int left = 3; left > 0; --left) {
+    SelectInCombo(window, 0);
+    window.Click(IDC_DEL);
+    ExpectOpen(window, 0, files[2], 2);
+    EXPECT_EQ(WorkFoldersOnDisk(), 0u);
+    ui::ProcessEventsFor(300); // the graphs go on playing
+
+    // The last one deleted empties the box.
+    for (int left = 2; left > 0; --left) {
         SelectInCombo(window, 0);
         window.Click(IDC_DEL);
     }
@@ -322,9 +331,11 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
 
 // A refused file: one message, the list kept, nothing open, the channel boxes disabled.
 TEST(RecordingList, OpeningChecksTheFileFirst) {
-    const fs::path good = FiveRecordings()[1];
+    // The files of one Load come from one folder, as the file dialog gives them.
     const fs::path folder = ScratchFolder() / "checks";
     fs::create_directories(folder);
+    const fs::path good = folder / "good.qvr";
+    fs::copy_file(FiveRecordings()[1], good, fs::copy_options::overwrite_existing);
     const fs::path wrongExtension = folder / "clip.mp4";
     fs::copy_file(good, wrongExtension, fs::copy_options::overwrite_existing);
     struct Case {
@@ -344,16 +355,18 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
         const fs::path file = folder / ("definition-" + std::to_string(byte) + ".qvr");
         WriteBytes(file, patched);
         const bool refused = (byte & 0x0F) > 4;
-        cases.push_back({"definition byte " + std::to_string(byte), file,
-                         refused ? "The Audio channel definition isn't correct, please check it !"
-                                 : nullptr});
+        cases.push_back(
+            {"definition byte " + std::to_string(byte), file,
+             refused ? "The Audio channel definition isn't correct, please check it !" : nullptr});
     }
     // Written by the recorder simulator itself.
     for (int definition : {5, 15}) {
-        cases.push_back({"simulator definition " + std::to_string(definition),
-                         Recording("definition-" + std::to_string(definition),
-                                   std::string("--channels 2 --audio --audio-definition ") +
-                                       std::to_string(definition) + " " + kSmall),
+        const fs::path file = folder / ("simulated-" + std::to_string(definition) + ".qvr");
+        fs::copy_file(Recording("definition-" + std::to_string(definition),
+                                std::string("--channels 2 --audio --audio-definition ") +
+                                    std::to_string(definition) + " " + kSmall),
+                      file, fs::copy_options::overwrite_existing);
+        cases.push_back({"simulator definition " + std::to_string(definition), file,
                          "The Audio channel definition isn't correct, please check it !"});
     }
     // The path is opened as given: upper-case letters in the name are no obstacle.
@@ -382,9 +395,10 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
             EXPECT_FALSE(window.Checked(id)) << id;
         }
         EXPECT_FALSE(window.Checked(IDC_AUDIO_CHECK));
-        // The next entry still opens.
+        // The other entry still opens.
         window.ClearMessages();
-        window.Command(IDC_NEXT);
+        SelectInCombo(window, 1);
+        window.Click(IDC_START);
         ExpectOpen(window, 1, good, 2);
         EXPECT_TRUE(window.Messages().empty());
     }
@@ -459,10 +473,9 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         EXPECT_EQ(menu.menus[0].items,
                   (std::vector<std::string>{"Load File..", "Close File", "Close All File",
                                             "File List", "Audio Device", "Exit"}));
-        EXPECT_EQ(menu.menus[0].fileList,
-                  (std::vector<std::string>{files[0].filename().string(),
-                                            files[1].filename().string(),
-                                            files[2].filename().string()}));
+        EXPECT_EQ(menu.menus[0].fileList, (std::vector<std::string>{files[0].filename().string(),
+                                                                    files[1].filename().string(),
+                                                                    files[2].filename().string()}));
         EXPECT_EQ(menu.menus[0].fileListChecked, (std::vector<bool>{false, true, false}));
     }
 
@@ -473,8 +486,8 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         QWidget* widget = ui::WidgetFromHwnd(window.hwnd());
         const QPointF local(200, 150);
         const QPointF global = widget->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton,
-                          Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
