@@ -89,6 +89,10 @@ public:
 
     // Recording list.
     void OpenEntry(const std::wstring& path, int index);
+    // Builds a graph for each channel and audio file of the work folder into `set`, in
+    // listing order: channel mask bits, stream total and playable count.
+    void OpenWorkFolder(const std::wstring& folder, RecordingSet* set, int& largeTotal,
+                        int& playable);
     void OpenOtherEntry(int index);
     void CloseAllSets();
     // Detaches every slot and the audio, then tears down and deletes the set's graphs.

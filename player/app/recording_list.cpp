@@ -95,6 +95,10 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
     EnableWindow(GetDlgItem(self, IDC_NEXT), m_playlist.size() >= 2);
     OpenEntry(entry->path, first);
+    // The labels count the new list however it came (button, menu, drop, command line).
+    m_entryNumber = m_currentEntry + 1;
+    m_entryCount = static_cast<int32_t>(m_playlist.size());
+    UpdateData(FALSE);
 }
 
 void CPelvorMediaPlayerDlg::OnLoadFile() {
@@ -146,6 +150,46 @@ void CPelvorMediaPlayerDlg::OnDropFiles(HDROP drop) {
     LoadFiles(paths);
 }
 
+void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, RecordingSet* set,
+                                           int& largeTotal, int& playable) {
+    const HWND self = GetSafeHwnd();
+    int n = 0;
+    for (const std::string& entryPath : ListFolderSorted(Narrow(folder))) {
+        const std::string name = FileName(entryPath);
+        const std::wstring wide = media::Utf8ToWide(entryPath);
+        if (HasPartAfterFirst(name, ".wav")) {
+            set->audioGraph = new CDXGraph;
+            set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
+            if (set->audioGraph->CreateGraph(self)) {
+                if (!set->audioGraph->OpenFile(wide)) {
+                    set->audioGraph->SetNotifyWindow(nullptr);
+                    set->audioGraph->ReleaseGraph();
+                    delete set->audioGraph;
+                    set->audioGraph = nullptr;
+                }
+                --n; // the audio file is no channel
+            } else {
+                delete set->audioGraph;
+                set->audioGraph = nullptr;
+            }
+        } else if (IsChannelFile(name)) {
+            auto* graph = new CDXGraph;
+            if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
+                ++playable;
+                if (n >= 0 && n < 8) {
+                    m_channelMask |= static_cast<uint8_t>(1u << n);
+                }
+                largeTotal += graph->mLargeFrameCount;
+                set->graphs.push_back(graph);
+            } else {
+                graph->ReleaseGraph();
+                delete graph;
+            }
+        }
+        ++n;
+    }
+}
+
 void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const HWND self = GetSafeHwnd();
     // A refused file leaves the list as it is and nothing open.
@@ -195,41 +239,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     int largeTotal = 0;
     int playable = 0;
     if (prepared != path) {
-        int n = 0;
-        for (const std::string& entryPath : ListFolderSorted(Narrow(prepared))) {
-            const std::string name = FileName(entryPath);
-            const std::wstring wide = media::Utf8ToWide(entryPath);
-            if (HasPartAfterFirst(name, ".wav")) {
-                set->audioGraph = new CDXGraph;
-                set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
-                if (set->audioGraph->CreateGraph(self)) {
-                    if (!set->audioGraph->OpenFile(wide)) {
-                        set->audioGraph->SetNotifyWindow(nullptr);
-                        set->audioGraph->ReleaseGraph();
-                        delete set->audioGraph;
-                        set->audioGraph = nullptr;
-                    }
-                    --n; // the audio file is no channel
-                } else {
-                    delete set->audioGraph;
-                    set->audioGraph = nullptr;
-                }
-            } else if (IsChannelFile(name)) {
-                auto* graph = new CDXGraph;
-                if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
-                    ++playable;
-                    if (n >= 0 && n < 8) {
-                        m_channelMask |= static_cast<uint8_t>(1u << n);
-                    }
-                    largeTotal += graph->mLargeFrameCount;
-                    set->graphs.push_back(graph);
-                } else {
-                    graph->ReleaseGraph();
-                    delete graph;
-                }
-            }
-            ++n;
-        }
+        OpenWorkFolder(prepared, set, largeTotal, playable);
     } else {
         m_workFolders.emplace_back();
         auto* graph = new CDXGraph;
@@ -332,6 +342,11 @@ void CPelvorMediaPlayerDlg::CloseAllSets() {
     }
     m_workFolders.clear();
     m_playingSlots = 0;
+    // No entry keeps a prepared recording: an index left behind would name the set of
+    // the entry opened next, and Del of its entry would delete that set's playing graphs.
+    for (PlaylistEntry* entry : m_playlist) {
+        entry->setIndex = -1;
+    }
 }
 
 void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {

@@ -1,0 +1,112 @@
+// The program itself, started twice for one user: the second copy ends at once and
+// silently while the first runs on; once the first has gone, the next copy runs.
+#include "app_environment.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the program with its output in `log`, in the test's environment (its own
+// runtime folder, registry and XDG folders).
+pid_t StartProgram(const fs::path& runtime, const fs::path& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execl(QUENLO_PROGRAM, QUENLO_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The lock file is held by a process (not by us).
+bool LockHeld(const fs::path& lock) {
+    const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!held) {
+        flock(fd, LOCK_UN);
+    }
+    close(fd);
+    return held;
+}
+
+// Waits for the process to end; its exit status, or -1 when it is still running.
+int WaitForExit(pid_t pid, int timeoutMs) {
+    int status = 0;
+    bool ended = false; // reaped once; waitpid answers nothing after that
+    app_test::WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; },
+                        timeoutMs);
+    if (!ended) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Running(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondCopyEndsSilentlyWhileTheFirstRuns) {
+    const fs::path runtime = app_test::ScratchFolder() / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const fs::path lock = runtime / "Quenlo.lock";
+
+    const pid_t first = StartProgram(runtime, app_test::ScratchFolder() / "first.log");
+    ASSERT_GT(first, 0);
+    // The first copy has passed its decoder test and holds the lock.
+    ASSERT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(first); }, 60000));
+    ASSERT_TRUE(Running(first)) << Contents(app_test::ScratchFolder() / "first.log");
+
+    const fs::path secondLog = app_test::ScratchFolder() / "second.log";
+    const pid_t second = StartProgram(runtime, secondLog);
+    ASSERT_GT(second, 0);
+    const int status = WaitForExit(second, 60000);
+    if (status == -1) {
+        Stop(second);
+    }
+    EXPECT_EQ(status, 0) << "the second copy must end by itself, successfully";
+    EXPECT_EQ(Contents(secondLog), "") << "and say nothing";
+    EXPECT_TRUE(Running(first)) << "the first copy runs on";
+    EXPECT_TRUE(LockHeld(lock));
+
+    // A copy that was killed leaves no lock behind: the next one runs.
+    Stop(first);
+    EXPECT_FALSE(LockHeld(lock));
+    const pid_t third = StartProgram(runtime, app_test::ScratchFolder() / "third.log");
+    ASSERT_GT(third, 0);
+    EXPECT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(third); }, 60000));
+    EXPECT_TRUE(Running(third));
+    Stop(third);
+}

@@ -1,0 +1,161 @@
+// Start-up and shut-down of the player's window: the decoder test on test.qvr beside the
+// program, and what closing leaves behind (nothing of the player's folders, nothing
+// outside them touched).
+#include "app_environment.h"
+
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace app_test;
+
+namespace {
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+// A program folder of its own: `testRecording` as its test.qvr (none when empty).
+fs::path ProgramFolderWith(const std::string& name,
+                           const std::function<void(const fs::path&)>& fill) {
+    const fs::path folder = ScratchFolder() / ("program-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fill(folder / "test.qvr");
+    return folder;
+}
+
+} // namespace
+
+// The dialog closes itself when its decoder chain cannot play test.qvr: gone, absent,
+// empty, or no recording at all.
+TEST(WindowStartUp, FailingDecoderTestClosesTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> testRecording;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}},
+        {"empty", [](const fs::path& file) { WriteFile(file, ""); }},
+        {"garbage", [](const fs::path& file) { WriteFile(file, std::string(70000, '\x5a')); }},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path program = ProgramFolderWith(c.name, c.testRecording);
+        std::vector<std::string> messages;
+        ui::SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+            messages.push_back(text);
+            return 1;
+        });
+        CPelvorMediaPlayerDlg dialog;
+        dialog.m_programFolder = program.string();
+        ASSERT_TRUE(dialog.Create(nullptr));
+        ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog.GetSafeHwnd()); }))
+            << "the window must close by itself";
+        EXPECT_EQ(dialog.m_fileMenu, nullptr) << "initialisation stops at the decoder test";
+        ui::SetMessageBoxHandler({});
+    }
+}
+
+// The same for the program: started from a folder without test.qvr it ends by itself.
+TEST(WindowStartUp, ProgramWithoutTestRecordingEnds) {
+    const fs::path folder = ScratchFolder() / "bare-program";
+    fs::create_directories(folder);
+    const fs::path program = folder / "quenlo";
+    fs::copy_file(QUENLO_PROGRAM, program);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false; // reaped once; waitpid answers nothing after that
+    WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the program must close its window and end";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Every way of closing removes the work folder of the open recording and the "Quenlo"
+// folder under the state folder with all it holds; links inside are removed as links,
+// and what they point at survives.
+TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
+    struct Case {
+        const char* name;
+        bool recordingOpen;
+        std::function<void(PlayerWindow&)> close;
+    };
+    const Case cases[] = {
+        {"WM_CLOSE with a recording open", true,
+         [](PlayerWindow& w) { SendMessage(w.hwnd(), WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE with none open", false,
+         [](PlayerWindow& w) { SendMessage(w.hwnd(), WM_CLOSE, 0, 0); }},
+        {"Exit with a recording open", true, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
+        {"Exit with none open", false, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
+        {"Esc with a recording open", true, [](PlayerWindow& w) { w.Command(IDCANCEL); }},
+    };
+    const fs::path mine = ScratchFolder() / "mine";
+    fs::create_directories(mine / "inner");
+    WriteFile(mine / "keep.txt", "mine");
+    WriteFile(mine / "inner" / "keep.txt", "mine");
+    WriteFile(ScratchFolder() / "keep-file.txt", "mine");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path quenlo = StateQuenloFolder();
+        fs::create_directories(quenlo / "deep" / "deeper");
+        WriteFile(quenlo / "a.txt", "x");
+        WriteFile(quenlo / "deep" / "deeper" / "b.txt", "x");
+        fs::create_directory_symlink(mine, quenlo / "deep" / "link-to-mine");
+        fs::create_symlink(ScratchFolder() / "keep-file.txt", quenlo / "link-to-file");
+
+        PlayerWindow window;
+        fs::path work;
+        if (c.recordingOpen) {
+            window.Load({FourChannelRecording(2)});
+            ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
+            work = media::WideToUtf8(window.dialog().m_workFolders[0]);
+            ASSERT_TRUE(fs::is_directory(work));
+        }
+        c.close(window);
+        EXPECT_FALSE(IsWindowVisible(window.hwnd()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(quenlo)));
+        if (c.recordingOpen) {
+            EXPECT_FALSE(fs::exists(work));
+            EXPECT_TRUE(window.dialog().m_workFolders.empty());
+            EXPECT_TRUE(window.dialog().m_playlist.empty());
+        }
+        EXPECT_TRUE(fs::exists(mine / "keep.txt"));
+        EXPECT_TRUE(fs::exists(mine / "inner" / "keep.txt"));
+        EXPECT_TRUE(fs::exists(ScratchFolder() / "keep-file.txt"));
+    }
+}
+
+// A "Quenlo" folder that is itself a link is not the player's to empty.
+TEST(WindowShutDown, QuenloFolderThatIsALinkIsLeftAlone) {
+    const fs::path elsewhere = ScratchFolder() / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "keep.txt", "mine");
+    fs::create_directory_symlink(elsewhere, StateQuenloFolder());
+    {
+        PlayerWindow window;
+        SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
+    }
+    EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
+    fs::remove(StateQuenloFolder());
+}
