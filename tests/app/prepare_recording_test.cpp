@@ -38,6 +38,10 @@ uint64_t Le64(const std::string& b, size_t at) {
 }
 
 void Set32(std::string& b, size_t at, uint32_t value) {
+    if (b.size() < at + 4) {
+        ADD_FAILURE() << "no field at " << at;
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }

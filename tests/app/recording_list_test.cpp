@@ -472,7 +472,8 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         EXPECT_EQ(menu.menus[0].y, screen.y - 7);
         EXPECT_EQ(menu.menus[0].items,
                   (std::vector<std::string>{"Load File..", "Close File", "Close All File",
-                                            "File List", "Audio Device", "Exit"}));
+                                            "File List", "Audio Device", "Snapshot (JPEG)",
+                                            "Snapshot (BMP)", "Export AVI...", "Exit"}));
         EXPECT_EQ(menu.menus[0].fileList, (std::vector<std::string>{files[0].filename().string(),
                                                                     files[1].filename().string(),
                                                                     files[2].filename().string()}));
