@@ -6,6 +6,7 @@
 #include "container/qvr_errors.h"
 #include "container/qvr_extract.h"
 #include "container/qvr_recording.h"
+#include "container/qvr_stream_census.h"
 #include "media/wide_string.h"
 #include "resources/resource_ids.h"
 #include "resources/string_table.h"
@@ -92,6 +93,14 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);
+    if (streams <= 1) {
+        // One stream properties object may stand for every video channel: the packets say
+        // how many there are.
+        const int32_t carried = qvr_count_packet_streams(qvr_current_recording(), 64);
+        if (carried > streams) {
+            streams = carried;
+        }
+    }
     if (streams <= 1) {
         qvr_close_recording();
         return path;

@@ -3,6 +3,7 @@
 #include "app/main_dialog.h"
 #include "app/work_folders.h"
 
+#include "container/qvr_recording.h"
 #include "engine/dxgraph.h"
 #include "media/wide_string.h"
 #include "resources/resource_ids.h"
@@ -10,6 +11,8 @@
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +47,21 @@ bool IsChannelFile(const std::string& name) {
     const size_t video = name.rfind("_Video");
     return video != std::string::npos && name.size() > 4 &&
            name.compare(name.size() - 4, 4, ".asf") == 0;
+}
+
+// The split writes a file for every channel; one the recording lacks ends before its
+// first packet (its header is the recording's) and would only show a black pane.
+bool CarriesPackets(const std::string& path) {
+    bool carries = false;
+    if (qvr_open_recording(path.c_str()) >= 0) {
+        const QvrFile* file = qvr_current_recording();
+        struct stat info {};
+        carries =
+            stat(path.c_str(), &info) == 0 &&
+            static_cast<uint64_t>(info.st_size) >= file->data->packets_position + file->packet_size;
+    }
+    qvr_close_recording();
+    return carries;
 }
 
 void ReleaseGraph(CDXGraph* graph) {
@@ -172,7 +190,7 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
                 delete set->audioGraph;
                 set->audioGraph = nullptr;
             }
-        } else if (IsChannelFile(name)) {
+        } else if (IsChannelFile(name) && CarriesPackets(entryPath)) {
             auto* graph = new CDXGraph;
             if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
                 ++playable;
