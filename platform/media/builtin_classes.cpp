@@ -5,6 +5,7 @@
 
 #include "com/runtime.h"
 #include "media/allocator.h"
+#include "media/colour_converter.h"
 #include "media/filter_mapper.h"
 #include "media/graph_manager.h"
 #include "media/media_guids.h"
@@ -28,6 +29,7 @@ void RegisterBuiltinClasses() {
         RegisterGraphClasses();
         RegisterRendererFilters();
         RegisterSourceFilters();
+        RegisterColourConverter();
     });
 }
 
