@@ -17,10 +17,10 @@ namespace Gdiplus {
 namespace {
 
 // Encoder ids are name-based: the same MIME type always gets the same class id.
-const QUuid kEncoderNamespace{0x5d0a6f52, 0x3c1e, 0x4b7a, 0x9a, 0x41, 0x1f, 0x6e, 0x2b, 0x88,
-                              0x0c, 0x73};
-const QUuid kFormatNamespace{0x8b2f4e17, 0x6a0d, 0x4c55, 0xb3, 0x9e, 0x72, 0x14, 0xd6, 0x05,
-                             0xa9, 0x3c};
+const QUuid kEncoderNamespace{0x5d0a6f52, 0x3c1e, 0x4b7a, 0x9a, 0x41, 0x1f,
+                              0x6e,       0x2b,   0x88,   0x0c, 0x73};
+const QUuid kFormatNamespace{0x8b2f4e17, 0x6a0d, 0x4c55, 0xb3, 0x9e, 0x72,
+                             0x14,       0xd6,   0x05,   0xa9, 0x3c};
 
 GUID ToGuid(const QUuid& id) {
     GUID guid{id.data1, id.data2, id.data3, {}};
@@ -51,7 +51,10 @@ std::vector<Encoder> MakeEncoders() {
             continue;
         }
         Encoder encoder;
-        encoder.format = formats.front();
+        // The writer's format named as the MIME subtype when there is one ("jpeg", not
+        // "jpg").
+        const QByteArray subtype = mime.mid(mime.indexOf('/') + 1);
+        encoder.format = formats.contains(subtype) ? subtype : formats.front();
         encoder.clsid = ToGuid(QUuid::createUuidV5(kEncoderNamespace, QString::fromLatin1(mime)));
         encoder.formatId =
             ToGuid(QUuid::createUuidV5(kFormatNamespace, QString::fromLatin1(encoder.format)));
@@ -60,8 +63,8 @@ std::vector<Encoder> MakeEncoders() {
         encoder.description = Wide(upper);
         const QStringList patterns =
             mimeDatabase.mimeTypeForName(QString::fromLatin1(mime)).globPatterns();
-        encoder.extensions = Wide(patterns.isEmpty() ? QStringLiteral("*.") + upper
-                                                     : patterns.join(';').toUpper());
+        encoder.extensions =
+            Wide(patterns.isEmpty() ? QStringLiteral("*.") + upper : patterns.join(';').toUpper());
         encoder.mimeType = Wide(QString::fromLatin1(mime));
         encoders.push_back(std::move(encoder));
     }

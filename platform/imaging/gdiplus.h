@@ -37,8 +37,8 @@ inline constexpr DWORD ImageCodecFlagsBuiltin = 0x00010000;
 
 // One encoder. The texts lie in the same buffer as the records (GetImageEncoders).
 struct ImageCodecInfo {
-    CLSID Clsid;    // the encoder, for Image::Save
-    GUID FormatID;  // the file format
+    CLSID Clsid;   // the encoder, for Image::Save
+    GUID FormatID; // the file format
     const WCHAR* CodecName;
     const WCHAR* DllName; // null: built in
     const WCHAR* FormatDescription;

@@ -68,8 +68,8 @@ bool CMemFile::Reserve(uint64_t needed) {
     // Grown in whole steps, so that many small writes do not move the bytes each time.
     const uint64_t steps = (needed + m_growBytes - 1) / m_growBytes;
     try {
-        m_bytes.reserve(static_cast<size_t>(std::max<uint64_t>(steps * m_growBytes,
-                                                                m_bytes.capacity() * 2)));
+        m_bytes.reserve(
+            static_cast<size_t>(std::max<uint64_t>(steps * m_growBytes, m_bytes.capacity() * 2)));
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

@@ -109,8 +109,7 @@ HRESULT CDXGraph::BufferCB(double, BYTE* buffer, LONG bufferLength) {
         // A frame that cannot be converted (another subtype, a short or missing buffer)
         // leaves the request for the next one.
         if (!snapshot::CanConvert(*known, buffer, bufferLength)) {
-            return snapshot::HasConversion(known->subtype) ? E_INVALIDARG
-                                                           : VFW_E_INVALIDMEDIATYPE;
+            return snapshot::HasConversion(known->subtype) ? E_INVALIDARG : VFW_E_INVALIDMEDIATYPE;
         }
         // Taken before the file is written: a request made meanwhile waits for the next
         // frame instead of being cleared with this one.

@@ -16,6 +16,6 @@ public:
     std::wstring Next(const std::wstring& picFolder, bool jpeg, std::time_t when);
 
 private:
-    std::wstring m_stamp;             // the second of the names below
+    std::wstring m_stamp;               // the second of the names below
     std::set<std::wstring> m_handedOut; // names of that second
 };

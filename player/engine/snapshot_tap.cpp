@@ -26,8 +26,8 @@ FrameTap AddFrameTap(IGraphBuilder* graph, IPin* decoderOut, ISampleGrabberCB* c
     if (!graph || !decoderOut || !frameType) {
         return tap;
     }
-    if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IBaseFilter, reinterpret_cast<void**>(&tap.filter))) ||
+    if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&tap.filter))) ||
         !tap.filter) {
         tap.filter = nullptr;
         return tap;
@@ -57,7 +57,6 @@ FrameTap AddFrameTap(IGraphBuilder* graph, IPin* decoderOut, ISampleGrabberCB* c
     if (!connected) {
         FreeMediaType(*frameType);
         Drop(graph, tap); // leaving the graph disconnects it from the decoder
-
     }
     return tap;
 }

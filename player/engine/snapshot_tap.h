@@ -10,7 +10,7 @@
 inline constexpr wchar_t kFrameTapName[] = L"Frame Tap";
 
 struct FrameTap {
-    IBaseFilter* filter = nullptr;   // in the graph
+    IBaseFilter* filter = nullptr; // in the graph
     ISampleGrabber* grabber = nullptr;
 };
 
