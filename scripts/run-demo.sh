@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Writes the demo recording with the recorder simulator and prints its analysis.
+# Registers the player's modules into the user's registry and opens the player on the
+# demo recording that the build wrote.
 set -euo pipefail
 build=$1
-demo=$build/demo/demo.qvr
-mkdir -p "$(dirname "$demo")"
-"$build/bin/qvr-synth" --channels 4 --audio --seconds 60 --output "$demo"
-"$build/bin/qvr-info" "$demo"
+"$build/bin/quenlo-regsvr" "$build/lib/libvelmora.so" >/dev/null
+"$build/bin/quenlo-regsvr" "$build/lib/libquenlo-mpeg4.so" >/dev/null
+exec "$build/bin/quenlo" "$build/demo/demo.qvr"

@@ -51,6 +51,21 @@ public:
         return left;
     }
 
+    // An item names an entry of the running object table and binds to nothing itself:
+    // the table's GetObject finds what is registered under it.
+    HRESULT BindToObject(IBindCtx* /*context*/, IMoniker* /*left*/, REFIID /*riid*/,
+                         void** ppv) override {
+        if (ppv)
+            *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT BindToStorage(IBindCtx* /*context*/, IMoniker* /*left*/, REFIID /*riid*/,
+                          void** ppv) override {
+        if (ppv)
+            *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+
     HRESULT GetDisplayName(IBindCtx* /*context*/, IMoniker* /*left*/, LPOLESTR* name) override {
         if (!name)
             return E_POINTER;

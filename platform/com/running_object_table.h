@@ -3,15 +3,9 @@
 // items). In-process: one table per process, shared by every thread and module.
 #pragma once
 
+#include "moniker.h"
 #include "unknown.h"
 
-using LPOLESTR = wchar_t*;
-using LPCOLESTR = const wchar_t*;
-
-struct IBindCtx; // binding contexts are not served; pass null
-
-inline constexpr IID IID_IMoniker{
-    0x0000000F, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IRunningObjectTable{
     0x00000010, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
@@ -22,18 +16,6 @@ inline constexpr DWORD ROTFLAGS_ALLOWANYCLIENT = 0x2; // accepted; every client 
 
 inline constexpr HRESULT MK_E_UNAVAILABLE = static_cast<HRESULT>(0x800401E3u);
 inline constexpr HRESULT MK_S_MONIKERALREADYREGISTERED = static_cast<HRESULT>(0x000401E7u);
-
-// A name of an object. Only what the table needs: its display name and equality.
-struct IMoniker : IUnknown {
-    // The name as text, in memory from the C heap (free it with CoTaskMemFree/free).
-    virtual HRESULT GetDisplayName(IBindCtx* context, IMoniker* left, LPOLESTR* name) = 0;
-    // S_OK when `other` names the same object, S_FALSE otherwise.
-    virtual HRESULT IsEqual(IMoniker* other) = 0;
-    virtual HRESULT Hash(DWORD* hash) = 0;
-
-protected:
-    ~IMoniker() = default;
-};
 
 struct IRunningObjectTable : IUnknown {
     // Cookie non-zero on success. MK_S_MONIKERALREADYREGISTERED (still registered, with a

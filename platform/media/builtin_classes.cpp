@@ -6,6 +6,7 @@
 #include "com/runtime.h"
 #include "media/allocator.h"
 #include "media/colour_converter.h"
+#include "media/device_enumerator.h"
 #include "media/filter_mapper.h"
 #include "media/graph_manager.h"
 #include "media/media_guids.h"
@@ -30,6 +31,7 @@ void RegisterBuiltinClasses() {
         RegisterRendererFilters();
         RegisterSourceFilters();
         RegisterColourConverter();
+        RegisterDeviceEnumerator();
     });
 }
 

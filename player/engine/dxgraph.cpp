@@ -329,6 +329,7 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
             return false;
         }
         BuildRecordingChain(out);
+        RenderOtherStreams();
     } else {
         if (mpAudioRenderer) {
             mGraph->AddFilter(mpAudioRenderer, L"Audio Render");
@@ -340,6 +341,23 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
     SafeRelease(mpMp4Filter);
     AddGraphToRot();
     return true;
+}
+
+// A channel file split with audio/video synchronisation on carries the recording's sound
+// too: it plays in this graph, beside the picture.
+void CDXGraph::RenderOtherStreams() {
+    IPin* pin = nullptr;
+    while (mSource && SUCCEEDED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &pin)) && pin) {
+        if (mpAudioRenderer) {
+            mGraph->AddFilter(mpAudioRenderer, L"Audio Render");
+        }
+        const HRESULT rendered = mGraph->Render(pin);
+        pin->Release();
+        pin = nullptr;
+        if (FAILED(rendered)) {
+            break;
+        }
+    }
 }
 
 // source → MPEG-4 decoder → rotation filter (set to the stored orientation) → renderer.

@@ -107,6 +107,7 @@ private:
     bool QueryState(OAFilterState wanted);
     void ReadHeaderDuration();
     void BuildRecordingChain(IPin*& out);
+    void RenderOtherStreams();
     void StepRotation(bool right);
     void AddGraphToRot();
     int Warn(const char* text);

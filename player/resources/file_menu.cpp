@@ -14,6 +14,10 @@ MenuTemplate FileMenuTemplate() {
                              MenuItemTemplate("Close All File", ID_FILE_CLOSE_ALL),
                              MenuItemTemplate("File List", std::vector<MenuItemTemplate>{}),
                              MenuItemTemplate("Audio Device", std::vector<MenuItemTemplate>{}),
+                             // The picture and export commands, which no button sends.
+                             MenuItemTemplate("Snapshot (JPEG)", IDC_SNAPSHOT_JPEG),
+                             MenuItemTemplate("Snapshot (BMP)", IDC_SNAPSHOT_BMP),
+                             MenuItemTemplate("Export AVI...", IDC_EXPORT_AVI),
                              MenuItemTemplate("Exit", ID_FILE_EXIT),
                          }),
     }};

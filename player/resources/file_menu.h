@@ -6,7 +6,8 @@
 namespace resources {
 
 // One "File" pop-up holding Load File.., Close File, Close All File, the File List and
-// Audio Device sub-menus (empty: the dialog fills them) and Exit.
+// Audio Device sub-menus (empty: the dialog fills them), the two snapshot commands,
+// Export AVI... and Exit.
 MenuTemplate FileMenuTemplate();
 
 } // namespace resources

@@ -210,8 +210,9 @@ TEST_F(PlayerResourcesTest, FileMenuLoadsWithItsItemsAndIds) {
         UINT id; // (UINT)-1: a sub-menu
     };
     const Item items[] = {
-        {"Load File..", 32772},  {"Close File", 32773},      {"Close All File", 32776},
-        {"File List", UINT(-1)}, {"Audio Device", UINT(-1)}, {"Exit", 32771},
+        {"Load File..", 32772},   {"Close File", 32773},      {"Close All File", 32776},
+        {"File List", UINT(-1)},  {"Audio Device", UINT(-1)}, {"Snapshot (JPEG)", 1036},
+        {"Snapshot (BMP)", 1035}, {"Export AVI...", 1031},    {"Exit", 32771},
     };
     ASSERT_EQ(GetMenuItemCount(file), static_cast<int>(std::size(items)));
     for (int i = 0; i < GetMenuItemCount(file); ++i) {

@@ -1,0 +1,387 @@
+// The main dialog: construction, message dispatch, the labels, initialisation and
+// shut-down. The handlers of the recording list, transport, progress, rotation and
+// layout live in files of their own.
+#include "app/main_dialog.h"
+
+#include "app/dialog_geometry.h"
+#include "app/work_folders.h"
+#include "engine/dxgraph.h"
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "system/known_folders.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+#include "ui/tooltip.h"
+
+#include <charconv>
+#include <sys/stat.h>
+
+namespace {
+
+// A float as the labels show it: six significant digits, shortest form.
+std::string SecondsText(float value) {
+    char text[32];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
+}
+
+} // namespace
+
+CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
+    : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
+
+CPelvorMediaPlayerDlg::~CPelvorMediaPlayerDlg() {
+    if (m_running) {
+        CloseRecordings(true);
+    }
+    for (IBaseFilter* device : m_audioDevices) {
+        device->Release();
+    }
+    if (m_fileMenu) {
+        DestroyMenu(m_fileMenu);
+    }
+}
+
+int CPelvorMediaPlayerDlg::SlotOfChannel(int channel) const {
+    int slot = 0;
+    for (int bit = 0; bit < channel - 1; ++bit) {
+        slot += (m_channelMask >> bit) & 1;
+    }
+    return slot;
+}
+
+int CPelvorMediaPlayerDlg::ChannelOfSlot(int slot) const {
+    int seen = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((m_channelMask >> bit) & 1) {
+            if (seen == slot) {
+                return bit + 1;
+            }
+            ++seen;
+        }
+    }
+    return 0;
+}
+
+bool CPelvorMediaPlayerDlg::IsChannelChecked(int channel) const {
+    return IsDlgButtonChecked(GetSafeHwnd(), IDC_CHANNEL1_CHECK + channel - 1) == BST_CHECKED;
+}
+
+int CPelvorMediaPlayerDlg::CountCheckedChannels() const {
+    int checked = 0;
+    for (int channel = 1; channel <= 4; ++channel) {
+        checked += IsChannelChecked(channel) ? 1 : 0;
+    }
+    return checked;
+}
+
+void CPelvorMediaPlayerDlg::UpdateData(BOOL saveAndValidate) {
+    if (saveAndValidate) {
+        return; // nothing is read back from the labels
+    }
+    const HWND self = GetSafeHwnd();
+    SetDlgItemText(self, IDC_POSITION, SecondsText(m_positionSeconds).c_str());
+    SetDlgItemText(self, IDC_DURATION, SecondsText(m_totalSeconds).c_str());
+    SetDlgItemInt(self, IDC_ENTRY_COUNT, static_cast<UINT>(m_entryCount), TRUE);
+    SetDlgItemInt(self, IDC_ENTRY_NUMBER, static_cast<UINT>(m_entryNumber), TRUE);
+}
+
+void CPelvorMediaPlayerDlg::SetCaption(const std::string& text) {
+    SetWindowText(GetSafeHwnd(), text.c_str());
+}
+
+void CPelvorMediaPlayerDlg::SetBarPosition(int position) {
+    SendDlgItemMessage(GetSafeHwnd(), IDC_SEEK_BAR, TBM_SETPOS, TRUE, position);
+}
+
+int CPelvorMediaPlayerDlg::BarPosition() {
+    return static_cast<int>(SendDlgItemMessage(GetSafeHwnd(), IDC_SEEK_BAR, TBM_GETPOS, 0, 0));
+}
+
+BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    const HWND self = GetSafeHwnd();
+    m_running = true;
+    m_hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_APP));
+    SendMessage(self, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(self, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    GetClientRect(self, &m_lastClientRect);
+    GetWindowRect(self, &m_initialWindowRect);
+    RECT area = ControlRect(self, IDC_VIDEO_AREA);
+    RECT bar = ControlRect(self, IDC_SEEK_BAR);
+    m_frameLeft = area.left;
+    m_frameGap = bar.top - area.bottom;
+
+    m_toolTip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               self, nullptr, nullptr, nullptr);
+    SendMessage(m_toolTip, TTM_ACTIVATE, TRUE, 0);
+    const struct {
+        int id;
+        const char* text;
+    } tips[] = {{IDC_PLAY, "Play Video File"}, {IDC_PAUSE, "Pause Video File"},
+                {IDC_STOP, "Stop Video File"}, {IDC_SEEK_BAR, "Video Progress Bar"},
+                {IDC_NEXT, "Next Video File"}, {IDC_PRE, "Previous Video File"},
+                {IDC_PLAY_LIST, "Play List"}};
+    for (const auto& tip : tips) {
+        TOOLINFO info{};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = self;
+        info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(self, tip.id));
+        info.lpszText = const_cast<char*>(tip.text);
+        SendMessage(m_toolTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+    }
+
+    const HWND playList = GetDlgItem(self, IDC_PLAY_LIST);
+    const HBITMAP face = LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PLAY_LIST_UP));
+    SendMessage(playList, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(face));
+    if (face) {
+        const SIZE size = ui::ImageSize(face);
+        SetWindowPos(playList, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    }
+
+    for (int id = IDC_CHANNEL1_PANE; id <= IDC_VIDEO_AREA; ++id) {
+        const HWND pane = GetDlgItem(self, id);
+        SetWindowLongPtr(pane, GWL_STYLE, GetWindowLongPtr(pane, GWL_STYLE) | WS_CLIPCHILDREN);
+    }
+
+    EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
+    EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
+    m_slotGraphs.fill(nullptr);
+    SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+
+    const struct {
+        int button;
+        int icon;
+    } faces[] = {{IDC_PLAY, IDI_PLAY},
+                 {IDC_PAUSE, IDI_PAUSE},
+                 {IDC_STOP, IDI_STOP},
+                 {IDC_ROTATE_RIGHT, IDI_ROTATE_RIGHT},
+                 {IDC_ROTATE_LEFT, IDI_ROTATE_LEFT},
+                 {IDC_PRE, IDI_PREVIOUS},
+                 {IDC_NEXT, IDI_NEXT}};
+    for (const auto& entry : faces) {
+        SendDlgItemMessage(
+            self, entry.button, BM_SETIMAGE, IMAGE_ICON,
+            reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(entry.icon))));
+    }
+
+    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+    m_picturePath = m_programFolder;
+
+    // The decoder chain must play the test recording beside the program.
+    auto* test = new CDXGraph;
+    if (test->CreateGraph(self)) {
+        if (!test->OpenFile(media::Utf8ToWide(m_programFolder + "/test.qvr"))) {
+            test->ReleaseGraph();
+            delete test;
+            PostMessage(self, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return FALSE;
+        }
+    }
+
+    m_picturePath += "/Pic/";
+    mkdir(m_picturePath.c_str(), 0755);
+    m_fileMenu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_FILE_MENU));
+    EnumerateAudioDevices();
+    m_channelLoaded.fill(0);
+    m_audioLoaded = 0;
+    SetTimer(self, 0, 100, nullptr);
+
+    test->ReleaseGraph();
+    delete test;
+
+    EnableWindow(playList, FALSE);
+    ShowWindow(GetDlgItem(self, IDC_VIDEO_AREA), SW_HIDE);
+    if (!m_pendingFiles.empty()) {
+        PostMessage(self, WM_PLAYER_LOADPENDING, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
+    (void)control;
+    if (id >= IDC_CHANNEL1_CHECK && id <= IDC_CHANNEL4_CHECK) {
+        if (code == BN_CLICKED) {
+            OnChannelCheck(static_cast<int>(id) - IDC_CHANNEL1_CHECK + 1);
+        }
+        return TRUE;
+    }
+    if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
+        OnFileList(id);
+        return TRUE;
+    }
+    if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
+        OnAudioDevice(static_cast<int>(id) - ID_AUDIO_DEVICE_FIRST);
+        return TRUE;
+    }
+    switch (id) {
+    case ID_FILE_EXIT:
+        OnExit();
+        return TRUE;
+    case ID_FILE_LOAD:
+        OnLoadFile();
+        return TRUE;
+    case IDC_LOAD:
+        OnLoadButton();
+        return TRUE;
+    case ID_FILE_CLOSE:
+        OnCloseFile();
+        return TRUE;
+    case ID_FILE_CLOSE_ALL:
+        OnCloseAllFile();
+        return TRUE;
+    case IDC_START:
+        OnStart();
+        return TRUE;
+    case IDC_PRE:
+        OnPre();
+        return TRUE;
+    case IDC_NEXT:
+        OnNext();
+        return TRUE;
+    case IDC_DEL:
+        OnDel();
+        return TRUE;
+    case IDC_FILE_COMBO:
+        if (code == CBN_DROPDOWN) {
+            MeasureComboItems();
+        }
+        return TRUE;
+    case IDC_PLAY:
+        OnPlay();
+        return TRUE;
+    case IDC_PAUSE:
+        OnPause();
+        return TRUE;
+    case IDC_STOP:
+        OnStop();
+        return TRUE;
+    case IDC_REPLAY:
+        OnReplay();
+        return TRUE;
+    case IDC_ROTATE_RIGHT:
+        OnRotate(true);
+        return TRUE;
+    case IDC_ROTATE_LEFT:
+        OnRotate(false);
+        return TRUE;
+    case IDC_SNAPSHOT_BMP:
+        OnSnapshot(false);
+        return TRUE;
+    case IDC_SNAPSHOT_JPEG:
+        OnSnapshot(true);
+        return TRUE;
+    case IDC_EXPORT_AVI:
+        OnExportAvi();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return Default(message, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        Default(message, wParam, lParam);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {356, 348};
+        return 0;
+    }
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<LRESULT>(m_hIcon);
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return Default(message, wParam, lParam);
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR)) {
+            OnHScroll(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+        }
+        return Default(message, wParam, lParam);
+    case WM_PLAYER_GRAPHNOTIFY:
+        return OnGraphNotify(wParam, lParam);
+    case WM_PLAYER_FILEMENU:
+        if (lParam) {
+            ShowFileMenu(*reinterpret_cast<const POINT*>(lParam));
+        }
+        return 0;
+    case WM_RBUTTONUP: {
+        // The File menu opens where the dialog is right-clicked.
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        SendMessage(GetSafeHwnd(), WM_PLAYER_FILEMENU, 0, reinterpret_cast<LPARAM>(&point));
+        return 0;
+    }
+    case WM_PLAYER_LOADPENDING: {
+        std::vector<std::wstring> files;
+        files.swap(m_pendingFiles);
+        LoadFiles(files);
+        m_entryNumber = m_currentEntry + 1;
+        m_entryCount = static_cast<int32_t>(m_playlist.size());
+        UpdateData(FALSE);
+        return 0;
+    }
+    case WM_INITMENUPOPUP:
+        OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
+        return 0;
+    case WM_KEYDOWN:
+        if (OnKey(wParam)) {
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam))) {
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return ui::Dialog::WindowProc(message, wParam, lParam);
+}
+
+void CPelvorMediaPlayerDlg::CloseAndClean() {
+    if (!m_running) {
+        return;
+    }
+    CloseRecordings(true);
+    CancelExport();
+    RemoveTreeBelow(sys::WindowsFolder() + "/Quenlo");
+    KillTimer(GetSafeHwnd(), 0);
+    m_running = false;
+}
+
+void CPelvorMediaPlayerDlg::OnClose() {
+    if (m_running && m_currentEntry != -1) {
+        OnStop();
+    }
+    CloseAndClean();
+    EndDialog(IDCANCEL);
+}
+
+void CPelvorMediaPlayerDlg::OnExit() {
+    CloseAndClean();
+    EndDialog(IDCANCEL);
+}
+
+// Enter and Esc end the dialog as the framework does, but never leave a work folder behind.
+void CPelvorMediaPlayerDlg::OnCancel() {
+    CloseAndClean();
+    ui::Dialog::OnCancel();
+}
+
+void CPelvorMediaPlayerDlg::OnOK() {
+    CloseAndClean();
+    ui::Dialog::OnOK();
+}

@@ -1,0 +1,177 @@
+// The player's main window: the list of loaded recordings, the graphs of the open one
+// in up to four panes, the transport, the seek bar and the rotation buttons.
+//
+// Channels, slots and panes: channel c (1..4) owns check box 1020 + c, pane 1003 + c
+// and number label 999 + c. The graphs of the open recording sit in slots 0..3 in the
+// order their channel files were found; the slot of channel c is the number of
+// present channels below it (SlotOfChannel).
+#pragma once
+
+#include "app/recording_types.h"
+#include "controls/xtip_combo_box.h"
+#include "ui/dialog.h"
+#include "ui/drop_files.h"
+#include "ui/gdi.h"
+#include "ui/menu.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDXGraph;
+struct IBaseFilter;
+
+// The graph notification message; lParam 0 from the playback graphs.
+inline constexpr UINT WM_PLAYER_GRAPHNOTIFY = WM_USER + 20;
+// Shows the File menu at the client point lParam points to.
+inline constexpr UINT WM_PLAYER_FILEMENU = WM_USER + 120;
+// Loads m_pendingFiles.
+inline constexpr UINT WM_PLAYER_LOADPENDING = WM_APP + 1;
+
+class CPelvorMediaPlayerDlg : public ui::Dialog {
+public:
+    explicit CPelvorMediaPlayerDlg(HWND parent = nullptr);
+    ~CPelvorMediaPlayerDlg() override;
+
+    // Where test.qvr, Config.INI and the Pic folder live: the program's own folder
+    // unless set before the dialog is created.
+    std::string m_programFolder;
+    // Files to load once the dialog runs (the command line).
+    std::vector<std::wstring> m_pendingFiles;
+
+    // ---- State of the open recording and the window ----------------------------------
+    uint8_t m_channelMask = 0;
+    std::vector<RecordingSet*> m_sets;
+    std::vector<std::wstring> m_workFolders;
+    std::vector<IBaseFilter*> m_audioDevices;
+    std::vector<std::wstring> m_audioDeviceNames;
+    std::vector<PlaylistEntry*> m_playlist;
+    HWND m_toolTip = nullptr;
+    HICON m_hIcon = nullptr;
+    int32_t m_currentEntry = -1;
+    int32_t m_audioChannel = -1;
+    float m_totalSeconds = 0;
+    float m_positionSeconds = 0;
+    uint8_t m_playingSlots = 0;
+    HMENU m_fileMenu = nullptr;
+    CDXGraph* m_audioGraph = nullptr;
+    std::array<CDXGraph*, 4> m_slotGraphs{};
+    std::array<double, 4> m_slotSeconds{};
+    std::array<uint8_t, 4> m_channelLoaded{};
+    uint8_t m_audioLoaded = 0;
+    RECT m_lastClientRect{};
+    RECT m_initialWindowRect{};
+    int32_t m_frameLeft = 0;
+    int32_t m_frameGap = 0;
+    std::string m_picturePath;
+    CXTipComboBox m_fileCombo;
+    int32_t m_entryCount = 0;
+    int32_t m_entryNumber = 0;
+    int32_t m_selectedAudioDevice = 0;
+    int32_t m_exportCursor = 0;
+
+    // ---- Operations shared by the handlers -------------------------------------------
+    // Slot of channel c (1..4) under m_channelMask.
+    int SlotOfChannel(int channel) const;
+    // Channel (1..4) that owns slot s under m_channelMask; 0 when none does.
+    int ChannelOfSlot(int slot) const;
+    bool IsChannelChecked(int channel) const;
+    // Writes the position, duration and entry labels.
+    void UpdateData(BOOL saveAndValidate = TRUE);
+    // Loads the given files as the new list and opens the first (Load, drop, command line).
+    void LoadFiles(const std::vector<std::wstring>& paths);
+
+    // Recording list.
+    void OpenEntry(const std::wstring& path, int index);
+    void OpenOtherEntry(int index);
+    void CloseAllSets();
+    // Detaches every slot and the audio, then tears down and deletes the set's graphs.
+    void TearDownSet(RecordingSet* set);
+    void CloseRecordings(bool all);
+    void OnLoadFile();
+    void OnLoadButton();
+    void OnDropFiles(HDROP drop);
+    void OnStart();
+    void OnPre();
+    void OnNext();
+    void OnDel();
+    void OnCloseFile();
+    void OnCloseAllFile();
+    void OnFileList(UINT id);
+    void ShowFileMenu(const POINT& clientPoint);
+    void OnInitMenuPopup(HMENU menu);
+    void MeasureComboItems();
+    // Splits a multi-stream recording into a work folder (returned, and appended to
+    // m_workFolders) or answers the path itself when it is to be played directly.
+    std::wstring PrepareRecording(const std::wstring& path);
+
+    // Transport and panes.
+    void AttachSlot(int slot, int channel, CDXGraph* graph);
+    void DetachSlot(int slot);
+    void DetachSlotZeroReset();
+    void AttachAudio();
+    void DetachAudio();
+    void AudioLink(int channel, bool on);
+    void SeekAll(double seconds);
+    // Calls `action` for every checked channel whose slot holds a graph, in channel order.
+    void
+    ForEachShownGraph(const std::function<void(int channel, int slot, CDXGraph* graph)>& action);
+    // The audio graph when Audio is checked and one is attached, else null.
+    CDXGraph* ShownAudioGraph();
+    void ShowFourPanes(RecordingSet* set);
+    void ShowSinglePane(RecordingSet* set);
+    void SwitchToSingleLayout();
+    void SwitchToFourLayout();
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    void OnReplay();
+    void OnChannelCheck(int channel);
+    // The seek target of the transport: the bar's position as seconds.
+    double BarSeconds();
+
+    // Progress and events.
+    void OnTimer(UINT_PTR id);
+    void OnHScroll(UINT code, HWND bar);
+    LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
+    // Keys of a player: Space plays or pauses, Left and Right seek.
+    bool OnKey(WPARAM key);
+    void SeekBy(double seconds);
+
+    // Rotation.
+    void OnRotate(bool right);
+
+    // Layout.
+    void OnSize(UINT type, int cx, int cy);
+    void FitVideoWindows();
+
+    // Snapshots, audio devices and AVI export.
+    void OnSnapshot(bool jpeg);
+    void EnumerateAudioDevices();
+    void OnAudioDevice(int index);
+    void OnExportAvi();
+    void ContinueExport();
+    void CancelExport();
+
+    // Shut-down.
+    void OnClose();
+    void OnExit();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    BOOL OnCommand(UINT id, UINT code, HWND control);
+    void CloseAndClean();
+    void SetBarPosition(int position);
+    int BarPosition();
+    void SetCaption(const std::string& text);
+    int CountCheckedChannels() const;
+
+    bool m_running = false;
+};

@@ -1,0 +1,129 @@
+// Progress, seeking and graph events: timer 0 follows the lowest playing slot, timer 2
+// re-enables Pre and Next, the seek bar seeks every shown channel, and the graphs'
+// notifications are drained here.
+#include "app/main_dialog.h"
+
+#include "engine/dxgraph.h"
+#include "resources/resource_ids.h"
+#include "ui/controls.h"
+
+#include <algorithm>
+
+namespace {
+
+// lParam of the notifications that come from an export graph.
+constexpr LPARAM kExportNotification = 123;
+
+} // namespace
+
+void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
+    const HWND self = GetSafeHwnd();
+    if (id == 0) {
+        if (m_playingSlots != 0) {
+            int slot = 0;
+            while (!((m_playingSlots >> slot) & 1)) {
+                ++slot;
+            }
+            double position = 0;
+            if (!m_slotGraphs[slot] || !m_slotGraphs[slot]->GetCurrentPosition(&position)) {
+                position = 0;
+            }
+            m_positionSeconds = static_cast<float>(position);
+            const int bar =
+                m_totalSeconds > 0 ? static_cast<int>(position * 1000.0 / m_totalSeconds) : 0;
+            SetBarPosition(bar);
+            UpdateData(FALSE);
+        } else {
+            for (int channel = 1; channel <= 4; ++channel) {
+                const bool enable = m_channelLoaded[channel - 1] && m_currentEntry != -1;
+                EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), enable);
+            }
+            UpdateData(FALSE);
+        }
+    } else if (id == 2) {
+        KillTimer(self, 2);
+        EnableWindow(GetDlgItem(self, IDC_PRE), m_currentEntry != 0);
+        const bool next =
+            m_currentEntry == 0 || static_cast<int>(m_playlist.size()) != m_currentEntry + 1;
+        EnableWindow(GetDlgItem(self, IDC_NEXT), next);
+    }
+}
+
+void CPelvorMediaPlayerDlg::OnHScroll(UINT code, HWND bar) {
+    (void)code;
+    (void)bar;
+    const double t = BarSeconds();
+    bool seeked = false;
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        graph->SetCurrentPosition(t);
+        seeked = true;
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        audio->SetCurrentPosition(t);
+        seeked = true;
+    }
+    m_positionSeconds = seeked ? static_cast<float>(t) : 0.0f;
+    UpdateData(FALSE);
+}
+
+LRESULT CPelvorMediaPlayerDlg::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
+    (void)wParam;
+    if (lParam == kExportNotification) {
+        ContinueExport();
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        CDXGraph* graph = m_slotGraphs[slot];
+        if (!graph) {
+            continue;
+        }
+        if (graph->HandleGraphEvents() == 2) {
+            m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
+            if (m_playingSlots == 0) {
+                SetBarPosition(0);
+                m_positionSeconds = 0;
+                UpdateData(FALSE);
+                if (m_audioGraph) {
+                    m_audioGraph->SetCurrentPosition(0);
+                    if (!m_audioGraph->IsStopped()) {
+                        m_audioGraph->Stop();
+                    }
+                }
+                EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR), TRUE);
+            }
+        }
+    }
+    return 0;
+}
+
+bool CPelvorMediaPlayerDlg::OnKey(WPARAM key) {
+    if (m_currentEntry == -1) {
+        return false;
+    }
+    switch (key) {
+    case VK_SPACE:
+        if (m_playingSlots != 0) {
+            OnPause();
+        } else {
+            OnPlay();
+        }
+        return true;
+    case VK_LEFT:
+        SeekBy(-5);
+        return true;
+    case VK_RIGHT:
+        SeekBy(5);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPelvorMediaPlayerDlg::SeekBy(double seconds) {
+    if (m_totalSeconds <= 0) {
+        return;
+    }
+    const double from = m_playingSlots != 0 ? m_positionSeconds : BarSeconds();
+    const double target = std::clamp(from + seconds, 0.0, static_cast<double>(m_totalSeconds));
+    SetBarPosition(static_cast<int>(target * 1000.0 / m_totalSeconds));
+    OnHScroll(TB_THUMBPOSITION, GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR));
+}

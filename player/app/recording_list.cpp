@@ -1,0 +1,527 @@
+// The list of loaded recordings: loading, opening one, stepping through them, closing
+// and deleting entries, and the File menu.
+#include "app/main_dialog.h"
+#include "app/work_folders.h"
+
+#include "engine/dxgraph.h"
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "ui/controls.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+    return media::WideToUtf8(text);
+}
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name holds `part` at a position after its first character.
+bool HasPartAfterFirst(const std::string& name, const std::string& part) {
+    const size_t at = name.find(part);
+    return at != std::string::npos && at > 0;
+}
+
+// A channel file of a work folder: "Video%d.qvr", or "%s_Video%d.asf" when the split
+// kept the audio inside a channel file.
+bool IsChannelFile(const std::string& name) {
+    if (HasPartAfterFirst(name, ".qvr")) {
+        return true;
+    }
+    const size_t video = name.rfind("_Video");
+    return video != std::string::npos && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, ".asf") == 0;
+}
+
+void ReleaseGraph(CDXGraph* graph) {
+    graph->SetNotifyWindow(nullptr);
+    graph->ReleaseGraph();
+    delete graph;
+}
+
+// Tears down and deletes every graph of the set, its audio graph included.
+void ReleaseSetGraphs(RecordingSet* set) {
+    for (CDXGraph* graph : set->graphs) {
+        ReleaseGraph(graph);
+    }
+    set->graphs.clear();
+    if (set->audioGraph) {
+        ReleaseGraph(set->audioGraph);
+        set->audioGraph = nullptr;
+    }
+}
+
+} // namespace
+
+void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    const HWND self = GetSafeHwnd();
+    CloseAllSets();
+    for (PlaylistEntry* entry : m_playlist) {
+        delete entry;
+    }
+    m_playlist.clear();
+    SendDlgItemMessage(self, IDC_FILE_COMBO, CB_RESETCONTENT, 0, 0);
+    m_totalSeconds = 0;
+    for (const std::wstring& path : paths) {
+        auto* entry = new PlaylistEntry;
+        entry->path = path;
+        m_playlist.push_back(entry);
+        const std::string text = Narrow(path);
+        const LRESULT index =
+            SendDlgItemMessage(self, IDC_FILE_COMBO, CB_INSERTSTRING, static_cast<WPARAM>(-1),
+                               reinterpret_cast<LPARAM>(text.c_str()));
+        SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    const int first = static_cast<int>(m_playlist.size() - paths.size());
+    PlaylistEntry* entry = m_playlist[first];
+    entry->opened = 1;
+    entry->setIndex = static_cast<int32_t>(m_sets.size());
+    EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
+    EnableWindow(GetDlgItem(self, IDC_NEXT), m_playlist.size() >= 2);
+    OpenEntry(entry->path, first);
+}
+
+void CPelvorMediaPlayerDlg::OnLoadFile() {
+    std::vector<char> names(4001, '\0');
+    OPENFILENAME request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = GetSafeHwnd();
+    request.lpstrFilter = resources::kRecordingFileFilter;
+    request.lpstrFile = names.data();
+    request.nMaxFile = 4000;
+    request.Flags =
+        OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_EXPLORER;
+    if (!GetOpenFileName(&request)) {
+        return;
+    }
+    // One path, or the folder followed by the names, each ending with a NUL.
+    std::vector<std::string> parts;
+    for (const char* at = names.data(); *at; at += std::strlen(at) + 1) {
+        parts.emplace_back(at);
+    }
+    std::vector<std::wstring> paths;
+    if (parts.size() == 1) {
+        paths.push_back(media::Utf8ToWide(parts[0]));
+    } else {
+        for (size_t i = 1; i < parts.size(); ++i) {
+            paths.push_back(media::Utf8ToWide(parts[0] + "/" + parts[i]));
+        }
+    }
+    LoadFiles(paths);
+}
+
+void CPelvorMediaPlayerDlg::OnLoadButton() {
+    OnLoadFile();
+    m_entryNumber = m_currentEntry + 1;
+    m_entryCount = static_cast<int32_t>(m_playlist.size());
+    UpdateData(FALSE);
+}
+
+void CPelvorMediaPlayerDlg::OnDropFiles(HDROP drop) {
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::wstring> paths;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        DragQueryFile(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(media::Utf8ToWide(path));
+    }
+    LoadFiles(paths);
+}
+
+void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
+    const HWND self = GetSafeHwnd();
+    // A refused file leaves the list as it is and nothing open.
+    const auto Refuse = [this, self](const char* text) {
+        MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+        m_currentEntry = -1;
+    };
+    m_channelMask = 0;
+    m_audioChannel = -1;
+    for (int id = IDC_CHANNEL1_CHECK; id <= IDC_CHANNEL4_CHECK; ++id) {
+        CheckDlgButton(self, id, BST_UNCHECKED);
+        EnableWindow(GetDlgItem(self, id), FALSE);
+    }
+    CheckDlgButton(self, IDC_AUDIO_CHECK, BST_UNCHECKED);
+
+    // The upper-cased copy serves only the extension test: file names are case-sensitive.
+    std::wstring upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](wchar_t c) { return c < 128 ? static_cast<wchar_t>(std::toupper(c)) : c; });
+    if (upper.find(L".QVR") == std::wstring::npos && upper.find(L".ASF") == std::wstring::npos) {
+        Refuse("Not supported file format !!!");
+        return;
+    }
+    FILE* file = std::fopen(Narrow(path).c_str(), "rb");
+    if (!file) {
+        Refuse("Failed to open the file to read, please check it !");
+        return;
+    }
+    unsigned char definition = 0;
+    if (std::fseek(file, 649, SEEK_SET) != 0 || std::fread(&definition, 1, 1, file) != 1) {
+        definition = 0; // too short for a recording: the container check says why
+    }
+    std::fclose(file);
+    m_audioChannel = definition & 0x0F;
+    if (m_audioChannel > 4) {
+        Refuse("The Audio channel definition isn't correct, please check it !");
+        return;
+    }
+
+    const std::wstring prepared = PrepareRecording(path);
+    if (prepared.empty()) {
+        return;
+    }
+    auto* set = new RecordingSet;
+    m_sets.push_back(set);
+
+    int largeTotal = 0;
+    int playable = 0;
+    if (prepared != path) {
+        int n = 0;
+        for (const std::string& entryPath : ListFolderSorted(Narrow(prepared))) {
+            const std::string name = FileName(entryPath);
+            const std::wstring wide = media::Utf8ToWide(entryPath);
+            if (HasPartAfterFirst(name, ".wav")) {
+                set->audioGraph = new CDXGraph;
+                if (set->audioGraph->CreateGraph(self)) {
+                    if (!set->audioGraph->OpenFile(wide)) {
+                        set->audioGraph->SetNotifyWindow(nullptr);
+                        set->audioGraph->ReleaseGraph();
+                        delete set->audioGraph;
+                        set->audioGraph = nullptr;
+                    }
+                    --n; // the audio file is no channel
+                } else {
+                    delete set->audioGraph;
+                    set->audioGraph = nullptr;
+                }
+            } else if (IsChannelFile(name)) {
+                auto* graph = new CDXGraph;
+                if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
+                    ++playable;
+                    if (n >= 0 && n < 8) {
+                        m_channelMask |= static_cast<uint8_t>(1u << n);
+                    }
+                    largeTotal += graph->mLargeFrameCount;
+                    set->graphs.push_back(graph);
+                } else {
+                    graph->ReleaseGraph();
+                    delete graph;
+                }
+            }
+            ++n;
+        }
+    } else {
+        m_workFolders.emplace_back();
+        auto* graph = new CDXGraph;
+        set->audioGraph = nullptr;
+        if (graph->CreateGraph(self) && graph->OpenFile(path)) {
+            m_channelMask = 1;
+            largeTotal = graph->mLargeFrameCount;
+            playable = 1;
+            set->graphs.push_back(graph);
+        } else {
+            graph->ReleaseGraph();
+            delete graph;
+        }
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    m_currentEntry = index;
+    SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    set->channelMask = m_channelMask;
+    // The single pane shows one graph; a recording with more keeps its four panes.
+    if ((largeTotal == 1 || playable == 1) && set->graphs.size() == 1) {
+        set->singlePane = 1;
+        ShowSinglePane(set);
+    } else {
+        set->singlePane = 0;
+        ShowFourPanes(set);
+    }
+    SetCaption(Narrow(path));
+    OnPlay();
+}
+
+void CPelvorMediaPlayerDlg::OpenOtherEntry(int index) {
+    if (index < 0 || index >= static_cast<int>(m_playlist.size())) {
+        return;
+    }
+    CloseAllSets();
+    PlaylistEntry* entry = m_playlist[index];
+    entry->opened = 1;
+    entry->setIndex = static_cast<int32_t>(m_sets.size());
+    OpenEntry(entry->path, index);
+    m_entryNumber = m_currentEntry + 1;
+    UpdateData(FALSE);
+}
+
+void CPelvorMediaPlayerDlg::OnStart() {
+    const int selected =
+        static_cast<int>(SendDlgItemMessage(GetSafeHwnd(), IDC_FILE_COMBO, CB_GETCURSEL, 0, 0));
+    if (selected >= 0) {
+        OpenOtherEntry(selected);
+    }
+}
+
+void CPelvorMediaPlayerDlg::OnPre() {
+    if (m_playlist.empty() || m_currentEntry < 1) {
+        return;
+    }
+    EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_PRE), FALSE);
+    UpdateData(FALSE);
+    OpenOtherEntry(m_currentEntry - 1);
+    SetTimer(GetSafeHwnd(), 2, 100, nullptr);
+}
+
+void CPelvorMediaPlayerDlg::OnNext() {
+    if (m_currentEntry >= static_cast<int>(m_playlist.size()) - 1) {
+        return;
+    }
+    EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_NEXT), FALSE);
+    UpdateData(FALSE);
+    OpenOtherEntry(m_currentEntry + 1);
+    SetTimer(GetSafeHwnd(), 2, 100, nullptr);
+}
+
+void CPelvorMediaPlayerDlg::TearDownSet(RecordingSet* set) {
+    for (int k = 0; k < 4; ++k) {
+        DetachSlot(k);
+    }
+    DetachSlotZeroReset();
+    if (set->audioGraph) {
+        CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_UNCHECKED);
+        DetachAudio();
+    }
+    ReleaseSetGraphs(set);
+}
+
+void CPelvorMediaPlayerDlg::CloseAllSets() {
+    for (RecordingSet* set : m_sets) {
+        TearDownSet(set);
+        delete set;
+    }
+    m_sets.clear();
+    // No entry keeps a set now; a stale index would later name another entry's set.
+    for (PlaylistEntry* entry : m_playlist) {
+        entry->setIndex = -1;
+    }
+    m_audioGraph = nullptr;
+    m_channelLoaded.fill(0);
+    m_audioLoaded = 0;
+    for (const std::wstring& folder : m_workFolders) {
+        RemoveWorkFolder(Narrow(folder));
+    }
+    m_workFolders.clear();
+    m_playingSlots = 0;
+}
+
+void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
+    const HWND self = GetSafeHwnd();
+    const bool open = m_currentEntry >= 0 && m_currentEntry < static_cast<int>(m_playlist.size());
+    if (open && !m_sets.empty()) {
+        for (int k = 0; k < 4; ++k) {
+            DetachSlot(k);
+        }
+        DetachSlotZeroReset();
+        DetachAudio();
+    }
+    if (all) {
+        for (PlaylistEntry* entry : m_playlist) {
+            delete entry;
+        }
+        m_playlist.clear();
+        m_playingSlots = 0;
+        for (RecordingSet* set : m_sets) {
+            ReleaseSetGraphs(set);
+            delete set;
+        }
+        m_sets.clear();
+        for (const std::wstring& folder : m_workFolders) {
+            RemoveWorkFolder(Narrow(folder));
+        }
+        m_workFolders.clear();
+        m_channelLoaded.fill(0);
+        m_audioLoaded = 0;
+        return;
+    }
+    if (!open) {
+        return;
+    }
+    PlaylistEntry* entry = m_playlist[m_currentEntry];
+    const int k = entry->setIndex;
+    if (k >= 0 && k < static_cast<int>(m_sets.size())) {
+        RecordingSet* set = m_sets[k];
+        ReleaseSetGraphs(set);
+        delete set;
+        m_sets.erase(m_sets.begin() + k);
+        if (k < static_cast<int>(m_workFolders.size())) {
+            RemoveWorkFolder(Narrow(m_workFolders[k]));
+            m_workFolders.erase(m_workFolders.begin() + k);
+        }
+    }
+    m_playlist.erase(m_playlist.begin() + m_currentEntry);
+    delete entry;
+    m_channelLoaded.fill(0);
+    m_audioLoaded = 0;
+    (void)self;
+}
+
+void CPelvorMediaPlayerDlg::OnCloseAllFile() {
+    SendDlgItemMessage(GetSafeHwnd(), IDC_FILE_COMBO, CB_RESETCONTENT, 0, 0);
+    CloseRecordings(true);
+    m_currentEntry = -1;
+    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+}
+
+void CPelvorMediaPlayerDlg::OnCloseFile() {
+    if (m_currentEntry < 0 || m_currentEntry >= static_cast<int>(m_playlist.size())) {
+        return;
+    }
+    const int k = m_playlist[m_currentEntry]->setIndex;
+    for (PlaylistEntry* entry : m_playlist) {
+        if (entry->opened && entry->setIndex > k) {
+            --entry->setIndex;
+        }
+    }
+    // The closed entry leaves the combo box too, so its items stay the list's entries.
+    SendDlgItemMessage(GetSafeHwnd(), IDC_FILE_COMBO, CB_DELETESTRING,
+                       static_cast<WPARAM>(m_currentEntry), 0);
+    CloseRecordings(false);
+    m_currentEntry = -1;
+    m_entryCount = static_cast<int32_t>(m_playlist.size());
+    m_entryNumber = 0;
+    UpdateData(FALSE);
+    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+}
+
+void CPelvorMediaPlayerDlg::OnDel() {
+    const HWND self = GetSafeHwnd();
+    const int s = static_cast<int>(SendDlgItemMessage(self, IDC_FILE_COMBO, CB_GETCURSEL, 0, 0));
+    if (s < 0 || s >= static_cast<int>(m_playlist.size())) {
+        return;
+    }
+    SendDlgItemMessage(self, IDC_FILE_COMBO, CB_DELETESTRING, static_cast<WPARAM>(s), 0);
+    if (m_playlist.size() < 2) {
+        SendDlgItemMessage(self, IDC_FILE_COMBO, CB_RESETCONTENT, 0, 0);
+    }
+    PlaylistEntry* entry = m_playlist[s];
+    const int k = entry->setIndex;
+    if (k != -1) {
+        for (PlaylistEntry* other : m_playlist) {
+            if (other->setIndex > k) {
+                --other->setIndex;
+            }
+        }
+    }
+    if (s == m_currentEntry) {
+        if (k >= 0 && k < static_cast<int>(m_sets.size())) {
+            TearDownSet(m_sets[k]);
+        }
+        m_channelLoaded.fill(0);
+        m_audioLoaded = 0;
+        m_playingSlots = 0;
+        m_currentEntry = -1;
+    } else if (m_currentEntry >= s) {
+        --m_currentEntry;
+    }
+    if (k >= 0 && k < static_cast<int>(m_sets.size())) {
+        RecordingSet* set = m_sets[k];
+        ReleaseSetGraphs(set); // what the open entry's handling left
+        delete set;
+        m_sets.erase(m_sets.begin() + k);
+        if (k < static_cast<int>(m_workFolders.size())) {
+            RemoveWorkFolder(Narrow(m_workFolders[k]));
+            m_workFolders.erase(m_workFolders.begin() + k);
+        }
+    }
+    m_playlist.erase(m_playlist.begin() + s);
+    delete entry;
+    m_entryCount = static_cast<int32_t>(m_playlist.size());
+    m_entryNumber = m_currentEntry + 1;
+    SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(m_currentEntry), 0);
+    if (m_currentEntry == -1) {
+        SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+    }
+    UpdateData(FALSE);
+}
+
+void CPelvorMediaPlayerDlg::OnFileList(UINT id) {
+    OpenOtherEntry(static_cast<int>(id) - ID_FILE_LIST_FIRST);
+}
+
+void CPelvorMediaPlayerDlg::ShowFileMenu(const POINT& clientPoint) {
+    POINT point = clientPoint;
+    ClientToScreen(GetSafeHwnd(), &point);
+    const HMENU file = GetSubMenu(m_fileMenu, FILE_MENU_POSITION);
+    if (!file) {
+        return;
+    }
+    // The File List sub-menu holds one item per loaded file.
+    if (const HMENU list = GetSubMenu(file, FILE_LIST_MENU_POSITION)) {
+        while (GetMenuItemCount(list) > 0) {
+            DeleteMenu(list, 0, MF_BYPOSITION);
+        }
+        const int shown = std::min<int>(static_cast<int>(m_playlist.size()),
+                                        ID_FILE_LIST_LAST - ID_FILE_LIST_FIRST + 1);
+        for (int i = 0; i < shown; ++i) {
+            AppendMenu(list, MF_STRING, ID_FILE_LIST_FIRST + i,
+                       FileName(Narrow(m_playlist[i]->path)).c_str());
+        }
+    }
+    TrackPopupMenu(file, TPM_RIGHTBUTTON, point.x - 3, point.y - 7, 0, GetSafeHwnd(), nullptr);
+}
+
+void CPelvorMediaPlayerDlg::OnInitMenuPopup(HMENU menu) {
+    const int count = GetMenuItemCount(menu);
+    for (int position = 0; position < count; ++position) {
+        UINT id = GetMenuItemID(menu, position);
+        if (id == static_cast<UINT>(-1)) { // a sub-menu: its first item
+            id = GetMenuItemID(GetSubMenu(menu, position), 0);
+        }
+        if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
+            for (UINT item = ID_FILE_LIST_FIRST; item <= ID_FILE_LIST_LAST; ++item) {
+                CheckMenuItem(menu, item, MF_BYCOMMAND | MF_UNCHECKED);
+            }
+            CheckMenuItem(menu, static_cast<UINT>(ID_FILE_LIST_FIRST + m_currentEntry),
+                          MF_BYCOMMAND | MF_CHECKED);
+        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
+            for (UINT item = ID_AUDIO_DEVICE_FIRST; item <= ID_AUDIO_DEVICE_LAST; ++item) {
+                CheckMenuItem(menu, item, MF_BYCOMMAND | MF_UNCHECKED);
+            }
+            CheckMenuItem(menu, static_cast<UINT>(ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice),
+                          MF_BYCOMMAND | MF_CHECKED);
+        }
+    }
+}
+
+void CPelvorMediaPlayerDlg::MeasureComboItems() {
+    const HWND combo = GetDlgItem(GetSafeHwnd(), IDC_FILE_COMBO);
+    const HDC dc = GetDC(combo);
+    const int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+    LONG widest = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string text = ui::GetComboBoxItemText(combo, i);
+        SIZE size{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        widest = std::max(widest, size.cx);
+    }
+    ReleaseDC(combo, dc);
+}

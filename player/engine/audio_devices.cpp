@@ -1,0 +1,134 @@
+#include "engine/audio_devices.h"
+
+#include "com/moniker.h"
+#include "com/property_bag.h"
+#include "com/runtime.h"
+#include "media/device_enumerator.h"
+
+#include <cwctype>
+
+namespace {
+
+std::wstring UpperCased(const wchar_t* text, size_t length) {
+    std::wstring upper(text, length);
+    for (wchar_t& c : upper) {
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    return upper;
+}
+
+bool BeginsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The device's friendly name, or false when its properties cannot be read. A name of
+// another type than a string reads as empty, as an empty string would.
+bool ReadFriendlyName(IMoniker* moniker, std::wstring* name) {
+    IPropertyBag* bag = nullptr;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(&bag))) ||
+        !bag) {
+        return false;
+    }
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    name->clear();
+    if (SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR &&
+        value.bstrVal) {
+        name->assign(value.bstrVal, SysStringLen(value.bstrVal));
+    }
+    VariantClear(&value);
+    bag->Release();
+    return true;
+}
+
+} // namespace
+
+void EnumerateAudioRenderers(std::vector<IBaseFilter*>* devices, std::vector<std::wstring>* names) {
+    if (!devices) {
+        return;
+    }
+    ICreateDevEnum* deviceEnum = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_ALL, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(&deviceEnum))) ||
+        !deviceEnum) {
+        return;
+    }
+    IEnumMoniker* category = nullptr;
+    if (deviceEnum->CreateClassEnumerator(CLSID_AudioRendererCategory, &category, 0) != S_OK ||
+        !category) {
+        if (category) {
+            category->Release();
+        }
+        deviceEnum->Release();
+        return;
+    }
+    category->Reset();
+    IMoniker* moniker = nullptr;
+    ULONG fetched = 0;
+    while (category->Next(1, &moniker, &fetched) == S_OK && fetched == 1) {
+        std::wstring name;
+        if (!ReadFriendlyName(moniker, &name)) {
+            moniker->Release();
+            continue;
+        }
+        const std::wstring upper = UpperCased(name.data(), name.size());
+        if (BeginsWith(upper, L"DEFAULT") || BeginsWith(upper, L"DIRECT")) {
+            moniker->Release();
+            continue;
+        }
+        IBaseFilter* filter = nullptr;
+        const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                                    reinterpret_cast<void**>(&filter));
+        moniker->Release();
+        if (FAILED(bound) || !filter) {
+            break;
+        }
+        devices->push_back(filter);
+        if (names) {
+            names->push_back(name);
+        }
+    }
+    category->Release();
+    deviceEnum->Release();
+}
+
+void ChooseAudioDevice(CDXGraph* audioGraph, CDXGraph* const slotGraphs[4], IBaseFilter* device,
+                       HWND dialog) {
+    if (!audioGraph) {
+        return;
+    }
+    // The renderer object changes: keep what the user set on the old one.
+    LONG volume = 0;
+    const bool haveVolume =
+        audioGraph->mBasicAudio && SUCCEEDED(audioGraph->mBasicAudio->get_Volume(&volume));
+
+    audioGraph->SetNotifyWindow(nullptr);
+    audioGraph->ReleaseGraph();
+    if (!audioGraph->CreateGraph(dialog)) {
+        return;
+    }
+    audioGraph->mpAudioRenderer = device;
+    const std::wstring file = audioGraph->mFileName;
+    audioGraph->OpenFile(file);
+    if (haveVolume && audioGraph->mBasicAudio) {
+        audioGraph->mBasicAudio->put_Volume(volume);
+    }
+
+    for (int slot = 0; slot < 4; ++slot) {
+        CDXGraph* graph = slotGraphs ? slotGraphs[slot] : nullptr;
+        if (graph && graph->mMediaControl && !graph->IsPaused()) {
+            graph->Pause();
+        }
+    }
+    if (!audioGraph->IsPaused()) {
+        audioGraph->Pause();
+    }
+
+    double position = 0.0;
+    if (!slotGraphs || !slotGraphs[0] || !slotGraphs[0]->GetCurrentPosition(&position)) {
+        position = 0.0;
+    }
+    audioGraph->SetCurrentPosition(position);
+}

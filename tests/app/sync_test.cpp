@@ -1,0 +1,63 @@
+// With audio/video synchronisation on, the split keeps the sound inside the file of the
+// audio channel, and the window plays that file's sound with its picture.
+#include "app_environment.h"
+
+#include "engine/dxgraph.h"
+#include "engine_support.h"
+#include "media/renderer_probe.h"
+
+#include <fstream>
+
+using namespace app_test;
+
+namespace {
+
+class SyncConfig {
+public:
+    SyncConfig() {
+        std::ofstream(ProgramFolder() / "Config.INI") << "[SYS_SETTING]\niSupportAVSyncFunc=1\n";
+    }
+    ~SyncConfig() { std::filesystem::remove(ProgramFolder() / "Config.INI"); }
+};
+
+} // namespace
+
+TEST(SyncSplit, ChannelFilesWithTheSoundInsidePlay) {
+    SyncConfig sync;
+    PlayerWindow window;
+    window.Load({FourChannelRecording()});
+    auto& dialog = window.dialog();
+    EXPECT_TRUE(window.Messages().empty()) << window.Messages().front();
+    EXPECT_EQ(dialog.m_channelMask, 0x0F);
+    ASSERT_EQ(dialog.m_sets.size(), 1u);
+    EXPECT_EQ(dialog.m_sets.front()->graphs.size(), 4u);
+    for (int slot = 0; slot < 4; ++slot) {
+        ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (engine_test::PresentedCount(*dialog.m_slotGraphs[slot]) == 0) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    // The audio channel's graph plays the sound it carries.
+    CDXGraph& carrier = *dialog.m_slotGraphs[0];
+    IRendererProbe* sound = nullptr;
+    for (const std::wstring& name : engine_test::FilterNames(carrier)) {
+        IBaseFilter* filter = engine_test::FindFilter(carrier, name.c_str());
+        IRendererProbe* probe = nullptr;
+        if (filter && name.find(L"Audio") != std::wstring::npos &&
+            SUCCEEDED(
+                filter->QueryInterface(IID_IRendererProbe, reinterpret_cast<void**>(&probe)))) {
+            sound = probe;
+        }
+        if (filter) {
+            filter->Release();
+        }
+    }
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return sound->GetRenderedBytes() > 4000; }));
+    sound->Release();
+}
