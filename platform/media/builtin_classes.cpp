@@ -6,6 +6,7 @@
 #include "com/runtime.h"
 #include "media/allocator.h"
 #include "media/capture_graph_builder.h"
+#include "media/colour_converter.h"
 #include "media/device_enumerator.h"
 #include "media/filter_mapper.h"
 #include "media/graph_manager.h"
@@ -30,6 +31,7 @@ void RegisterBuiltinClasses() {
         RegisterGraphClasses();
         RegisterRendererFilters();
         RegisterSourceFilters();
+        RegisterColourConverter();
         RegisterDeviceEnumerator();
         RegisterCaptureClasses();
     });

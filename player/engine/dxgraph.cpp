@@ -5,9 +5,13 @@
 #include "engine/codec_download.h"
 #include "engine/pin_functions.h"
 #include "engine/rotation_setting.h"
+#include "engine/snapshot_pixels.h"
+#include "engine/snapshot_tap.h"
+#include "engine/snapshot_writer.h"
 #include "media/media_guids.h"
 #include "media/video_format.h"
 #include "media/wide_string.h"
+#include "ui/application.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 #include "velmora/irotation.h"
@@ -42,11 +46,25 @@ OAHWND ToOaHwnd(HWND window) {
     return reinterpret_cast<OAHWND>(window);
 }
 
+// A snapshot that could not be written is told on the GUI thread: the streaming thread
+// that found out must not wait for the user.
+void PostSnapshotMessage(HWND owner, const std::string& text) {
+    const bool posted = ui::PostToGuiThread([owner, text] {
+        MessageBox(IsWindow(owner) ? owner : nullptr, text.c_str(), kWarningTitle,
+                   MB_OK | MB_ICONWARNING);
+    });
+    if (!posted) {
+        std::fprintf(stderr, "%s: %s\n", kWarningTitle, text.c_str());
+    }
+}
+
 } // namespace
 
 CDXGraph::CDXGraph() = default;
 
 CDXGraph::~CDXGraph() {
+    // An owner that did not tear the graph down must not leave the tap calling back here.
+    DetachFrameTap();
     FreeMediaType(mFrameType);
 }
 
@@ -75,27 +93,99 @@ HRESULT CDXGraph::SampleCB(double, IMediaSample*) {
     return E_NOTIMPL;
 }
 
-HRESULT CDXGraph::BufferCB(double, BYTE*, LONG) {
-    std::lock_guard lock(mSnapshotLock);
-    if (mFrameType.majortype != MEDIATYPE_Video || mFrameType.formattype != FORMAT_VideoInfo ||
-        mFrameType.cbFormat < sizeof(VIDEOINFOHEADER) || !mFrameType.pbFormat) {
-        return VFW_E_INVALIDMEDIATYPE;
+HRESULT CDXGraph::BufferCB(double, BYTE* buffer, LONG bufferLength) {
+    std::wstring path;
+    bool jpeg = false;
+    snapshot::FrameFormat format;
+    {
+        std::lock_guard lock(mSnapshotLock);
+        const auto known = snapshot::ReadFrameFormat(mFrameType);
+        if (!known) {
+            return VFW_E_INVALIDMEDIATYPE;
+        }
+        if (!mSnapshotPath) {
+            return S_OK;
+        }
+        // A frame that cannot be converted (another subtype, a short or missing buffer)
+        // leaves the request for the next one.
+        if (!snapshot::CanConvert(*known, buffer, bufferLength)) {
+            return snapshot::HasConversion(known->subtype) ? E_INVALIDARG : VFW_E_INVALIDMEDIATYPE;
+        }
+        // Taken before the file is written: a request made meanwhile waits for the next
+        // frame instead of being cleared with this one.
+        path = std::move(*mSnapshotPath);
+        mSnapshotPath.reset();
+        jpeg = mSnapshotJpeg;
+        mSnapshotJpeg = false;
+        format = *known;
     }
-    // The picture of a pending request is written by the snapshot writer; until a frame
-    // it can convert arrives, the request stays pending.
+    std::string error;
+    if (!snapshot::WriteSnapshot(path, jpeg, format, buffer, &error)) {
+        PostSnapshotMessage(mOwnerWindow, error);
+    }
     return S_OK;
 }
 
 void CDXGraph::RequestJpegSnapshot(const std::wstring& path) {
-    std::lock_guard lock(mSnapshotLock);
-    mSnapshotPath = path;
-    mSnapshotJpeg = true;
+    RequestSnapshot(path, true);
 }
 
 void CDXGraph::RequestBmpSnapshot(const std::wstring& path) {
-    std::lock_guard lock(mSnapshotLock);
-    mSnapshotPath = path;
-    mSnapshotJpeg = false;
+    RequestSnapshot(path, false);
+}
+
+void CDXGraph::RequestSnapshot(const std::wstring& path, bool jpeg) {
+    {
+        std::lock_guard lock(mSnapshotLock);
+        mSnapshotPath = path;
+        mSnapshotJpeg = jpeg;
+    }
+    // A paused graph holds its picture and decodes nothing more: seeking to where it
+    // stands sends that frame through the tap again.
+    if (mpFrameTap && mSeeking && IsPaused()) {
+        LONGLONG position = 0;
+        if (SUCCEEDED(mSeeking->GetCurrentPosition(&position))) {
+            mSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                   AM_SEEKING_NoPositioning);
+        }
+    }
+}
+
+void CDXGraph::AttachFrameTap(IPin*& out, IBaseFilter*& decoderEnd) {
+    DetachFrameTap();
+    AM_MEDIA_TYPE frameType{};
+    FrameTap tap = AddFrameTap(mGraph, out, this, &frameType);
+    {
+        std::lock_guard lock(mSnapshotLock);
+        FreeMediaType(mFrameType);
+        mFrameType = frameType; // takes the format block over
+    }
+    if (!tap.filter) {
+        return; // no snapshots: the chain goes on from the decoder
+    }
+    IPin* tapOut = nullptr;
+    if (FAILED(GetUnconnectedPin(tap.filter, PINDIR_OUTPUT, &tapOut))) {
+        // Cannot be: a connected grabber has its output. Take the tap out again.
+        tap.grabber->SetCallback(nullptr, 0);
+        mGraph->RemoveFilter(tap.filter);
+        tap.grabber->Release();
+        tap.filter->Release();
+        std::lock_guard lock(mSnapshotLock);
+        FreeMediaType(mFrameType);
+        return;
+    }
+    out->Release();
+    out = tapOut;
+    decoderEnd = tap.filter;
+    tap.filter->Release(); // the graph holds the filter
+    mpFrameTap = tap.grabber;
+}
+
+void CDXGraph::DetachFrameTap() {
+    if (mpFrameTap) {
+        mpFrameTap->SetCallback(nullptr, 0);
+        SafeRelease(mpFrameTap);
+    }
 }
 
 // ---- graph lifetime ----
@@ -126,6 +216,7 @@ bool CDXGraph::ReleaseGraph() {
     if (mMediaControl) {
         mMediaControl->Stop();
     }
+    DetachFrameTap();
     if (mSource) {
         if (mGraph) {
             mGraph->RemoveFilter(mSource);
@@ -282,6 +373,12 @@ void CDXGraph::BuildRecordingChain(IPin*& out) {
     if (FAILED(GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &out))) {
         Warn("Failed to GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &pOut), please check it !");
     }
+    // The frame tap for snapshots goes right behind the decoder; the rest of the chain
+    // then continues from the tap.
+    IBaseFilter* decoderEnd = mpMp4Filter;
+    if (out) {
+        AttachFrameTap(out, decoderEnd);
+    }
 
     SafeRelease(mpVelmora);
     if (FAILED(CoCreateInstance(CLSID_Velmora, nullptr, CLSCTX_INPROC, IID_IBaseFilter,
@@ -295,7 +392,7 @@ void CDXGraph::BuildRecordingChain(IPin*& out) {
         if (FAILED(mGraph->AddFilter(mpVelmora, L"Tarvik Rotate Filter"))) {
             Warn("Failed to AddFilter(Tarvik Rotate Filter), please check it !");
         }
-        if (FAILED(ConnectFilters(mGraph, mpMp4Filter, mpVelmora))) {
+        if (FAILED(ConnectFilters(mGraph, decoderEnd, mpVelmora))) {
             Warn("Failed to ConnectFilters(mGraph, mpMp4Filter, mpVelmora), please check it !");
         }
         int32_t rotation = ReadRotationSetting();

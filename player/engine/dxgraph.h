@@ -73,8 +73,11 @@ public:
     void RotateRight();
     void RotateLeft();
 
-    // A picture of the next frame is to be written to `path` (replacing any pending
-    // request).
+    // A picture of the next decoded frame is to be written to `path` (replacing any
+    // pending request). A paused channel graph sends the frame at its position again, so
+    // the picture on screen is written at once. The file is written on the streaming
+    // thread; when it cannot be, a message is posted to the GUI thread and the request
+    // is dropped.
     void RequestJpegSnapshot(const std::wstring& path);
     void RequestBmpSnapshot(const std::wstring& path);
 
@@ -108,7 +111,15 @@ private:
     void StepRotation(bool right);
     void AddGraphToRot();
     int Warn(const char* text);
+    void RequestSnapshot(const std::wstring& path, bool jpeg);
+    // Puts the frame tap behind the decoder's output `out`; on success `out` becomes the
+    // tap's output and `decoderEnd` the tap.
+    void AttachFrameTap(IPin*& out, IBaseFilter*& decoderEnd);
+    void DetachFrameTap();
 
-    // Guards the snapshot request, which the frame callback reads on a streaming thread.
+    // Guards the snapshot request and mFrameType, which the frame callback reads on a
+    // streaming thread.
     std::mutex mSnapshotLock;
+    // The sample grabber that calls BufferCB, held until ReleaseGraph.
+    ISampleGrabber* mpFrameTap = nullptr;
 };

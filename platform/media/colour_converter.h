@@ -1,0 +1,52 @@
+// The colour space converter: planar YV12 frames in, RGB32 or RGB24 frames (bottom-up, of
+// the same size) out. The graph puts it between a YV12 output and an input that takes
+// only RGB, such as the rotation filter's. The conversion is the one the MPEG-4 decoder
+// makes when it writes RGB itself (libswscale, BT.601 studio range), so the picture does
+// not change with the road it takes.
+#pragma once
+
+#include "media/transform_filter.h"
+
+#include <optional>
+
+struct SwsContext;
+
+// {3E1A5C07-93D2-4F0B-A8C6-5B27D41E9F30}
+inline constexpr CLSID CLSID_QuenloColourConverter{
+    0x3E1A5C07, 0x93D2, 0x4F0B, {0xA8, 0xC6, 0x5B, 0x27, 0xD4, 0x1E, 0x9F, 0x30}};
+
+class CColourConverter : public CTransformFilter {
+public:
+    CColourConverter(IUnknown* outer, HRESULT* phr);
+    ~CColourConverter() override;
+
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+
+    HRESULT CheckInputType(const CMediaType* in) override;
+    HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+
+private:
+    struct Picture {
+        LONG width = 0;
+        LONG height = 0;
+        REFERENCE_TIME frameTime = 0;
+    };
+    static std::optional<Picture> ReadInput(const CMediaType& type);
+    size_t OutputBytes() const;
+
+    std::optional<Picture> m_input;
+    WORD m_outputBits = 32;
+    SwsContext* m_context = nullptr;
+    // Rows of a frame whose width libswscale's fast RGB path cannot end exactly.
+    uint8_t* m_scratch = nullptr;
+    size_t m_scratchBytes = 0;
+};
+
+namespace media {
+// Registers the converter as a built-in filter (media::RegisterBuiltinClasses calls it).
+void RegisterColourConverter();
+} // namespace media
