@@ -108,6 +108,9 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     SendMessage(self, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(self, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
+    // The picture encoders of the snapshots.
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
+
     GetClientRect(self, &m_lastClientRect);
     GetWindowRect(self, &m_initialWindowRect);
     RECT area = ControlRect(self, IDC_VIDEO_AREA);
@@ -357,6 +360,7 @@ void CPelvorMediaPlayerDlg::CloseAndClean() {
     }
     CloseRecordings(true);
     CancelExport();
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
     RemoveTreeBelow(sys::WindowsFolder() + "/Quenlo");
     KillTimer(GetSafeHwnd(), 0);
     m_running = false;

@@ -10,6 +10,8 @@
 #include "app/recording_types.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
+#include "engine/snapshot_names.h"
+#include "imaging/gdiplus.h"
 #include "ui/dialog.h"
 #include "ui/drop_files.h"
 #include "ui/gdi.h"
@@ -44,6 +46,8 @@ public:
 
     // ---- State of the open recording and the window ----------------------------------
     uint8_t m_channelMask = 0;
+    Gdiplus::GdiplusStartupInput m_gdiplusInput;
+    ULONG_PTR m_gdiplusToken = 0;
     std::vector<RecordingSet*> m_sets;
     std::vector<std::wstring> m_workFolders;
     std::vector<IBaseFilter*> m_audioDevices;
@@ -73,6 +77,7 @@ public:
     int32_t m_selectedAudioDevice = 0;
     int32_t m_exportCursor = 0;
     ExportRecord m_export;
+    CSnapshotNamer m_snapshotNames;
     // A device was chosen from the menu: later recordings play their sound on it too.
     bool m_audioDeviceChosen = false;
 
