@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <memory>
+#include <utility>
+
 namespace ui::detail {
 namespace {
 
@@ -148,6 +151,48 @@ void TranslateKey(HWND hwnd, QEvent* event) {
     }
 }
 
+// The key filters of the window the key is meant for and of the windows around it, up
+// to its top-level window. A key travels from the focused widget up through its
+// parents; the filters are asked once, where it starts.
+bool FilterKey(const WindowRecord& record, QEvent* event) {
+    QWidget* top = record.widget->window();
+    QWidget* origin = top->focusWidget() ? top->focusWidget() : top;
+    const WindowRecord* first = nullptr;
+    for (QWidget* widget = origin; widget && !first; widget = widget->parentWidget()) {
+        first = FindByWidget(widget);
+        if (widget->isWindow()) {
+            break;
+        }
+    }
+    if (first != &record) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const WPARAM code = VirtualKey(key->key());
+    if (code == 0) {
+        return false;
+    }
+    const bool down = event->type() == QEvent::KeyPress;
+    LPARAM flags = 1;
+    if (!down || key->isAutoRepeat()) {
+        flags |= LPARAM{1} << 30;
+    }
+    if (!down) {
+        flags |= LPARAM{1} << 31;
+    }
+    const MSG message{record.hwnd, down ? WM_KEYDOWN : WM_KEYUP, code, flags, 0, {}};
+    for (const WindowRecord* at = &record; at && at->widget;) {
+        if (const auto filter = at->keyFilter; filter && (*filter)(message)) {
+            return true;
+        }
+        if (at->widget->isWindow()) {
+            break;
+        }
+        at = Find(at->parent);
+    }
+    return false;
+}
+
 bool TranslateDrop(WindowRecord& record, QEvent* event) {
     if (!record.acceptFiles) {
         return false;
@@ -212,6 +257,10 @@ bool Dispatcher::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        if (FilterKey(*record, event)) {
+            event->accept();
+            return true;
+        }
         TranslateKey(hwnd, event);
         return false;
     case QEvent::DragEnter:
@@ -224,3 +273,13 @@ bool Dispatcher::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace ui::detail
+
+BOOL ui::SetKeyFilter(HWND window, std::function<bool(const MSG&)> filter) {
+    detail::WindowRecord* record = detail::Find(window);
+    if (!record) {
+        return FALSE;
+    }
+    record->keyFilter =
+        filter ? std::make_shared<std::function<bool(const MSG&)>>(std::move(filter)) : nullptr;
+    return TRUE;
+}

@@ -97,6 +97,14 @@ BOOL EndModalLoop(HWND hwnd, int result);
 // The whole text of a window (GetWindowText without a buffer limit).
 std::string GetWindowTextString(HWND hwnd);
 
+// WM_KEYDOWN and WM_KEYUP meant for `window` or any window inside it (not for other
+// top-level windows it owns) are handed to `filter` before the focused control sees
+// them, as a message loop's pre-translation step hands them to its window; the MSG
+// names the focused window. When the filter answers true the key is taken: the
+// control never gets it. An empty filter removes it. FALSE for a handle that is not a
+// window.
+BOOL SetKeyFilter(HWND window, std::function<bool(const MSG&)> filter);
+
 } // namespace ui
 
 // Win32-style creation. className as registered ("" or null: a plain window); for a

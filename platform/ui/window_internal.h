@@ -40,6 +40,8 @@ struct WindowRecord {
     std::map<UINT_PTR, int> timers; // window timer id -> Qt timer id
     std::vector<ModalLoop*> modalLoops;
     bool acceptFiles = false;
+    // Sees the keys of this window and of every window inside it first (SetKeyFilter).
+    std::shared_ptr<std::function<bool(const MSG&)>> keyFilter;
     bool destroying = false;
     bool ownsWidget = true; // false: DestroyWindow leaves the widget to its owner
     // Last WM_SIZE / WM_MOVE sent, so a Qt event that repeats them sends nothing.

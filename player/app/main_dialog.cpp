@@ -193,6 +193,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     m_channelLoaded.fill(0);
     m_audioLoaded = 0;
     SetTimer(self, 0, 100, nullptr);
+    ui::SetKeyFilter(self, [this](const MSG& msg) {
+        MSG copy = msg;
+        return PreTranslateMessage(&copy) != FALSE;
+    });
 
     test->ReleaseGraph();
     delete test;

@@ -151,6 +151,9 @@ public:
     LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
     // Keys of a player: Space plays or pauses, Left and Right seek.
     bool OnKey(WPARAM key);
+    // Sees the keys meant for any control of the window before the control does, so
+    // that the player's keys work wherever the focus is; TRUE takes the key.
+    BOOL PreTranslateMessage(MSG* msg);
     void SeekBy(double seconds);
 
     // Rotation.

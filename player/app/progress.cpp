@@ -118,6 +118,27 @@ bool CPelvorMediaPlayerDlg::OnKey(WPARAM key) {
     }
 }
 
+BOOL CPelvorMediaPlayerDlg::PreTranslateMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) {
+        return FALSE;
+    }
+    const bool playerKey =
+        msg->wParam == VK_SPACE || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT;
+    // A focused button or check box would take Space as a click and the arrows would
+    // move the focus away; the file list would open on Space.
+    if (!playerKey || m_currentEntry == -1) {
+        return FALSE;
+    }
+    if (msg->message == WM_KEYUP) {
+        return TRUE; // its press was taken
+    }
+    const bool repeated = (msg->lParam >> 30) & 1;
+    if (msg->wParam == VK_SPACE && repeated) {
+        return TRUE; // a held Space toggles once
+    }
+    return OnKey(msg->wParam) ? TRUE : FALSE;
+}
+
 void CPelvorMediaPlayerDlg::SeekBy(double seconds) {
     if (m_totalSeconds <= 0) {
         return;

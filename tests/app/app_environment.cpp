@@ -1,5 +1,8 @@
 #include "app_environment.h"
 
+#include "engine/dxgraph.h"
+#include "media/wide_string.h"
+
 #include "com/runtime.h"
 #include "media/registration.h"
 #include "resources/player_resources.h"
@@ -195,6 +198,56 @@ void PlayerWindow::DragBarTo(int position) {
 
 int PlayerWindow::BarPosition() const {
     return static_cast<int>(SendMessage(Item(1029), TBM_GETPOS, 0, 0));
+}
+
+fs::path SplitRecording(const fs::path& recording) {
+    fs::path folder = recording;
+    folder.replace_extension(".split");
+    if (fs::exists(folder)) {
+        return folder;
+    }
+    const fs::path partial = folder.string() + ".tmp" + std::to_string(getpid());
+    fs::create_directories(partial);
+    if (!RunCommand(Quoted(QUENLO_SPLIT) + " --no-sync " + Quoted(recording) + " " +
+                    Quoted(partial) + " >/dev/null")) {
+        ADD_FAILURE() << "could not split " << recording;
+        return folder;
+    }
+    std::error_code error;
+    fs::rename(partial, folder, error);
+    if (error) {
+        fs::remove_all(partial, error); // another test process was first
+    }
+    return folder;
+}
+
+RecordingSet* OpenHandBuiltSet(PlayerWindow& window, uint8_t mask,
+                               const std::vector<fs::path>& channelFiles,
+                               const fs::path& audioFile) {
+    CPelvorMediaPlayerDlg& dialog = window.dialog();
+    EXPECT_NE(dialog.m_currentEntry, -1) << "a recording must be open";
+    dialog.CloseAllSets();
+    const auto open = [&](const fs::path& file) {
+        auto* graph = new CDXGraph;
+        EXPECT_TRUE(graph->CreateGraph(window.hwnd()));
+        EXPECT_TRUE(graph->OpenFile(media::Utf8ToWide(file.string()))) << file;
+        return graph;
+    };
+    auto* set = new RecordingSet;
+    for (const fs::path& file : channelFiles) {
+        set->graphs.push_back(open(file));
+    }
+    if (!audioFile.empty()) {
+        set->audioGraph = open(audioFile);
+    }
+    set->channelMask = mask;
+    set->singlePane = 0;
+    dialog.m_sets.push_back(set);
+    dialog.m_channelMask = mask;
+    dialog.m_totalSeconds = 0;
+    dialog.ShowFourPanes(set);
+    dialog.OnPlay();
+    return set;
 }
 
 } // namespace app_test

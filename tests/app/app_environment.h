@@ -69,4 +69,18 @@ private:
         std::make_shared<std::vector<std::string>>();
 };
 
+// ---- Sets built by hand (what the simulator cannot record) --------------------------
+
+// The files a recording splits into, as the player splits it (Video1.qvr ..., Audio1.wav),
+// written once per build of the simulator.
+std::filesystem::path SplitRecording(const std::filesystem::path& recording);
+
+// Replaces the window's open recording (one must be open) by a set built from
+// `channelFiles` in slot order under channel mask `mask`, with the audio track
+// `audioFile` (none when empty), shows it in the four panes and plays it, as opening a
+// work folder holding those files does. The window owns the set from then on.
+RecordingSet* OpenHandBuiltSet(PlayerWindow& window, uint8_t mask,
+                               const std::vector<std::filesystem::path>& channelFiles,
+                               const std::filesystem::path& audioFile = {});
+
 } // namespace app_test

@@ -230,3 +230,71 @@ TEST_F(DialogTest, ControlsAreReachedByIdFromTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+struct SeenKey {
+    HWND target;
+    UINT message;
+    WPARAM key;
+};
+
+} // namespace
+
+// A key filter sees every key of the dialog once, where it starts (the focused
+// control), before the control; a key it takes never reaches the control. Keys of
+// another top-level window, even one the dialog owns, are not its own.
+TEST_F(DialogTest, AKeyFilterSeesTheKeysOfEveryControlFirstAndTakesThoseItWants) {
+    const HWND dialog = MakeDialog(SampleTemplate());
+    ASSERT_TRUE(dialog);
+    ShowWindow(dialog, SW_SHOW);
+    std::vector<SeenKey> seen;
+    ASSERT_TRUE(ui::SetKeyFilter(dialog, [&](const MSG& msg) {
+        seen.push_back({msg.hwnd, msg.message, msg.wParam});
+        return msg.wParam == VK_SPACE;
+    }));
+    const HWND button = GetDlgItem(dialog, 1016);
+    const HWND box = GetDlgItem(dialog, 1025);
+    Watch(box);
+    Watch(button);
+
+    // Space on a focused check box: taken, so the box is not toggled.
+    SetFocus(box);
+    QTest::keyClick(W(box), Qt::Key_Space);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1025), BST_UNCHECKED);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, box);
+    EXPECT_EQ(seen[0].message, WM_KEYDOWN);
+    EXPECT_EQ(seen[1].message, WM_KEYUP);
+    EXPECT_TRUE(Messages(box, WM_KEYDOWN).empty());
+
+    // A key it leaves goes on to the control (and is seen once, not by every parent).
+    seen.clear();
+    SetFocus(button);
+    QTest::keyClick(W(button), Qt::Key_A);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, button);
+    EXPECT_EQ(seen[0].key, WPARAM{'A'});
+    EXPECT_EQ(Messages(button, WM_KEYDOWN).size(), 1u);
+
+    // An owned top-level window keeps its keys.
+    ui::WindowSpec spec;
+    spec.style = WS_POPUP | WS_VISIBLE;
+    spec.parent = dialog;
+    spec.x = spec.y = 0;
+    spec.width = spec.height = 50;
+    const HWND owned = ui::CreateWindowFrom(spec);
+    ASSERT_TRUE(owned);
+    seen.clear();
+    QTest::keyClick(W(owned), Qt::Key_Space);
+    EXPECT_TRUE(seen.empty());
+
+    // Removed, the control gets Space again.
+    ui::SetKeyFilter(dialog, {});
+    SetFocus(box);
+    QTest::keyClick(W(box), Qt::Key_Space);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1025), BST_CHECKED);
+    EXPECT_TRUE(seen.empty());
+    DestroyWindow(owned);
+    EXPECT_FALSE(ui::SetKeyFilter(owned, {}));
+}
