@@ -180,14 +180,12 @@ int main(int argc, char** argv) {
     ui::SetMessageBoxHandler({});
     const auto size = std::filesystem::file_size(recording);
     std::printf("app: %.0f MiB four-channel recording, best of %d: quenlo-split %.0f ms; "
-                "player load to four pictures %.0f ms (load call %.0f ms, of it the dialog's "
-                "fixed 500 ms wait; first pictures %.0f ms later): ratio %.2f (target <= 1.2)\n",
+                "player load to four pictures %.0f ms (load call %.0f ms, first pictures %.0f ms "
+                "later): ratio %.2f (target <= 1.2)\n",
                 size / 1048576.0, rounds, bestSplit, best.pictures, best.loaded,
                 best.pictures - best.loaded, best.pictures / bestSplit);
     std::printf("app: where the player's time goes: its split %.0f ms, building the graphs "
-                "and starting them %.0f ms, the wait 500 ms, first pictures %.0f ms; without "
-                "the wait the ratio would be %.2f\n",
-                bestPrepare, best.loaded - 500.0 - bestPrepare, best.pictures - best.loaded,
-                (best.pictures - 500.0) / bestSplit);
+                "and starting them %.0f ms, first pictures %.0f ms\n",
+                bestPrepare, best.loaded - bestPrepare, best.pictures - best.loaded);
     return 0;
 }

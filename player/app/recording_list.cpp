@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -273,7 +271,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         }
     }
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Building a graph here is synchronous: there is nothing to wait for before showing it.
     m_currentEntry = index;
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     set->channelMask = m_channelMask;
