@@ -1,0 +1,208 @@
+// The snapshot and export commands of the window: every checked channel's own graph
+// (the channel-to-slot rule, also when channel 1 is missing), a picture file of its own
+// for each, and one AVI per checked channel, pass after pass.
+#include "app_environment.h"
+
+#include "engine/dxgraph.h"
+#include "engine_support.h"
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "ui/application.h"
+#include "ui/file_dialog.h"
+#include "ui/menu.h"
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace app_test;
+
+namespace {
+
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == extension) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A 24-bit bottom-up BMP as a picture, top row first.
+std::optional<engine_test::Picture> ReadBmp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        return std::nullopt;
+    }
+    const auto le32 = [&](size_t at) {
+        return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    engine_test::Picture picture;
+    picture.width = le32(18);
+    picture.height = le32(22);
+    const size_t row = (static_cast<size_t>(picture.width) * 3 + 3) / 4 * 4;
+    if (b.size() < 54 + row * picture.height) {
+        return std::nullopt;
+    }
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* source = &b[54 + row * (picture.height - 1 - y)];
+        for (int x = 0; x < picture.width; ++x) {
+            uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+            pixel[0] = source[x * 3 + 2];
+            pixel[1] = source[x * 3 + 1];
+            pixel[2] = source[x * 3];
+        }
+    }
+    return picture;
+}
+
+std::string Probe(const fs::path& file) {
+    const std::string command = "ffprobe -v error -count_frames -show_entries "
+                                "stream=codec_name,nb_read_frames -of csv=p=0 '" +
+                                file.string() + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, pipe)) {
+            out += line;
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+class PictureAndExportCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(ProgramFolder() / "Pic");
+        fs::create_directories(ProgramFolder() / "Pic");
+    }
+    void TearDown() override { ui::SetSaveFileHandler({}); }
+};
+
+} // namespace
+
+TEST_F(PictureAndExportCommands, SnapshotsTakeEachCheckedChannelsOwnPicture) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(6)});
+    const auto split = SplitRecording(FourChannelRecording(6));
+    // Channel 1 missing: channels 2-4 sit in slots 0-2.
+    OpenHandBuiltSet(window, 0b1110,
+                     {split / "Video2.qvr", split / "Video3.qvr", split / "Video4.qvr"});
+    window.Click(IDC_PAUSE);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return dialog.m_slotGraphs[0]->IsPaused() && dialog.m_slotGraphs[2]->IsPaused(); }));
+    window.Command(IDC_SNAPSHOT_BMP);
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".bmp").size() == 3; }));
+    ui::ProcessEventsFor(200);
+    const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
+    ASSERT_EQ(files.size(), 3u) << "three channels in one second: three files";
+    std::set<int> channels;
+    for (const fs::path& file : files) {
+        const auto picture = ReadBmp(file);
+        ASSERT_TRUE(picture) << file;
+        EXPECT_EQ(picture->width, 352);
+        const auto stamp = engine_test::Stamp(*picture);
+        ASSERT_TRUE(stamp) << file;
+        channels.insert(stamp->channel);
+    }
+    EXPECT_EQ(channels, (std::set<int>{2, 3, 4}));
+
+    window.Command(IDC_SNAPSHOT_JPEG);
+    EXPECT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".jpg").size() == 3; }));
+    EXPECT_TRUE(window.Messages().empty());
+}
+
+TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(2)});
+    window.Click(IDC_PAUSE);
+    window.Click(IDC_CHANNEL2_CHECK);
+    window.Click(IDC_CHANNEL4_CHECK);
+    ASSERT_TRUE(window.Checked(IDC_CHANNEL1_CHECK));
+    ASSERT_TRUE(window.Checked(IDC_CHANNEL3_CHECK));
+    ASSERT_FALSE(window.Checked(IDC_CHANNEL2_CHECK));
+
+    const fs::path folder = ScratchFolder() / "export";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ui::SetSaveFileHandler([&](const ui::SaveFileRequest& request) -> std::optional<std::string> {
+        EXPECT_EQ(request.defaultExtension, "avi");
+        EXPECT_EQ(request.initialName.size(), 14u) << "the time stamp";
+        return (folder / "typed-name.avi").string();
+    });
+    window.Command(IDC_EXPORT_AVI);
+    const HMENU file = GetSubMenu(dialog.m_fileMenu, FILE_MENU_POSITION);
+    EXPECT_EQ(GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED)
+        << "disabled while a pass runs";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !dialog.m_export.graph &&
+                   (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
+        },
+        60000));
+    const auto avis = FilesIn(folder, ".avi");
+    ASSERT_EQ(avis.size(), 2u);
+    EXPECT_FALSE(fs::exists(folder / "typed-name.avi")) << "the name only chose the folder";
+    // Both channel files hold the same number of frames: "mpeg4,50" and the audio.
+    const std::string channelFrames =
+        Probe(media::WideToUtf8(dialog.m_sets.front()->graphs[0]->mFileName));
+    ASSERT_EQ(channelFrames.substr(0, 6), "mpeg4,");
+    std::set<int> channels;
+    for (const fs::path& avi : avis) {
+        const std::string streams = Probe(avi);
+        EXPECT_NE(streams.find(channelFrames.substr(0, channelFrames.find('\n'))),
+                  std::string::npos)
+            << avi << ": " << streams << " against the channel file's " << channelFrames;
+        EXPECT_NE(streams.find("adpcm_ms"), std::string::npos) << avi << ": " << streams;
+        const fs::path first = avi.string() + ".bmp";
+        ASSERT_TRUE(RunCommand("ffmpeg -v error -y -i '" + avi.string() +
+                               "' -frames:v 1 -pix_fmt bgr24 '" + first.string() + "'"));
+        const auto picture = ReadBmp(first);
+        ASSERT_TRUE(picture);
+        const auto stamp = engine_test::Stamp(*picture);
+        ASSERT_TRUE(stamp);
+        channels.insert(stamp->channel);
+    }
+    EXPECT_EQ(channels, (std::set<int>{1, 3}));
+    EXPECT_TRUE(window.Messages().empty());
+}
+
+TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNextOneGoesOn) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(2)});
+    window.Click(IDC_PAUSE);
+    window.Click(IDC_CHANNEL2_CHECK);
+    window.Click(IDC_CHANNEL4_CHECK);
+    // Channel 1's file is gone from the work folder: its pass cannot be built.
+    fs::remove(media::WideToUtf8(dialog.m_slotGraphs[0]->mFileName));
+
+    const fs::path folder = ScratchFolder() / "export-after-failure";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ui::SetSaveFileHandler([&](const ui::SaveFileRequest&) -> std::optional<std::string> {
+        return (folder / "x.avi").string();
+    });
+    window.Command(IDC_EXPORT_AVI);
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_NE(window.Messages().front().find("Channel 1"), std::string::npos);
+    const HMENU file = GetSubMenu(dialog.m_fileMenu, FILE_MENU_POSITION);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !dialog.m_export.graph &&
+                   (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
+        },
+        60000));
+    const auto avis = FilesIn(folder, ".avi");
+    ASSERT_EQ(avis.size(), 1u) << "channel 3 exported all the same";
+    EXPECT_NE(Probe(avis.front()).find("adpcm_ms"), std::string::npos);
+}
