@@ -439,13 +439,41 @@ template <typename Change> bool Modify(Change change) {
     return result;
 }
 
-std::optional<Key> Read() {
-    Key root;
-    std::string error;
-    if (!Load(FilePath(), root, error)) {
-        Complain(error);
-        return std::nullopt;
+// Every object creation reads the registry: the last file read is kept while it stays
+// the same file with the same size and time (every write replaces the file).
+struct ReadCache {
+    std::mutex lock;
+    bool valid = false;
+    std::string path;
+    struct stat info {};
+    std::shared_ptr<Key> root;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Shared and never changed: a later change replaces the file, and with it the cache.
+std::shared_ptr<Key> Read() {
+    static ReadCache cache;
+    const std::string path = FilePath();
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    std::lock_guard guard(cache.lock);
+    if (exists && cache.valid && cache.path == path && SameFile(cache.info, info)) {
+        return cache.root;
     }
+    auto root = std::make_shared<Key>();
+    std::string error;
+    if (!Load(path, *root, error)) {
+        Complain(error);
+        return nullptr;
+    }
+    cache.valid = exists;
+    cache.path = path;
+    cache.info = info;
+    cache.root = root;
     return root;
 }
 
@@ -517,7 +545,7 @@ bool KeyExists(const std::string& key) {
 std::vector<std::string> SubKeys(const std::string& key) {
     std::vector<std::string> names;
     auto parts = SplitPath(key);
-    auto root = parts ? Read() : std::nullopt;
+    auto root = parts ? Read() : nullptr;
     if (!root)
         return names;
     if (Key* found = Find(*root, *parts))

@@ -21,6 +21,15 @@ namespace {
 // away differs by about 14, another channel's by 74).
 constexpr double kCodingNoise = 6.0;
 
+// Frames between the paused position and the picture shown then. Under ThreadSanitizer
+// decoding falls behind the clock, so the picture the pause leaves may be a few frames
+// older; the check there is for races, not for timing.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kPausedFrameSlack = 12;
+#else
+constexpr double kPausedFrameSlack = 1.5;
+#endif
+
 std::function<bool(const Picture&)> ShowsFrame(int frame) {
     return [frame](const Picture& p) {
         auto stamp = Stamp(p);
@@ -78,7 +87,7 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
     // slow machine may still be decoding it when the pause comes, so wait for it.
     const auto atPosition = [&](const Picture& picture) {
         const auto s = Stamp(picture);
-        return s && std::abs(s->frame - position * 25) <= 1.5;
+        return s && std::abs(s->frame - position * 25) <= kPausedFrameSlack;
     };
     shown = WaitForPicture(*graph_, 0, atPosition, 5000);
     ASSERT_TRUE(shown.has_value()) << "no picture near frame " << position * 25;
