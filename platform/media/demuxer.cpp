@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixfmt.h>
 #include <libavutil/avutil.h>
 }
 
@@ -237,6 +238,14 @@ HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer
     std::vector<bool> containerData(context->nb_streams);
     for (unsigned i = 0; i < context->nb_streams; ++i)
         containerData[i] = context->streams[i]->codecpar->extradata_size > 0;
+    // MPEG-4 Part 2 pictures are 4:2:0: saying so spares the probe decoding frames of
+    // every stream just to learn it (the decoder downstream is ours and needs nothing of it).
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_id == AV_CODEC_ID_MPEG4 && par->format < 0 && par->width > 0 &&
+            par->height > 0)
+            par->format = AV_PIX_FMT_YUV420P;
+    }
     r = avformat_find_stream_info(context, nullptr);
     if (r < 0)
         return VFW_E_INVALID_FILE_FORMAT;
