@@ -346,7 +346,8 @@ HRESULT CMemAllocator::Alloc() {
     const size_t align = static_cast<size_t>(m_props.cbAlign);
     if (unit != 0 && count > (std::numeric_limits<size_t>::max() - align) / unit)
         return E_OUTOFMEMORY;
-    memory_.reset(new (std::nothrow) BYTE[unit * count + align]());
+    // Not zeroed: a sample is written before it is read, and untouched pages cost nothing.
+    memory_.reset(new (std::nothrow) BYTE[unit * count + align]);
     if (!memory_)
         return E_OUTOFMEMORY;
     // The first sample's data (after its prefix) on an aligned address.

@@ -16,7 +16,8 @@ public:
 
     bool Resize(LONG bytes, LONG prefix, LONG align) {
         const size_t total = size_t(bytes) + size_t(prefix) + size_t(align);
-        std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]());
+        // Not zeroed: a sample is written before it is read, and untouched pages cost nothing.
+        std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]);
         if (!block)
             return false;
         auto data = reinterpret_cast<uintptr_t>(block.get()) + prefix;
