@@ -1,5 +1,7 @@
 #include "running_object_table.h"
 
+#include "single_interface_object.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -28,28 +30,9 @@ std::wstring DisplayNameOf(IMoniker* moniker) {
     return text;
 }
 
-class ItemMoniker final : public IMoniker {
+class ItemMoniker final : public com::SingleInterfaceObject<IMoniker, IID_IMoniker> {
 public:
     explicit ItemMoniker(std::wstring displayName) : name_(std::move(displayName)) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IMoniker) {
-            *ppv = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     // An item names an entry of the running object table and binds to nothing itself:
     // the table's GetObject finds what is registered under it.
@@ -92,7 +75,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::wstring name_;
 };
 

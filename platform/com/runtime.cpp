@@ -2,6 +2,7 @@
 
 #include "module.h"
 #include "registry.h"
+#include "single_interface_object.h"
 
 #include <dlfcn.h>
 
@@ -61,28 +62,11 @@ com::BuiltinFactory FindBuiltin(REFCLSID clsid) {
 }
 
 // The class object of a built-in class.
-class BuiltinClassFactory final : public IClassFactory {
+class BuiltinClassFactory final
+    : public com::SingleInterfaceObject<IClassFactory, IID_IClassFactory> {
 public:
     explicit BuiltinClassFactory(com::BuiltinFactory factory) : factory_(std::move(factory)) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr)
             return E_POINTER;
@@ -95,7 +79,6 @@ private:
     ~BuiltinClassFactory() = default;
 
     com::BuiltinFactory factory_;
-    std::atomic<ULONG> refs_{1};
 };
 
 // The loaded server for `path`, loading it on first use. Call with the runtime's lock held.

@@ -3,6 +3,7 @@
 #include "com/guid.h"
 #include "com/property_bag.h"
 #include "com/runtime.h"
+#include "com/single_interface_object.h"
 #include "media/audio_renderer.h"
 #include "media/com_ptr.h"
 #include "media/graph_interfaces.h"
@@ -37,32 +38,8 @@ bool SameNameIgnoringCase(LPCOLESTR a, LPCOLESTR b) {
 }
 
 // IUnknown of the enumerator's small objects: one interface each, no aggregation.
-template <typename Interface, const IID& kIid> class Object : public Interface {
-public:
-    virtual ~Object() = default;
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == kIid) {
-            *ppv = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
+template <typename Interface, const IID& kIid>
+using Object = com::SingleInterfaceObject<Interface, kIid>;
 
 // The device's properties; read-only, since the devices are the audio system's.
 class DevicePropertyBag final : public Object<IPropertyBag, IID_IPropertyBag> {
