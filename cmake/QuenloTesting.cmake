@@ -27,3 +27,24 @@ function(quenlo_add_gtest name)
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
+
+# quenlo_use_engine_test_environment(NAME)
+# Runs test program NAME against the engine tests' environment: the registry with the
+# rotation filter and the MPEG-4 decoder registered, a GUI application, channel files
+# split from simulator recordings (fixtures in NAME's own build folder) and the engine's
+# test helpers.
+function(quenlo_use_engine_test_environment name)
+    if(NOT TARGET ${name})
+        return()
+    endif()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/engine_environment.cpp)
+    target_link_libraries(${name} PRIVATE engine_test_support)
+    target_compile_definitions(${name} PRIVATE
+        QVR_SYNTH="$<TARGET_FILE:qvr-synth>"
+        QUENLO_SPLIT="$<TARGET_FILE:quenlo-split>"
+        QUENLO_REGSVR="$<TARGET_FILE:quenlo-regsvr>"
+        VELMORA_MODULE="$<TARGET_FILE:velmora>"
+        CODECPACK_MODULE="$<TARGET_FILE:quenlo-mpeg4>"
+        ENGINE_FIXTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+    add_dependencies(${name} qvr-synth quenlo-split quenlo-regsvr velmora quenlo-mpeg4)
+endfunction()
