@@ -16,11 +16,18 @@
 
 #include <mutex>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace media {
 
 void RegisterBuiltinClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // FFmpeg's warnings about what it works around in the recorder's streams are
+        // no concern of the user's; errors still show.
+        av_log_set_level(AV_LOG_ERROR);
         com::RegisterBuiltinClass(CLSID_FilterMapper2, CreateFilterMapperObject);
         com::RegisterBuiltinClass(CLSID_MemoryAllocator,
                                   [](IUnknown* outer, REFIID riid, void** ppv) -> HRESULT {
