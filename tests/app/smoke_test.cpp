@@ -3,6 +3,8 @@
 
 #include "engine/dxgraph.h"
 #include "engine_support.h"
+#include "media/wide_string.h"
+#include "ui/window.h"
 
 using namespace app_test;
 
@@ -24,4 +26,19 @@ TEST(PlayerSmoke, FourChannelRecordingPlaysInFourPanes) {
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_GT(engine_test::PresentedCount(*dialog.m_slotGraphs[slot]), 0);
     }
+}
+
+// Files named on the command line are loaded once the window runs, as a drop would.
+TEST(PlayerSmoke, PendingFilesAreLoadedOnceTheWindowRuns) {
+    CPelvorMediaPlayerDlg dialog;
+    dialog.m_programFolder = ProgramFolder().string();
+    const auto recording = FourChannelRecording();
+    dialog.m_pendingFiles = {media::Utf8ToWide(recording.string()),
+                             media::Utf8ToWide(recording.string())};
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_TRUE(WaitUntil([&] { return dialog.m_currentEntry == 0; }));
+    EXPECT_EQ(dialog.m_playlist.size(), 2u);
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1041)), "2");
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1");
+    SendMessage(dialog.GetSafeHwnd(), WM_CLOSE, 0, 0);
 }
