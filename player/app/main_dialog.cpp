@@ -317,7 +317,7 @@ LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             OnHScroll(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
         }
         return Default(message, wParam, lParam);
-    case WM_PLAYER_GRAPHNOTIFY:
+    case WM_GRAPHNOTIFY:
         return OnGraphNotify(wParam, lParam);
     case WM_PLAYER_FILEMENU:
         if (lParam) {

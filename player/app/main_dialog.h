@@ -26,8 +26,6 @@
 class CDXGraph;
 struct IBaseFilter;
 
-// The graph notification message; lParam 0 from the playback graphs.
-inline constexpr UINT WM_PLAYER_GRAPHNOTIFY = WM_USER + 20;
 // Shows the File menu at the client point lParam points to.
 inline constexpr UINT WM_PLAYER_FILEMENU = WM_USER + 120;
 // Loads m_pendingFiles.
@@ -103,6 +101,10 @@ public:
     // Detaches every slot and the audio, then tears down and deletes the set's graphs.
     void TearDownSet(RecordingSet* set);
     void CloseRecordings(bool all);
+    // Tears down set k, deletes it and removes its work folder.
+    void DeleteSet(int k);
+    // A graph built for the channel file, or null when it cannot be.
+    CDXGraph* OpenChannelGraph(const std::wstring& file);
     void OnLoadFile();
     void OnLoadButton();
     void OnDropFiles(HDROP drop);
@@ -121,10 +123,18 @@ public:
     std::wstring PrepareRecording(const std::wstring& path);
 
     // Transport and panes.
+    // Seeks the graph to its start and stops it unless it reads stopped.
+    static void StopAtStart(CDXGraph* graph);
     void AttachSlot(int slot, int channel, CDXGraph* graph);
     void DetachSlot(int slot);
     void DetachSlotZeroReset();
+    // A slot's duration leaves the total; its position and playing bit go too.
+    void ForgetSlotDuration(int slot);
     void AttachAudio();
+    // Checks Audio and attaches the recording's audio graph when none is attached.
+    void LinkAudio();
+    // The set's audio graph, when it has one, attached as the recording opens.
+    void AttachSetAudio(RecordingSet* set);
     void DetachAudio();
     void AudioLink(int channel, bool on);
     void SeekAll(double seconds);

@@ -20,45 +20,17 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
-const char* ContainerErrorText(int32_t code) {
-    switch (code) {
-    case QVR_ERROR_INVALID_PAYLOAD_HEADER:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_PAYLOAD_HEADER).....";
-    case QVR_ERROR_INVALID_PAYLOAD_COUNT:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_PAYLOAD_COUNT).....";
-    case QVR_ERROR_INVALID_STREAM_NUMBER:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_STREAM_NUMBER).....";
-    case QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE).....";
-    case QVR_ERROR_INVALID_PACKET_SIZE:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_PACKET_SIZE).....";
-    case QVR_ERROR_FAIL_OPEN_FILE:
-        return "The QVR File Parse Error (QVR_ERROR_FAIL_OPEN_FILE).....";
-    case QVR_ERROR_FAIL_WRITE_FILE:
-        return QVR_ERROR_FAIL_WRITE_FILE_TEXT;
-    case QVR_ERROR_INVALID_OBJECT_SIZE:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_OBJECT_SIZE).....";
-    case QVR_ERROR_INVALID_OBJECT:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_OBJECT).....";
-    case QVR_ERROR_INVALID_VALUE:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_VALUE).....";
-    case QVR_ERROR_INVALID_LENGTH:
-        return "The QVR File Parse Error (QVR_ERROR_INVALID_LENGTH).....";
-    case QVR_ERROR_READ_FAILED:
-    case QVR_ERROR_INTERNAL:
-        return "The QVR File Parse Error (QVR_ERROR_INTERNAL).....";
-    case QVR_ERROR_EOF:
-        return "The QVR File Parse Error (QVR_ERROR_EOF).....";
-    case QVR_ERROR_NEEDS_BYTES:
-        return "The QVR File Parse Error (QVR_ERROR_NEEDS_BYTES).....";
-    case QVR_ERROR_OUTOFMEM:
-        return "The QVR File Parse Error (QVR_ERROR_OUTOFMEM).....";
-    default:
-        return "The QVR File Parse Error ( ? ).....";
-    }
+// "The QVR File Parse Error (NAME)....." by the code's name; a read failure reads as an
+// internal error, and a code without a name of its own as " ? ".
+std::string ContainerErrorText(int32_t code) {
+    const std::string_view name =
+        qvr_error_name(code == QVR_ERROR_READ_FAILED ? QVR_ERROR_INTERNAL : code);
+    const bool named = name.starts_with("QVR_ERROR_");
+    return "The QVR File Parse Error (" + std::string(named ? name : " ? ") + ").....";
 }
 
 // A work folder of its own: "tempFile" and the time stamp, and when a folder of that
@@ -87,7 +59,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
 
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
-        MessageBox(self, ContainerErrorText(opened), title, MB_OK);
+        MessageBox(self, ContainerErrorText(opened).c_str(), title, MB_OK);
         qvr_close_recording();
         return path;
     }
@@ -137,7 +109,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
         RemoveWorkFolder(folder);
     }
     if (result < 0) {
-        MessageBox(self, ContainerErrorText(result), title, MB_OK);
+        MessageBox(self, ContainerErrorText(result).c_str(), title, MB_OK);
     }
     return path;
 }

@@ -9,13 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// lParam of the notifications that come from an export graph.
-constexpr LPARAM kExportNotification = 123;
-
-} // namespace
-
 void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
@@ -68,7 +61,7 @@ void CPelvorMediaPlayerDlg::OnHScroll(UINT code, HWND bar) {
 
 LRESULT CPelvorMediaPlayerDlg::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     (void)wParam;
-    if (lParam == kExportNotification) {
+    if (lParam == kExportNotifyInstance) {
         ContinueExport();
     }
     for (int slot = 0; slot < 4; ++slot) {
@@ -83,10 +76,7 @@ LRESULT CPelvorMediaPlayerDlg::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
                 m_positionSeconds = 0;
                 UpdateData(FALSE);
                 if (m_audioGraph) {
-                    m_audioGraph->SetCurrentPosition(0);
-                    if (!m_audioGraph->IsStopped()) {
-                        m_audioGraph->Stop();
-                    }
+                    StopAtStart(m_audioGraph);
                 }
                 EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR), TRUE);
             }

@@ -47,6 +47,14 @@ bool IsChannelFile(const std::string& name) {
            name.compare(name.size() - 4, 4, ".asf") == 0;
 }
 
+// Unchecks the items first..last of the menu and checks `checked`.
+void CheckOneItem(HMENU menu, int first, int last, int checked) {
+    for (int item = first; item <= last; ++item) {
+        CheckMenuItem(menu, static_cast<UINT>(item), MF_BYCOMMAND | MF_UNCHECKED);
+    }
+    CheckMenuItem(menu, static_cast<UINT>(checked), MF_BYCOMMAND | MF_CHECKED);
+}
+
 // The split writes a file for every channel; one the recording lacks ends before its
 // first packet (its header is the recording's) and would only show a black pane.
 bool CarriesPackets(const std::string& path) {
@@ -166,6 +174,16 @@ void CPelvorMediaPlayerDlg::OnDropFiles(HDROP drop) {
     LoadFiles(paths);
 }
 
+CDXGraph* CPelvorMediaPlayerDlg::OpenChannelGraph(const std::wstring& file) {
+    auto* graph = new CDXGraph;
+    if (graph->CreateGraph(GetSafeHwnd()) && graph->OpenFile(file)) {
+        return graph;
+    }
+    graph->ReleaseGraph();
+    delete graph;
+    return nullptr;
+}
+
 void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, RecordingSet* set,
                                            int& largeTotal, int& playable) {
     const HWND self = GetSafeHwnd();
@@ -189,17 +207,13 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
                 set->audioGraph = nullptr;
             }
         } else if (IsChannelFile(name) && CarriesPackets(entryPath)) {
-            auto* graph = new CDXGraph;
-            if (graph->CreateGraph(self) && graph->OpenFile(wide)) {
+            if (CDXGraph* graph = OpenChannelGraph(wide)) {
                 ++playable;
                 if (n >= 0 && n < 8) {
                     m_channelMask |= static_cast<uint8_t>(1u << n);
                 }
                 largeTotal += graph->mLargeFrameCount;
                 set->graphs.push_back(graph);
-            } else {
-                graph->ReleaseGraph();
-                delete graph;
             }
         }
         ++n;
@@ -258,16 +272,12 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         OpenWorkFolder(prepared, set, largeTotal, playable);
     } else {
         m_workFolders.emplace_back();
-        auto* graph = new CDXGraph;
         set->audioGraph = nullptr;
-        if (graph->CreateGraph(self) && graph->OpenFile(path)) {
+        if (CDXGraph* graph = OpenChannelGraph(path)) {
             m_channelMask = 1;
             largeTotal = graph->mLargeFrameCount;
             playable = 1;
             set->graphs.push_back(graph);
-        } else {
-            graph->ReleaseGraph();
-            delete graph;
         }
     }
 
@@ -366,7 +376,6 @@ void CPelvorMediaPlayerDlg::CloseAllSets() {
 }
 
 void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
-    const HWND self = GetSafeHwnd();
     const bool open = m_currentEntry >= 0 && m_currentEntry < static_cast<int>(m_playlist.size());
     if (open && !m_sets.empty()) {
         for (int k = 0; k < 4; ++k) {
@@ -380,40 +389,32 @@ void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
             delete entry;
         }
         m_playlist.clear();
-        m_playingSlots = 0;
-        for (RecordingSet* set : m_sets) {
-            ReleaseSetGraphs(set);
-            delete set;
-        }
-        m_sets.clear();
-        for (const std::wstring& folder : m_workFolders) {
-            RemoveWorkFolder(Narrow(folder));
-        }
-        m_workFolders.clear();
-        m_channelLoaded.fill(0);
-        m_audioLoaded = 0;
+        CloseAllSets();
         return;
     }
     if (!open) {
         return;
     }
     PlaylistEntry* entry = m_playlist[m_currentEntry];
-    const int k = entry->setIndex;
-    if (k >= 0 && k < static_cast<int>(m_sets.size())) {
-        RecordingSet* set = m_sets[k];
-        ReleaseSetGraphs(set);
-        delete set;
-        m_sets.erase(m_sets.begin() + k);
-        if (k < static_cast<int>(m_workFolders.size())) {
-            RemoveWorkFolder(Narrow(m_workFolders[k]));
-            m_workFolders.erase(m_workFolders.begin() + k);
-        }
-    }
+    DeleteSet(entry->setIndex);
     m_playlist.erase(m_playlist.begin() + m_currentEntry);
     delete entry;
     m_channelLoaded.fill(0);
     m_audioLoaded = 0;
-    (void)self;
+}
+
+void CPelvorMediaPlayerDlg::DeleteSet(int k) {
+    if (k < 0 || k >= static_cast<int>(m_sets.size())) {
+        return;
+    }
+    RecordingSet* set = m_sets[k];
+    ReleaseSetGraphs(set);
+    delete set;
+    m_sets.erase(m_sets.begin() + k);
+    if (k < static_cast<int>(m_workFolders.size())) {
+        RemoveWorkFolder(Narrow(m_workFolders[k]));
+        m_workFolders.erase(m_workFolders.begin() + k);
+    }
 }
 
 void CPelvorMediaPlayerDlg::OnCloseAllFile() {
@@ -474,16 +475,7 @@ void CPelvorMediaPlayerDlg::OnDel() {
     } else if (m_currentEntry >= s) {
         --m_currentEntry;
     }
-    if (k >= 0 && k < static_cast<int>(m_sets.size())) {
-        RecordingSet* set = m_sets[k];
-        ReleaseSetGraphs(set); // what the open entry's handling left
-        delete set;
-        m_sets.erase(m_sets.begin() + k);
-        if (k < static_cast<int>(m_workFolders.size())) {
-            RemoveWorkFolder(Narrow(m_workFolders[k]));
-            m_workFolders.erase(m_workFolders.begin() + k);
-        }
-    }
+    DeleteSet(k);
     m_playlist.erase(m_playlist.begin() + s);
     delete entry;
     m_entryCount = static_cast<int32_t>(m_playlist.size());
@@ -529,17 +521,11 @@ void CPelvorMediaPlayerDlg::OnInitMenuPopup(HMENU menu) {
             id = GetMenuItemID(GetSubMenu(menu, position), 0);
         }
         if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
-            for (UINT item = ID_FILE_LIST_FIRST; item <= ID_FILE_LIST_LAST; ++item) {
-                CheckMenuItem(menu, item, MF_BYCOMMAND | MF_UNCHECKED);
-            }
-            CheckMenuItem(menu, static_cast<UINT>(ID_FILE_LIST_FIRST + m_currentEntry),
-                          MF_BYCOMMAND | MF_CHECKED);
+            CheckOneItem(menu, ID_FILE_LIST_FIRST, ID_FILE_LIST_LAST,
+                         ID_FILE_LIST_FIRST + m_currentEntry);
         } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
-            for (UINT item = ID_AUDIO_DEVICE_FIRST; item <= ID_AUDIO_DEVICE_LAST; ++item) {
-                CheckMenuItem(menu, item, MF_BYCOMMAND | MF_UNCHECKED);
-            }
-            CheckMenuItem(menu, static_cast<UINT>(ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice),
-                          MF_BYCOMMAND | MF_CHECKED);
+            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_LAST,
+                         ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice);
         }
     }
 }

@@ -7,6 +7,8 @@
 #include "resources/resource_ids.h"
 #include "ui/controls.h"
 
+#include <algorithm>
+
 double CPelvorMediaPlayerDlg::BarSeconds() {
     return static_cast<double>(m_totalSeconds) * BarPosition() / 1000.0;
 }
@@ -24,28 +26,43 @@ void CPelvorMediaPlayerDlg::AttachSlot(int slot, int channel, CDXGraph* graph) {
     UpdateData(FALSE);
 }
 
-void CPelvorMediaPlayerDlg::DetachSlot(int slot) {
-    const HWND self = GetSafeHwnd();
-    CDXGraph* graph = m_slotGraphs[slot];
-    if (!graph) {
-        return;
-    }
+void CPelvorMediaPlayerDlg::StopAtStart(CDXGraph* graph) {
     graph->SetCurrentPosition(0);
     if (!graph->IsStopped()) {
         graph->Stop();
     }
+}
+
+void CPelvorMediaPlayerDlg::DetachSlot(int slot) {
+    CDXGraph* graph = m_slotGraphs[slot];
+    if (!graph) {
+        return;
+    }
+    StopAtStart(graph);
     graph->SetDisplayWindow(nullptr);
     if (const int channel = ChannelOfSlot(slot)) {
-        CheckDlgButton(self, IDC_CHANNEL1_CHECK + channel - 1, BST_UNCHECKED);
+        CheckDlgButton(GetSafeHwnd(), IDC_CHANNEL1_CHECK + channel - 1, BST_UNCHECKED);
     }
     m_slotGraphs[slot] = nullptr;
-    bool any = false;
-    for (CDXGraph* other : m_slotGraphs) {
-        any = any || other != nullptr;
-    }
-    if (!any) {
+    if (std::all_of(m_slotGraphs.begin(), m_slotGraphs.end(),
+                    [](const CDXGraph* other) { return other == nullptr; })) {
         SetBarPosition(0);
     }
+    ForgetSlotDuration(slot);
+}
+
+void CPelvorMediaPlayerDlg::DetachSlotZeroReset() {
+    if (CDXGraph* graph = m_slotGraphs[0]) {
+        StopAtStart(graph);
+        graph->SetDisplayWindow(nullptr);
+    }
+    CheckDlgButton(GetSafeHwnd(), IDC_CHANNEL1_CHECK, BST_UNCHECKED);
+    m_slotGraphs[0] = nullptr;
+    SetBarPosition(0);
+    ForgetSlotDuration(0);
+}
+
+void CPelvorMediaPlayerDlg::ForgetSlotDuration(int slot) {
     if (m_totalSeconds == static_cast<float>(m_slotSeconds[slot])) {
         double longest = 0;
         for (int other = 0; other < 4; ++other) {
@@ -61,33 +78,6 @@ void CPelvorMediaPlayerDlg::DetachSlot(int slot) {
     m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
 }
 
-void CPelvorMediaPlayerDlg::DetachSlotZeroReset() {
-    const HWND self = GetSafeHwnd();
-    if (CDXGraph* graph = m_slotGraphs[0]) {
-        graph->SetCurrentPosition(0);
-        if (!graph->IsStopped()) {
-            graph->Stop();
-        }
-        graph->SetDisplayWindow(nullptr);
-    }
-    CheckDlgButton(self, IDC_CHANNEL1_CHECK, BST_UNCHECKED);
-    m_slotGraphs[0] = nullptr;
-    SetBarPosition(0);
-    if (m_totalSeconds == static_cast<float>(m_slotSeconds[0])) {
-        double longest = 0;
-        for (int other = 1; other < 4; ++other) {
-            if (m_slotGraphs[other] && m_slotSeconds[other] > longest) {
-                longest = m_slotSeconds[other];
-            }
-        }
-        m_totalSeconds = static_cast<float>(longest);
-    }
-    m_slotSeconds[0] = 0;
-    m_positionSeconds = 0;
-    UpdateData(FALSE);
-    m_playingSlots &= static_cast<uint8_t>(~1u);
-}
-
 void CPelvorMediaPlayerDlg::AttachAudio() {
     CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_CHECKED);
 }
@@ -95,11 +85,23 @@ void CPelvorMediaPlayerDlg::AttachAudio() {
 void CPelvorMediaPlayerDlg::DetachAudio() {
     CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_UNCHECKED);
     if (m_audioGraph) {
-        m_audioGraph->SetCurrentPosition(0);
-        if (!m_audioGraph->IsStopped()) {
-            m_audioGraph->Stop();
-        }
+        StopAtStart(m_audioGraph);
         m_audioGraph = nullptr;
+    }
+}
+
+void CPelvorMediaPlayerDlg::LinkAudio() {
+    CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_CHECKED);
+    if (!m_audioGraph) {
+        m_audioGraph = RecordingAudioGraph();
+    }
+}
+
+void CPelvorMediaPlayerDlg::AttachSetAudio(RecordingSet* set) {
+    if (set->audioGraph) {
+        m_audioGraph = set->audioGraph;
+        AttachAudio();
+        m_audioLoaded = 1;
     }
 }
 
@@ -111,10 +113,7 @@ void CPelvorMediaPlayerDlg::AudioLink(int channel, bool on) {
     const bool checked = IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED;
     if (on) {
         if (!checked) {
-            CheckDlgButton(self, IDC_AUDIO_CHECK, BST_CHECKED);
-            if (!m_audioGraph && !m_sets.empty()) {
-                m_audioGraph = m_sets.front()->audioGraph;
-            }
+            LinkAudio();
         }
     } else {
         CheckDlgButton(self, IDC_AUDIO_CHECK, BST_UNCHECKED);
@@ -175,11 +174,7 @@ void CPelvorMediaPlayerDlg::ShowFourPanes(RecordingSet* set) {
         graph->SetDisplayWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + c));
         ++c;
     }
-    if (set->audioGraph) {
-        m_audioGraph = set->audioGraph;
-        AttachAudio();
-        m_audioLoaded = 1;
-    }
+    AttachSetAudio(set);
 }
 
 void CPelvorMediaPlayerDlg::ShowSinglePane(RecordingSet* set) {
@@ -203,11 +198,7 @@ void CPelvorMediaPlayerDlg::ShowSinglePane(RecordingSet* set) {
     ShowWindow(self, SW_SHOW);
     graph->SetDisplayWindow(GetDlgItem(self, IDC_VIDEO_AREA));
     m_channelLoaded[0] = 1;
-    if (set->audioGraph) {
-        m_audioGraph = set->audioGraph;
-        AttachAudio();
-        m_audioLoaded = 1;
-    }
+    AttachSetAudio(set);
 }
 
 void CPelvorMediaPlayerDlg::SwitchToSingleLayout() {
@@ -243,10 +234,7 @@ void CPelvorMediaPlayerDlg::SwitchToFourLayout() {
             }
             if (channel - 1 == m_audioChannel &&
                 IsDlgButtonChecked(self, IDC_AUDIO_CHECK) != BST_CHECKED) {
-                CheckDlgButton(self, IDC_AUDIO_CHECK, BST_CHECKED);
-                if (!m_audioGraph && !m_sets.empty()) {
-                    m_audioGraph = m_sets.front()->audioGraph;
-                }
+                LinkAudio();
             }
         }
         ShowWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + channel - 1), SW_SHOW);

@@ -22,9 +22,6 @@ inline constexpr int32_t QVR_ERROR_INVALID_PAYLOAD_COUNT = -9006;     // reserve
 inline constexpr int32_t QVR_ERROR_INVALID_PAYLOAD_HEADER = -9007;    // reserved
 // An output file could not be written, positioned or closed (disk full, folder gone).
 inline constexpr int32_t QVR_ERROR_FAIL_WRITE_FILE = -9008;
-// What the user is shown for it, in the style of the other container messages.
-inline constexpr const char* QVR_ERROR_FAIL_WRITE_FILE_TEXT =
-    "The QVR File Parse Error (QVR_ERROR_FAIL_WRITE_FILE).....";
 
 // "QVR_ERROR_EOF" for -201 and so on; codes without a name of their own get a short
 // description ("read error", "seek error"), anything else "unknown error".

@@ -3,6 +3,7 @@
 #include "com/runtime.h"
 #include "engine/dxgraph.h"
 #include "engine/pin_functions.h"
+#include "engine/stamped_names.h"
 #include "media/media_guids.h"
 #include "media/wide_string.h"
 #include "system/local_time.h"
@@ -51,13 +52,7 @@ std::filesystem::path FsPath(const std::wstring& path) {
 // record->path + the time stamp + ".avi", or with "-2", "-3" ... when that name is taken:
 // two passes may start within one second, and an existing file is never replaced.
 std::wstring FreeOutputName(const std::wstring& folder) {
-    const std::wstring stamp = media::Utf8ToWide(sys::LocalTimeStamp());
-    std::wstring name = folder + stamp + L".avi";
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(FsPath(name), error); ++n) {
-        name = folder + stamp + L"-" + std::to_wstring(n) + L".avi";
-    }
-    return name;
+    return FreeStampedName(folder, media::Utf8ToWide(sys::LocalTimeStamp()), L".avi");
 }
 
 // The major type of the first type a pin offers, or GUID_NULL.

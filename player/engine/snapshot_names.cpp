@@ -1,19 +1,8 @@
 #include "engine/snapshot_names.h"
 
+#include "engine/stamped_names.h"
 #include "media/wide_string.h"
 #include "system/local_time.h"
-
-#include <filesystem>
-#include <system_error>
-
-namespace {
-
-bool Exists(const std::wstring& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(media::WideToUtf8(path)), error);
-}
-
-} // namespace
 
 std::wstring CSnapshotNamer::Next(const std::wstring& picFolder, bool jpeg) {
     return Next(picFolder, jpeg, std::time(nullptr));
@@ -26,12 +15,9 @@ std::wstring CSnapshotNamer::Next(const std::wstring& picFolder, bool jpeg, std:
         m_stamp = stamp;
         m_handedOut.clear();
     }
-    const std::wstring extension = jpeg ? L".jpg" : L".bmp";
-    const std::wstring base = picFolder + stamp;
-    std::wstring name = base + extension;
-    for (int n = 2; m_handedOut.count(name) > 0 || Exists(name); ++n) {
-        name = base + L"-" + std::to_wstring(n) + extension;
-    }
+    const std::wstring name =
+        FreeStampedName(picFolder, stamp, jpeg ? L".jpg" : L".bmp",
+                        [this](const std::wstring& n) { return m_handedOut.count(n) > 0; });
     m_handedOut.insert(name);
     return name;
 }
