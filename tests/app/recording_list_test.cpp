@@ -234,9 +234,9 @@ TEST(RecordingList, PreAndNextStepThroughTheList) {
         window.Click(IDC_NEXT);
         ExpectOpen(window, i, files[i], 5);
     }
-    ui::ProcessEventsFor(300);
+    // Timer 2 gives Pre back; Next stays disabled at the end.
+    EXPECT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
-    EXPECT_TRUE(window.Enabled(IDC_PRE));
     window.Command(IDC_NEXT);
     ExpectOpen(window, 4, files[4], 5);
 
@@ -509,9 +509,9 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         ASSERT_EQ(menu.menus.size(), 1u);
         EXPECT_EQ(menu.menus[0].fileList.size(), 2u);
         EXPECT_EQ(menu.menus[0].fileListChecked, (std::vector<bool>{false, false}));
-        ui::ProcessEventsFor(200);
+        EXPECT_TRUE(WaitUntil([&] { return window.dialog().m_playlist.empty(); }))
+            << "Close All File chosen from the menu";
     }
     ExpectNothingOpen(window);
-    EXPECT_TRUE(window.dialog().m_playlist.empty()) << "Close All File chosen from the menu";
     EXPECT_TRUE(window.Messages().empty());
 }
