@@ -40,8 +40,9 @@ DialogTemplate PlayerDialogTemplate() {
 
         // Seek bar and the position / duration labels.
         // The times read h:mm:ss.t, so the unit label stays empty.
-        {"", IDC_SEEK_BAR, TRACKBAR_CLASS, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP | kVisible, 5, 382,
-         334, 15},
+        // A click on the seek bar seeks to the click.
+        {"", IDC_SEEK_BAR, TRACKBAR_CLASS,
+         TBS_HORZ | TBS_NOTICKS | TBS_CLICKTOPOSITION | WS_TABSTOP | kVisible, 5, 382, 334, 15},
         {"0:00.0", IDC_POSITION, WC_STATIC, SS_RIGHT | kVisible, 341, 385, 48, 8},
         {"/", IDC_TIME_SEPARATOR, WC_STATIC, kNumber, 390, 385, 6, 8},
         {"0:00.0", IDC_DURATION, WC_STATIC, kLabel, 397, 385, 48, 8},

@@ -3,6 +3,7 @@
 #include "app_environment.h"
 
 #include "app/time_text.h"
+#include "engine/dxgraph.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 using namespace app_test;
@@ -87,4 +89,36 @@ TEST(WindowLabels, TimesAndCounterAreReadable) {
     window.Click(IDC_NEXT);
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "2 / 2");
     EXPECT_EQ(window.Text(IDC_DURATION), "0:04.0");
+}
+
+// A click on the seek bar seeks every shown channel to the click; a drag still tracks.
+TEST(WindowSeekBar, AClickSeeksToTheClick) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(8)});
+    window.Click(IDC_PAUSE);
+    QWidget* bar = ui::WidgetFromHwnd(window.Item(IDC_SEEK_BAR));
+    ASSERT_NE(bar, nullptr);
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    for (const double fraction : {0.75, 0.25}) {
+        SCOPED_TRACE(fraction);
+        const QPoint at(static_cast<int>(bar->width() * fraction), bar->height() / 2);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(window.BarPosition(), fraction * 1000, 40);
+        const double target = dialog.m_totalSeconds * window.BarPosition() / 1000.0;
+        EXPECT_NEAR(LabelSeconds(window.Text(IDC_POSITION)), target, 0.051);
+        for (int slot = 0; slot < 4; ++slot) {
+            double position = -1;
+            ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+            dialog.m_slotGraphs[slot]->GetCurrentPosition(&position);
+            EXPECT_NEAR(position, target, 0.05) << "slot " << slot;
+        }
+        EXPECT_EQ(dialog.m_playingSlots, 0) << "a click does not start playing";
+    }
 }
