@@ -89,7 +89,8 @@ void ExpectOpen(const PlayerWindow& window, int index, const fs::path& file, int
     EXPECT_EQ(dialog.m_currentEntry, index);
     EXPECT_EQ(Caption(window), file.string());
     EXPECT_EQ(ComboSelection(window), index);
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), std::to_string(index + 1));
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER),
+              std::to_string(index + 1) + " / " + std::to_string(count));
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), std::to_string(count));
     ASSERT_EQ(dialog.m_sets.size(), 1u);
     EXPECT_EQ(dialog.m_playlist.at(index)->setIndex, 0);
@@ -279,7 +280,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     EXPECT_EQ(ComboItems(window), Strings({files[0], files[2], files[4]}));
     ExpectNothingOpen(window);
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "3");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 3");
     EXPECT_EQ(dialog.m_playlist.size(), 3u);
 
     // The rest can still be opened. Deleting the entry that was open first (before
