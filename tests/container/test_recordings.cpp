@@ -1,6 +1,7 @@
 // Recordings written by the recorder simulator, read back: every media object that the
 // reader reassembles from its payloads is the frame or audio block the simulator wrote,
 // with continuation payloads faithful or zeroed; and qvr-info on them.
+#include "command.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_file.h"
 #include "container/qvr_packet.h"
@@ -22,25 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Command {
-    int status;
-    std::string output;
-};
+using Command = test_support::CommandResult;
 
 Command run(const std::string& command) {
-    Command result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return test_support::RunCommand(command + " 2>&1");
 }
 
 Bytes read_file(const fs::path& path) {
