@@ -2,6 +2,7 @@
 
 #include "container/qvr_errors.h"
 #include "container/qvr_header.h"
+#include "container/qvr_mapped_stream.h"
 #include "container/qvr_packet.h"
 #include "container/qvr_recording.h"
 #include "container/qvr_writer.h"
@@ -667,14 +668,21 @@ int32_t Extraction::run(const char* folder) {
             result = QVR_ERROR_FAIL_WRITE_FILE;
         }
     }
+    // A recording that shrank or failed while it was read gave zeros, or failed writes,
+    // for the bytes it no longer had: that is the error to report.
+    const int32_t read_status = qvr_stream_status(&rec_->stream, true);
+    if (read_status < 0) {
+        result = read_status;
+    }
     if (result == 1) {
         fill_report();
     }
-    if (close_all() < 0) {
+    if (close_all() < 0 && read_status == 0) {
         result = QVR_ERROR_FAIL_WRITE_FILE;
     }
-    if (result == QVR_ERROR_FAIL_WRITE_FILE) {
-        // Nothing of a split that could not be written is left to pass for a good file.
+    if (result == QVR_ERROR_FAIL_WRITE_FILE || read_status < 0) {
+        // Nothing of a split that could not be written or read is left to pass for a good
+        // file.
         remove_outputs();
     }
     return result;

@@ -493,4 +493,47 @@ TEST_F(Extract, AFailedWriteFailsTheSplitAndLeavesNoFiles) {
     }
 }
 
+// The recording is cut short while the split reads it (the progress report comes every
+// 256 packets): a read error, never a signal, and no file left behind.
+TEST_F(Extract, ARecordingThatShrinksWhileItIsSplitFailsCleanly) {
+    Recording r = recorder_recording();
+    for (uint32_t i = 0; i < 600; ++i) {
+        r.packets.push_back(multi_packet(i * 40, 40,
+                                         {video(2, i % 10 == 0, static_cast<uint8_t>(i), i * 40,
+                                                frame(20000, static_cast<uint8_t>(i))),
+                                          video(3, i % 10 == 0, static_cast<uint8_t>(i), i * 40,
+                                                frame(9000, static_cast<uint8_t>(i + 1)))}));
+    }
+    r.write(recording_);
+    const uint64_t header = r.header().size() + 50;
+    for (const uint64_t keep : {header + 100 * kPacket, header + 300 * kPacket + 5}) {
+        SCOPED_TRACE(keep);
+        r.write(recording_);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        struct Cut {
+            std::string path;
+            uint64_t keep;
+            bool done;
+        } cut{recording_, keep, false};
+        QvrExtractOptions options;
+        options.sync = QVR_SYNC_OFF;
+        options.progress_context = &cut;
+        options.progress = [](void* context, uint64_t, uint64_t) {
+            auto* c = static_cast<Cut*>(context);
+            if (!c->done) {
+                c->done = true;
+                ASSERT_EQ(truncate(c->path.c_str(), static_cast<off_t>(c->keep)), 0);
+            }
+        };
+        testing::internal::CaptureStdout();
+        const int32_t result =
+            qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        testing::internal::GetCapturedStdout();
+        qvr_close_recording();
+        EXPECT_TRUE(cut.done);
+        EXPECT_EQ(result, QVR_ERROR_EOF);
+        EXPECT_EQ(files(), std::vector<std::string>{});
+    }
+}
+
 } // namespace
