@@ -135,13 +135,15 @@ struct QvrFile {
 };
 
 enum QvrOpenMode : int32_t {
-    QVR_FOR_READING = 0, // "rb"; checks the audio channel definition
-    QVR_FOR_WRITING = 1, // "wb+"
+    QVR_FOR_READING = 0,        // "rb", a regular file only; checks the audio channel definition
+    QVR_FOR_WRITING = 1,        // "wb+"
+    QVR_FOR_WRITING_CREATE = 2, // "wb+" on a new file: fails when the name exists, even as a link
 };
 
 // Opens `path` (UTF-8 bytes) and returns a zeroed file object around its stream, or
-// none. A recording whose audio channel definition (low 4 bits of the byte at offset
-// 649) is above 4 is refused with a "Warning" message box.
+// none. Anything but a regular file (a FIFO, a device, a folder) is refused for reading,
+// without waiting on it. A recording whose audio channel definition (low 4 bits of the
+// byte at offset 649) is above 4 is refused with a "Warning" message box.
 QvrFile* qvr_file_open(const char* path, int32_t mode);
 
 // Frees the header tree, the data object, the index, the stream formats, closes the
