@@ -331,7 +331,7 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     EXPECT_TRUE(dialog.m_workFolders.empty());
     // The labels count the empty list.
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
     // Nothing open: both do nothing more.
@@ -484,7 +484,7 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     EXPECT_EQ(window.Messages()[0].rfind("The QVR File Parse Error", 0), 0u)
         << window.Messages()[0];
     ExpectNothingOpen(window);
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 4");
     ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
     window.ClearMessages();
     window.Click(IDC_NEXT);
