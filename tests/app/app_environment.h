@@ -32,6 +32,9 @@ std::filesystem::path FourChannelRecording(double seconds = 6);
 
 bool RunCommand(const std::string& command);
 
+// The seconds a time label shows ("1:02:03.4", "2:03.4").
+double LabelSeconds(const std::string& text);
+
 // Runs the event loop until `done` or the timeout; answers done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = test_support::kDeadlineMs);
 

@@ -46,6 +46,6 @@ TEST(PlayerSmoke, PendingFilesAreLoadedOnceTheWindowRuns) {
     EXPECT_TRUE(WaitUntil([&] { return dialog.m_currentEntry == 0; }));
     EXPECT_EQ(dialog.m_playlist.size(), 2u);
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1041)), "2");
-    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1");
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1 / 2");
     SendMessage(dialog.GetSafeHwnd(), WM_CLOSE, 0, 0);
 }

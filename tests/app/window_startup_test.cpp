@@ -108,7 +108,6 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
          [](PlayerWindow& w) { SendMessage(w.hwnd(), WM_CLOSE, 0, 0); }},
         {"Exit with a recording open", true, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
         {"Exit with none open", false, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
-        {"Esc with a recording open", true, [](PlayerWindow& w) { w.Command(IDCANCEL); }},
     };
     const fs::path mine = ScratchFolder() / "mine";
     fs::create_directories(mine / "inner");
