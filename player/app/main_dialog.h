@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/recording_types.h"
+#include "app/strip_layout.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
 #include "engine/snapshot_names.h"
@@ -183,6 +184,10 @@ public:
     void OnRotate(bool right);
 
     // Layout.
+    // Measures the bottom strip as created, once, before the first resize.
+    void MeasureLayout();
+    // The least client size that shows every control whole.
+    SIZE MinimumClientSize() const;
     void OnSize(UINT type, int cx, int cy);
     void FitVideoWindows();
 
@@ -223,4 +228,5 @@ private:
     int CountCheckedChannels() const;
 
     bool m_running = false;
+    StripTemplate m_strip;
 };

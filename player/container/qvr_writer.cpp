@@ -24,7 +24,7 @@ constexpr uint8_t kPropertyFlags = 0x5D;
 constexpr uint8_t kPayloadFlags16 = 0x80;
 constexpr uint8_t kReplicatedLength = 8;
 constexpr uint32_t kSingleHeaders = 10 + 15; // packet and payload header of the single form
-constexpr uint32_t kFirstPacketSendTime = 650;
+constexpr uint32_t kFirstPacketSendTime = QVR_FIRST_SEND_TIME;
 constexpr uint32_t kAudioStream = 1;
 constexpr uint64_t kIndexFixedSize = 56;
 constexpr uint64_t kIndexEntrySize = 6;
@@ -346,6 +346,12 @@ int32_t finish_wav(QvrWriter* writer) {
 
 } // namespace
 
+void qvr_writer_set_time_shift(QvrWriter* writer, uint32_t shift_ms) {
+    writer->shared_time_base = 1;
+    writer->rebased = shift_ms > 0 ? 1 : 0;
+    writer->rebase_offset = shift_ms;
+}
+
 uint8_t qvr_resolution_code(uint32_t width, uint32_t height) {
     static constexpr uint32_t kSizes[][3] = {{160, 128, 0}, {176, 144, 1},  {320, 240, 2},
                                              {320, 256, 3}, {352, 288, 4},  {640, 480, 5},
@@ -616,7 +622,7 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
         }
     }
     uint32_t send_time;
-    if (writer->packets_written == 1) {
+    if (writer->packets_written == 1 && !writer->shared_time_base) {
         send_time = timed->pts;
         if (timed->pts >= kFirstPacketSendTime) {
             send_time = kFirstPacketSendTime;

@@ -89,7 +89,8 @@ void ExpectOpen(const PlayerWindow& window, int index, const fs::path& file, int
     EXPECT_EQ(dialog.m_currentEntry, index);
     EXPECT_EQ(Caption(window), file.string());
     EXPECT_EQ(ComboSelection(window), index);
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), std::to_string(index + 1));
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER),
+              std::to_string(index + 1) + " / " + std::to_string(count));
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), std::to_string(count));
     ASSERT_EQ(dialog.m_sets.size(), 1u);
     EXPECT_EQ(dialog.m_playlist.at(index)->setIndex, 0);
@@ -240,9 +241,9 @@ TEST(RecordingList, PreAndNextStepThroughTheList) {
         window.Click(IDC_NEXT);
         ExpectOpen(window, i, files[i], 5);
     }
-    ui::ProcessEventsFor(300);
+    // Timer 2 gives Pre back; Next stays disabled at the end.
+    EXPECT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
-    EXPECT_TRUE(window.Enabled(IDC_PRE));
     window.Command(IDC_NEXT);
     ExpectOpen(window, 4, files[4], 5);
 
@@ -279,7 +280,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     EXPECT_EQ(ComboItems(window), Strings({files[0], files[2], files[4]}));
     ExpectNothingOpen(window);
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "3");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 3");
     EXPECT_EQ(dialog.m_playlist.size(), 3u);
 
     // The rest can still be opened. Deleting the entry that was open first (before
@@ -330,7 +331,7 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     EXPECT_TRUE(dialog.m_workFolders.empty());
     // The labels count the empty list.
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
     // Nothing open: both do nothing more.
@@ -483,7 +484,7 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     EXPECT_EQ(window.Messages()[0].rfind("The QVR File Parse Error", 0), 0u)
         << window.Messages()[0];
     ExpectNothingOpen(window);
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 4");
     ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
     window.ClearMessages();
     window.Click(IDC_NEXT);
@@ -638,9 +639,9 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         ASSERT_EQ(menu.menus.size(), 1u);
         EXPECT_EQ(menu.menus[0].fileList.size(), 2u);
         EXPECT_EQ(menu.menus[0].fileListChecked, (std::vector<bool>{false, false}));
-        ui::ProcessEventsFor(200);
+        EXPECT_TRUE(WaitUntil([&] { return window.dialog().m_playlist.empty(); }))
+            << "Close All File chosen from the menu";
     }
     ExpectNothingOpen(window);
-    EXPECT_TRUE(window.dialog().m_playlist.empty()) << "Close All File chosen from the menu";
     EXPECT_TRUE(window.Messages().empty());
 }
