@@ -7,6 +7,8 @@ namespace sys {
 
 // $XDG_DATA_HOME, default ~/.local/share: the application-data folder.
 std::string AppDataFolder();
+// $XDG_CONFIG_HOME, default ~/.config: the user's settings.
+std::string ConfigFolder();
 // $XDG_STATE_HOME, default ~/.local/state: stands in for the Windows directory.
 std::string WindowsFolder();
 // The running program's path (/proc/self/exe) and the folder that holds it.
