@@ -57,11 +57,17 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
     const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
     const std::string recording = media::WideToUtf8(path);
 
+    // A container error names the file on a line of its own; the recording is then not
+    // played at all (the answer is empty), rather than shown as a black pane.
+    const auto refuse = [&](int32_t code) {
+        const std::string text = ContainerErrorText(code) + "\n" + recording;
+        MessageBox(self, text.c_str(), title, MB_OK);
+        return std::wstring();
+    };
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
-        MessageBox(self, ContainerErrorText(opened).c_str(), title, MB_OK);
         qvr_close_recording();
-        return path;
+        return refuse(opened);
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);
@@ -109,7 +115,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
         RemoveWorkFolder(folder);
     }
     if (result < 0) {
-        MessageBox(self, ContainerErrorText(result).c_str(), title, MB_OK);
+        return refuse(result);
     }
     return path;
 }

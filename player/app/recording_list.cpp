@@ -223,8 +223,10 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
 void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const HWND self = GetSafeHwnd();
     // A refused file leaves the list as it is and nothing open.
-    const auto Refuse = [this, self](const char* text) {
-        MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+    const auto Refuse = [this, self, &path](const char* text) {
+        // The file's name on a line of its own: in a list of many, the user sees which.
+        const std::string message = std::string(text) + "\n" + Narrow(path);
+        MessageBox(self, message.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
         m_currentEntry = -1;
     };
     m_channelMask = 0;
@@ -260,7 +262,8 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     }
 
     const std::wstring prepared = PrepareRecording(path);
-    if (prepared.empty()) {
+    if (prepared.empty()) { // refused, and said why
+        m_currentEntry = -1;
         return;
     }
     auto* set = new RecordingSet;
@@ -279,6 +282,14 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
             playable = 1;
             set->graphs.push_back(graph);
         }
+    }
+
+    // Nothing of it plays: said so, and nothing is shown (no black pane that seems to play).
+    if (set->graphs.empty()) {
+        DeleteSet(static_cast<int>(m_sets.size()) - 1);
+        m_channelMask = 0;
+        Refuse("The file cannot be played.");
+        return;
     }
 
     // Building a graph here is synchronous: there is nothing to wait for before showing it.

@@ -387,7 +387,9 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
             ExpectOpen(window, 0, c.file, 2);
             continue;
         }
-        EXPECT_EQ(window.Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(window.Messages(),
+                  std::vector<std::string>{std::string(c.message) + "\n" + c.file.string()})
+            << "the system's text, then the file's name on a line of its own";
         EXPECT_EQ(dialog.m_currentEntry, -1);
         EXPECT_TRUE(dialog.m_sets.empty());
         EXPECT_EQ(WorkFoldersOnDisk(), 0u);

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <fstream>
+
 using namespace app_test;
 
 namespace {
@@ -121,4 +123,28 @@ TEST(WindowSeekBar, AClickSeeksToTheClick) {
         }
         EXPECT_EQ(dialog.m_playingSlots, 0) << "a click does not start playing";
     }
+}
+
+// A recording the container reader refuses: the message names the file on a line of its
+// own, and nothing is then shown as if it played.
+TEST(WindowErrors, ARefusedRecordingIsNamedAndNotPlayed) {
+    const std::filesystem::path broken = ScratchFolder() / "broken-header.qvr";
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << std::string(4096, '\x11'); // no ASF header: the container check refuses it
+    }
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({broken});
+    ASSERT_EQ(window.Messages().size(), 1u);
+    const std::string& message = window.Messages().front();
+    EXPECT_EQ(message.rfind("The QVR File Parse Error (", 0), 0u) << message;
+    EXPECT_NE(message.find(".....\n" + broken.string()), std::string::npos) << message;
+    EXPECT_EQ(dialog.m_currentEntry, -1);
+    EXPECT_TRUE(dialog.m_sets.empty());
+    for (CDXGraph* graph : dialog.m_slotGraphs) {
+        EXPECT_EQ(graph, nullptr);
+    }
+    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.m_playlist.size(), 1u) << "the list is kept";
 }
