@@ -121,7 +121,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     } tips[] = {{IDC_PLAY, "Play Video File"}, {IDC_PAUSE, "Pause Video File"},
                 {IDC_STOP, "Stop Video File"}, {IDC_SEEK_BAR, "Video Progress Bar"},
                 {IDC_NEXT, "Next Video File"}, {IDC_PRE, "Previous Video File"},
-                {IDC_PLAY_LIST, "Play List"}};
+                {IDC_PLAY_LIST, "Play List"}, {IDC_ROTATE_RIGHT, "Turn right"},
+                {IDC_ROTATE_LEFT, "Turn left"}};
     for (const auto& tip : tips) {
         TOOLINFO info{};
         info.cbSize = sizeof info;

@@ -148,3 +148,18 @@ TEST(WindowErrors, ARefusedRecordingIsNamedAndNotPlayed) {
     EXPECT_EQ(dialog.m_playingSlots, 0);
     EXPECT_EQ(dialog.m_playlist.size(), 1u) << "the list is kept";
 }
+
+// Every button that shows only an icon says what it does when the mouse rests on it.
+TEST(WindowTips, IconButtonsAndTheBarHaveTips) {
+    PlayerWindow window;
+    const struct {
+        int id;
+        const char* tip;
+    } tips[] = {{IDC_PLAY, "Play Video File"},     {IDC_PAUSE, "Pause Video File"},
+                {IDC_STOP, "Stop Video File"},     {IDC_SEEK_BAR, "Video Progress Bar"},
+                {IDC_NEXT, "Next Video File"},     {IDC_PRE, "Previous Video File"},
+                {IDC_ROTATE_RIGHT, "Turn right"}, {IDC_ROTATE_LEFT, "Turn left"}};
+    for (const auto& t : tips) {
+        EXPECT_EQ(ui::WidgetFromHwnd(window.Item(t.id))->toolTip().toStdString(), t.tip) << t.id;
+    }
+}
