@@ -304,6 +304,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         set->singlePane = 0;
         ShowFourPanes(set);
     }
+    ApplyVolume();
     SetCaption(Narrow(path));
     OnPlay();
 }
