@@ -150,6 +150,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
     m_slotGraphs.fill(nullptr);
     SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    // Nothing is open yet: the bar has nothing to seek.
+    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
+    // Names wider than the box show whole in a tooltip, closed or open.
+    m_fileCombo.SubclassDlgItem(IDC_FILE_COMBO, self);
 
     const struct {
         int button;

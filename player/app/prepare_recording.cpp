@@ -50,24 +50,30 @@ std::string MakeWorkFolder(const std::string& parent) {
     return {};
 }
 
+// The container's message, then the file's name on a line of its own.
+void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
+    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+}
+
 } // namespace
 
-std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
+std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
     const HWND self = GetSafeHwnd();
+    if (failed) {
+        *failed = false;
+    }
     const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
     const std::string recording = media::WideToUtf8(path);
 
-    // A container error names the file on a line of its own; the recording is then not
-    // played at all (the answer is empty), rather than shown as a black pane.
-    const auto refuse = [&](int32_t code) {
-        const std::string text = ContainerErrorText(code) + "\n" + recording;
-        MessageBox(self, text.c_str(), title, MB_OK);
-        return std::wstring();
-    };
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
+        ShowContainerError(self, opened, recording);
+        if (failed) {
+            *failed = true;
+        }
         qvr_close_recording();
-        return refuse(opened);
+        return path;
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);
@@ -115,7 +121,10 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
         RemoveWorkFolder(folder);
     }
     if (result < 0) {
-        return refuse(result);
+        ShowContainerError(self, result, recording);
+        if (failed) {
+            *failed = true;
+        }
     }
     return path;
 }

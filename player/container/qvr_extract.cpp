@@ -119,7 +119,11 @@ public:
 private:
     int32_t prepare_streams();
     int32_t open_outputs(const char* folder);
+    int32_t rewind();
     int32_t walk();
+    int32_t scan_start_times();
+    bool scan_complete() const;
+    int32_t note_start(const ObjectId& id, const uint8_t* data, uint32_t size);
     int32_t handle(const QvrPacket& packet, const QvrPayload& payload);
     int32_t collect(const QvrPacket& packet, const QvrPayload& payload);
     int32_t place(const ObjectId& id, const QvrSpan* spans, uint32_t count, uint32_t size,
@@ -148,6 +152,12 @@ private:
     std::string paths_[QVR_SLOT_COUNT];
     bool vol_check_[QVR_SLOT_COUNT] = {};
     bool any_key_seen_ = false;
+    // The first pass only finds where each output's content begins: the first picture of
+    // every channel, the first sound taken (milliseconds, preroll removed; -1 none yet).
+    bool scanning_ = false;
+    int64_t first_ms_[QVR_SLOT_COUNT] = {-1, -1, -1, -1, -1};
+    int64_t audio_first_ms_ = -1;
+    uint32_t shift_ms_ = 0;
     QvrPacket* packet_ = nullptr;
     Collection collection_;
     Buffer scratch_;
@@ -328,6 +338,9 @@ int32_t Extraction::place(const ObjectId& id, const QvrSpan* spans, uint32_t cou
     if (writer == nullptr) {
         return 0;
     }
+    if (scanning_) {
+        return note_start(id, count == 1 ? spans[0].bytes : nullptr, size);
+    }
     if (id.stream == kAudioStream) {
         const uint8_t* data = count == 1 ? spans[0].bytes : nullptr;
         if (count != 1) {
@@ -399,7 +412,9 @@ int32_t Extraction::collect(const QvrPacket& packet, const QvrPayload& payload) 
         }
         take = c.size - c.got;
     }
-    if (take > 0) {
+    if (take > 0 && scanning_) {
+        // Only where the object begins matters to the first pass, not its bytes.
+    } else if (take > 0) {
         if (packet.mapped) {
             c.spans.push_back(QvrSpan{payload.data, take});
         } else {
@@ -419,6 +434,9 @@ int32_t Extraction::collect(const QvrPacket& packet, const QvrPayload& payload) 
         return 0;
     }
     c.active = false;
+    if (scanning_) {
+        return note_start(c.id, nullptr, c.size);
+    }
     uint64_t at = 0;
     for (QvrSpan& span : c.spans) {
         if (span.bytes == nullptr) {
@@ -503,7 +521,7 @@ int32_t Extraction::walk() {
         if (got == 0) {
             return 0;
         }
-        if (options_ != nullptr && options_->progress != nullptr &&
+        if (!scanning_ && options_ != nullptr && options_->progress != nullptr &&
             rec_->packets_read % kProgressEvery == 0) {
             options_->progress(options_->progress_context, rec_->packets_read, total);
         }
@@ -518,7 +536,85 @@ int32_t Extraction::walk() {
                 return result;
             }
         }
+        if (scanning_ && scan_complete()) {
+            return 0;
+        }
     }
+}
+
+// The first picture of a channel, the first sound that the audio gate lets through (an
+// object without any block marker is not taken).
+int32_t Extraction::note_start(const ObjectId& id, const uint8_t* data, uint32_t size) {
+    if (id.stream != kAudioStream) {
+        if (first_ms_[id.slot] < 0) {
+            first_ms_[id.slot] = id.pts;
+        }
+        return 0;
+    }
+    if (audio_first_ms_ >= 0) {
+        return 0;
+    }
+    bool marked = data == nullptr;
+    for (uint32_t at = 0; !marked && at + 1 < size; ++at) {
+        marked = data[at] == kMarker0 && data[at + 1] == kMarker1;
+    }
+    if (marked) {
+        audio_first_ms_ = id.pts;
+    }
+    return 0;
+}
+
+bool Extraction::scan_complete() const {
+    for (int32_t slot = 1; slot < QVR_SLOT_COUNT; ++slot) {
+        if (writers_[slot] != nullptr && first_ms_[slot] < 0) {
+            return false;
+        }
+    }
+    return audio_slot_ < 0 || audio_first_ms_ >= 0;
+}
+
+int32_t Extraction::rewind() {
+    const QvrIoStream& stream = rec_->stream;
+    if (stream.seek == nullptr ||
+        stream.seek(stream.opaque, static_cast<int64_t>(rec_->data->packets_position)) != 0) {
+        return QVR_ERROR_SEEK_FAILED;
+    }
+    rec_->position = rec_->data->packets_position;
+    rec_->packets_read = 0;
+    return 0;
+}
+
+// One shift for every output of the split: the earliest content moves to the first send
+// time, and every other output keeps its distance from it as recorded. A recording whose
+// channels all begin together gives each output the times it would get on its own.
+int32_t Extraction::scan_start_times() {
+    scanning_ = true;
+    walk(); // an error here is met again, and reported, by the real pass
+    scanning_ = false;
+    int64_t earliest = audio_slot_ >= 0 ? audio_first_ms_ : -1;
+    for (int32_t slot = 1; slot < QVR_SLOT_COUNT; ++slot) {
+        if (first_ms_[slot] >= 0 && (earliest < 0 || first_ms_[slot] < earliest)) {
+            earliest = first_ms_[slot];
+        }
+    }
+    shift_ms_ =
+        earliest >= QVR_FIRST_SEND_TIME ? static_cast<uint32_t>(earliest - QVR_FIRST_SEND_TIME) : 0;
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        if (QvrWriter* writer = writers_[slot]) {
+            writer->first_key_seen = 0;
+            writer->audio_seen = 0;
+            writer->vol_pending = 0;
+            if (slot != QVR_WAV_SLOT) {
+                qvr_writer_set_time_shift(writer, shift_ms_);
+            }
+        }
+        vol_check_[slot] = false;
+    }
+    any_key_seen_ = false;
+    collection_.active = false;
+    collection_.spans.clear();
+    collection_.copied = 0;
+    return rewind();
 }
 
 int32_t Extraction::finish() {
@@ -567,6 +663,7 @@ void Extraction::fill_report() {
         return;
     }
     report->sync = sync_;
+    report->shift_ms = shift_ms_;
     for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
         QvrOutputReport& out = report->outputs[slot];
         std::free(out.path);
@@ -579,6 +676,11 @@ void Extraction::fill_report() {
         out.path = strdup(paths_[slot].c_str());
         out.bytes = writer->file->file_size;
         out.audio_objects = writer->audio_objects;
+        const int64_t first = slot == QVR_WAV_SLOT ? audio_first_ms_ : first_ms_[slot];
+        if (first >= 0) {
+            out.started = 1;
+            out.start_seconds = static_cast<double>(first - shift_ms_) / 1000.0;
+        }
         if (slot == QVR_WAV_SLOT) {
             out.finished = 1;
             out.packets = writer->audio_objects;
@@ -641,16 +743,11 @@ int32_t Extraction::run(const char* folder) {
     int32_t result = open_outputs(folder);
     if (result == 1) {
         packet_ = qvr_packet_create(rec_, 1);
-        const QvrIoStream& stream = rec_->stream;
         if (packet_ == nullptr) {
             result = QVR_ERROR_OUTOFMEM;
-        } else if (stream.seek == nullptr ||
-                   stream.seek(stream.opaque, static_cast<int64_t>(rec_->data->packets_position)) !=
-                       0) {
-            result = QVR_ERROR_SEEK_FAILED;
+        } else if ((result = rewind()) < 0 || (result = scan_start_times()) < 0) {
+            // the recording cannot be read from its first packet
         } else {
-            rec_->position = rec_->data->packets_position;
-            rec_->packets_read = 0;
             result = walk();
             if (options_ != nullptr && options_->progress != nullptr) {
                 options_->progress(options_->progress_context, rec_->packets_read,

@@ -25,10 +25,17 @@ struct QvrOutputReport {
     uint64_t audio_objects;
     double seconds; // send duration of a video file; the WAV file's sample time
     int32_t has_index;
+    // Where the output's content begins on the split's common time line, in seconds
+    // (preroll removed): a video file's first picture, the WAV file's first sample. Every
+    // output of one split shares that time line, so the differences are as recorded.
+    // Valid when `started` is 1.
+    int32_t started;
+    double start_seconds;
 };
 
 struct QvrExtractReport {
     int32_t sync;
+    uint32_t shift_ms; // taken off every time of every output alike
     QvrOutputReport outputs[5];
 };
 

@@ -24,7 +24,7 @@ constexpr uint8_t kPropertyFlags = 0x5D;
 constexpr uint8_t kPayloadFlags16 = 0x80;
 constexpr uint8_t kReplicatedLength = 8;
 constexpr uint32_t kSingleHeaders = 10 + 15; // packet and payload header of the single form
-constexpr uint32_t kFirstPacketSendTime = 650;
+constexpr uint32_t kFirstPacketSendTime = QVR_FIRST_SEND_TIME;
 constexpr uint32_t kAudioStream = 1;
 constexpr uint64_t kIndexFixedSize = 56;
 constexpr uint64_t kIndexEntrySize = 6;
@@ -326,11 +326,12 @@ int32_t finish_wav(QvrWriter* writer) {
     uint8_t* h = writer->header;
     const uint64_t data_bytes = writer->file->file_size - QVR_WAV_HEADER_SIZE;
     put32(h + 4, clamp_u32(data_bytes + 82));
-    // The average rate the data really has over the recording's length.
-    const double seconds = static_cast<double>(writer->file->send_duration) / 1e7;
-    if (seconds > 0) {
-        const double rate = std::floor(static_cast<double>(data_bytes) / seconds);
-        put32(h + 28, rate < 4294967295.0 ? static_cast<uint32_t>(rate) : 0xFFFFFFFFu);
+    // The rate the blocks play at: readers take it for the length and for seeking. The
+    // data over the recording's length would be off whenever the sound starts late.
+    if (writer->wav_samples_per_block != 0) {
+        const uint64_t rate = static_cast<uint64_t>(writer->wav_samples_per_second) *
+                              writer->wav_block_align / writer->wav_samples_per_block;
+        put32(h + 28, clamp_u32(rate));
     }
     const uint64_t samples = writer->wav_block_align != 0 ? data_bytes / writer->wav_block_align *
                                                                 writer->wav_samples_per_block
@@ -344,6 +345,12 @@ int32_t finish_wav(QvrWriter* writer) {
 }
 
 } // namespace
+
+void qvr_writer_set_time_shift(QvrWriter* writer, uint32_t shift_ms) {
+    writer->shared_time_base = 1;
+    writer->rebased = shift_ms > 0 ? 1 : 0;
+    writer->rebase_offset = shift_ms;
+}
 
 uint8_t qvr_resolution_code(uint32_t width, uint32_t height) {
     static constexpr uint32_t kSizes[][3] = {{160, 128, 0}, {176, 144, 1},  {320, 240, 2},
@@ -615,7 +622,7 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
         }
     }
     uint32_t send_time;
-    if (writer->packets_written == 1) {
+    if (writer->packets_written == 1 && !writer->shared_time_base) {
         send_time = timed->pts;
         if (timed->pts >= kFirstPacketSendTime) {
             send_time = kFirstPacketSendTime;

@@ -17,6 +17,9 @@ inline constexpr uint32_t QVR_AUDIO_OFFSETS_CAPACITY = 8000; // 4-byte entries
 inline constexpr uint32_t QVR_OUT_PACKET_HEADER = 11;        // multiple-payload packet header
 inline constexpr uint32_t QVR_OUT_PAYLOAD_HEADER = 17;       // with its 16-bit payload length
 inline constexpr uint32_t QVR_OUT_MAX_PAYLOADS = 63;
+// An output's first packet is sent at this time (milliseconds) when its content begins
+// later; earlier content is not moved.
+inline constexpr uint32_t QVR_FIRST_SEND_TIME = 650;
 
 // The recorder's header keeps these fields at fixed offsets: the channel's stream number,
 // the video FourCC, the video codec entry's FourCC and the recorder's settings (650-660),
@@ -60,6 +63,9 @@ struct QvrWriter {
     int32_t keep_audio; // 1: this output carries the audio stream
     uint8_t rebased;
     uint32_t rebase_offset; // milliseconds taken off every later time
+    // 1 when the caller set the shift for every output of the split alike; the first
+    // packet then does not choose one of its own.
+    uint8_t shared_time_base;
     uint8_t resolution_code;
     uint8_t first_key_seen;
     uint8_t audio_seen;
@@ -108,6 +114,11 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
 // Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last pending bytes could not
 // be written. Frees the writer. Accepts none.
 int32_t qvr_writer_close(QvrWriter* writer);
+
+// Every time written into the output from now on is `shift_ms` earlier (0: unshifted),
+// the same shift for every output of one split, so that they keep their times relative to
+// each other as recorded.
+void qvr_writer_set_time_shift(QvrWriter* writer, uint32_t shift_ms);
 
 // The resolution code of a picture size (352 x 288 gives 4; an unknown size 2).
 uint8_t qvr_resolution_code(uint32_t width, uint32_t height);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/main_dialog.h"
+#include "deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ bool RunCommand(const std::string& command);
 double LabelSeconds(const std::string& text);
 
 // Runs the event loop until `done` or the timeout; answers done().
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = test_support::kDeadlineMs);
 
 // The main dialog created modeless over the program folder, with its message boxes
 // recorded (each answered with IDOK) while it lives.

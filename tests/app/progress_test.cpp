@@ -124,7 +124,7 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
             }
             return true;
         },
-        2000));
+        test_support::kDeadlineMs));
     // Every slot has ended paused at its start; nothing moves the bar again.
     ui::ProcessEventsFor(300);
     EXPECT_EQ(window.BarPosition(), 0);

@@ -57,22 +57,27 @@ SIZE FrameExtra(HWND hwnd) {
     return SIZE{W(whole) - W(client), H(whole) - H(client)};
 }
 
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Waits until the window's client area is cx × cy and the dialog has laid itself out
+// for it.
+bool LaidOutAt(PlayerWindow& window, int cx, int cy) {
+    return WaitUntil([&] {
+        RECT client{};
+        GetClientRect(window.hwnd(), &client);
+        return client.right == cx && client.bottom == cy &&
+               Same(window.dialog().m_lastClientRect, client);
+    });
+}
+
 // Resizes the window so that its client area becomes cx × cy (as far as it may).
 void ResizeClient(PlayerWindow& window, int cx, int cy) {
     const SIZE extra = FrameExtra(window.hwnd());
     SetWindowPos(window.hwnd(), nullptr, 0, 0, cx + extra.cx, cy + extra.cy,
                  SWP_NOMOVE | SWP_NOZORDER);
-    WaitUntil(
-        [&] {
-            RECT client{};
-            GetClientRect(window.hwnd(), &client);
-            return client.right == cx && client.bottom == cy;
-        },
-        2000);
-}
-
-bool Same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    LaidOutAt(window, cx, cy);
 }
 
 std::string Describe(const RECT& r) {
@@ -230,7 +235,9 @@ TEST(WindowLayout, MinimumSizeShowsEveryControlWhole) {
                              least, SIZE{500, 420}, SIZE{1270, 990}}) {
         SCOPED_TRACE(std::to_string(asked.cx) + "x" + std::to_string(asked.cy));
         SetWindowPos(window.hwnd(), nullptr, 0, 0, asked.cx, asked.cy, SWP_NOMOVE | SWP_NOZORDER);
-        ui::ProcessEventsFor(100);
+        const SIZE extra = FrameExtra(window.hwnd());
+        LaidOutAt(window, std::max<int>(asked.cx, 356) - extra.cx,
+                  std::max<int>(asked.cy, 348) - extra.cy);
         RECT whole{};
         GetWindowRect(window.hwnd(), &whole);
         EXPECT_EQ(W(whole), std::max<int>(asked.cx, least.cx));
@@ -259,7 +266,7 @@ TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
 
     ShowWindow(window.hwnd(), SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(window.hwnd()) != FALSE; }));
-    ui::ProcessEventsFor(200);
+    ui::ProcessEventsFor(200); // room for a resize that must not come
     const Geometry minimised = Measure(window);
     for (const auto& [id, rect] : before.controls) {
         EXPECT_TRUE(Same(minimised.controls.at(id), rect)) << id;
@@ -269,7 +276,7 @@ TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
 
     ShowWindow(window.hwnd(), SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return !IsIconic(window.hwnd()); }));
-    ui::ProcessEventsFor(200);
+    LaidOutAt(window, 700, 560);
     const Geometry restored = Measure(window);
     ASSERT_EQ(restored.client.right, 700);
     ExpectLayout(initial, restored);

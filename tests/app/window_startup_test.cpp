@@ -81,7 +81,8 @@ TEST(WindowStartUp, ProgramWithoutTestRecordingEnds) {
     ASSERT_GT(pid, 0);
     int status = 0;
     bool ended = false; // reaped once; waitpid answers nothing after that
-    WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+    WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; },
+              test_support::kDeadlineMs);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -167,25 +167,57 @@ TEST_F(Extract, RoutesChannelsGatesKeyFramesAndPutsTheVolInFront) {
         << "audio before channel 1's first key frame is dropped, markers removed";
 }
 
-TEST_F(Extract, RebasesAnOutputWhoseFirstTimeIsLate) {
+// One shift for every output: the earliest content moves to 650 ms, the others keep
+// their distance from it; content that begins before 650 ms is not moved at all.
+TEST_F(Extract, ShiftsEveryOutputAlikeSoTheChannelsKeepTheirDistances) {
     struct Case {
-        uint32_t first, second;
-        uint32_t send0, send1;
+        const char* name;
+        uint32_t channel1, channel2; // first key frames
+        uint32_t send1, send2;       // their send times in the outputs
     };
-    for (const Case c : {Case{3000, 3400, 650, 1050}, Case{400, 800, 400, 800}}) {
-        SCOPED_TRACE(c.first);
+    for (const Case c : {Case{"one late start", 3000, 3000, 650, 650},
+                         Case{"second channel two seconds later", 3000, 5000, 650, 2650},
+                         Case{"second channel first", 5000, 3000, 2650, 650},
+                         Case{"early start moves nothing", 400, 2400, 400, 2400}}) {
+        SCOPED_TRACE(c.name);
         Recording r = recorder_recording();
-        r.packets.push_back(multi_packet(c.first, 0, {video(2, true, 0, c.first, frame(40, 1))}));
-        r.packets.push_back(
-            multi_packet(c.second, 0, {video(2, false, 1, c.second, frame(40, 2))}));
-        ASSERT_EQ(split(r), 1);
-        ChannelFile f = read_channel_file(out("Video1.qvr"));
-        ASSERT_EQ(f.error, "");
-        ASSERT_EQ(f.packets.size(), 1u); // both frames fit one packet
-        EXPECT_EQ(f.packets[0].send_time, c.send0);
-        EXPECT_EQ(f.packets[0].duration, c.second - c.first);
-        EXPECT_EQ(f.packets[0].payloads[1].time, c.send1);
-        EXPECT_EQ(le64(f.bytes, 102), (c.send1 + 0ull) * 10000) << "Send Duration";
+        const uint32_t first = std::min(c.channel1, c.channel2);
+        r.packets.push_back(multi_packet(first, 0,
+                                         {video(2, true, 0, c.channel1, frame(40, 1)),
+                                          video(3, true, 0, c.channel2, frame(40, 2)),
+                                          sound(0, c.channel1, audio({block(1)}))}));
+        r.packets.push_back(multi_packet(first + 400, 0,
+                                         {video(2, false, 1, c.channel1 + 400, frame(40, 3)),
+                                          video(3, false, 1, c.channel2 + 400, frame(40, 4))}));
+        recording_ = recordings_.path + "/" + std::to_string(c.channel2) + ".qvr";
+        r.write(recording_);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrExtractReport report{};
+        QvrExtractOptions options;
+        options.sync = QVR_SYNC_OFF;
+        options.report = &report;
+        ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options), 1);
+        qvr_close_recording();
+        const uint32_t sends[2] = {c.send1, c.send2};
+        for (int channel = 1; channel <= 2; ++channel) {
+            SCOPED_TRACE(channel);
+            ChannelFile f = read_channel_file(out("Video" + std::to_string(channel) + ".qvr"));
+            ASSERT_EQ(f.error, "");
+            ASSERT_EQ(f.packets.size(), 1u); // both frames fit one packet
+            const uint32_t send = sends[channel - 1];
+            EXPECT_EQ(f.packets[0].send_time, send);
+            EXPECT_EQ(f.packets[0].duration, 400u);
+            EXPECT_EQ(f.packets[0].payloads[1].time, send + 400);
+            EXPECT_EQ(le64(f.bytes, 102), (send + 400ull) * 10000) << "Send Duration";
+            EXPECT_EQ(report.outputs[channel].started, 1);
+            EXPECT_DOUBLE_EQ(report.outputs[channel].start_seconds, send / 1000.0);
+        }
+        EXPECT_EQ(report.shift_ms, c.send1 == c.channel1 ? 0u : c.channel1 - c.send1);
+        // The WAV file has no times: the report says where its first block plays.
+        EXPECT_EQ(report.outputs[0].started, 1);
+        EXPECT_DOUBLE_EQ(report.outputs[0].start_seconds, c.send1 / 1000.0);
+        EXPECT_EQ(report.outputs[3].started, 0) << "a channel that is not recorded";
+        qvr_free_report(&report);
     }
 }
 
@@ -289,7 +321,9 @@ TEST_F(Extract, WavHeaderDescribesTheBlocksWritten) {
     EXPECT_EQ(le32(wav, 16), 50u);
     EXPECT_EQ(le16(wav, 20), 2u);
     EXPECT_EQ(Bytes(wav.begin() + 22, wav.begin() + 28), Bytes(spo.begin() + 80, spo.begin() + 86));
-    EXPECT_EQ(le32(wav, 28), 25600u / 5) << "data bytes over the recording's Send Duration";
+    // The blocks' own rate, not the data over the Send Duration (25600 / 5 s = 5120).
+    ASSERT_EQ(le32(wav, 24), 8000u);
+    EXPECT_EQ(le32(wav, 28), 8000u * 256 / 505) << "sample rate x block align / samples per block";
     EXPECT_EQ(le16(wav, 32), 256u);
     EXPECT_EQ(le16(wav, 34), 4u);
     EXPECT_EQ(le16(wav, 36), 32u);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,6 +207,20 @@ TEST_P(Oracle, WavFileHoldsTheBlocksTheSimulatorWrote) {
                               "channels -of csv=p=0 " +
                               shell_quoted(wav));
     EXPECT_EQ(probe.output, "adpcm_ms,8000,1\n");
+    // Other readers take the length and the seek places from the rate in the header: it
+    // is the blocks' own (8000 samples a second in blocks of 256 bytes and 500 samples).
+    const Bytes header = read_file(wav);
+    ASSERT_GE(header.size(), 90u);
+    const size_t blocks = (header.size() - 90) / kBlock;
+    const double blockSeconds = 500.0 / 8000.0;
+    const Command rate = run("ffprobe -v error -show_entries stream=bit_rate:format=duration "
+                             "-of csv=p=0 " +
+                             shell_quoted(wav));
+    double bitRate = 0;
+    double duration = 0;
+    ASSERT_EQ(std::sscanf(rate.output.c_str(), "%lf %lf", &bitRate, &duration), 2) << rate.output;
+    EXPECT_EQ(bitRate, 8000.0 * kBlock / 500 * 8) << rate.output;
+    EXPECT_NEAR(duration, static_cast<double>(blocks) * blockSeconds, blockSeconds) << rate.output;
     EXPECT_EQ(run("ffmpeg -nostdin -v error -i " + shell_quoted(wav) + " -f null -").output, "");
     const Bytes b = read_file(wav);
     ASSERT_GE(b.size(), 90u);
@@ -288,6 +304,53 @@ TEST(OracleRecording, ReadingThroughTheMapOrWithReadGivesTheSameFiles) {
             // More than a header: the audio, or at least a packet.
             EXPECT_GT(bytes.size(), name.ends_with(".wav") ? 90u : 32768u) << name;
             EXPECT_TRUE(bytes == read_file(read.path + "/" + name)) << name;
+        }
+    }
+}
+
+// Cameras that begin at different key frames: every file of one split keeps the recorded
+// distances between the channels to the millisecond, the earliest picture is moved to
+// 650 ms, and the summary says where each output begins, the sound included.
+TEST(OracleRecording, ChannelsStartingApartKeepTheirRecordedDistances) {
+    TempFolder dir("rec");
+    const std::string recording = dir.path + "/Apart.qvr";
+    const int starts[4] = {20, 52, 32, 65}; // frames; 40 ms each
+    ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording) +
+                  " --seconds 4 --gop 25 --start-frames 20,52,32,65")
+                  .status,
+              0);
+    const int shift_ms = starts[0] * 40 - 650;
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "no sync");
+        TempFolder out("out");
+        const Command split = run(std::string(QUENLO_SPLIT) + (sync ? " --sync " : " --no-sync ") +
+                                  shell_quoted(recording) + " " + shell_quoted(out.path));
+        ASSERT_EQ(split.status, 0) << split.output;
+        for (int channel = 1; channel <= 4; ++channel) {
+            SCOPED_TRACE(channel);
+            const std::string name = sync ? "/apart_Video" + std::to_string(channel) + ".asf"
+                                          : "/Video" + std::to_string(channel) + ".qvr";
+            const Command first = run(
+                "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " +
+                shell_quoted(out.path + name) + " | head -1");
+            ASSERT_EQ(first.status, 0) << first.output;
+            const double seconds = std::stod(first.output);
+            const int expected_ms = starts[channel - 1] * 40 - shift_ms;
+            EXPECT_EQ(static_cast<int>(std::lround(seconds * 1000)), expected_ms);
+            char line[64];
+            std::snprintf(line, sizeof line, "starts at %.3f s", expected_ms / 1000.0);
+            EXPECT_NE(split.output.find(name.substr(1) + ": "), std::string::npos);
+            const size_t at = split.output.find(name.substr(1) + ": ");
+            const std::string summary = split.output.substr(at, split.output.find('\n', at) - at);
+            EXPECT_NE(summary.find(line), std::string::npos) << summary;
+        }
+        if (!sync) {
+            // The sound is taken from channel 1's first key frame on (at 800 ms; the audio
+            // object of that moment comes before it), so from the object at 1000 ms.
+            EXPECT_NE(split.output.find("Audio1.wav: "), std::string::npos);
+            const size_t at = split.output.find("Audio1.wav: ");
+            const std::string summary = split.output.substr(at, split.output.find('\n', at) - at);
+            EXPECT_NE(summary.find("starts at 0.850 s"), std::string::npos) << summary;
         }
     }
 }

@@ -42,6 +42,8 @@ TEST(Cli, RefusesBadInputWithAMessage) {
         {"--output " + out_file + " --stream-objects two", "bad value for --stream-objects"},
         {"--output " + out_file + " --seconds 0", "--seconds must be above 0"},
         {"--output " + out_file + " --gop", "--gop needs a value"},
+        {"--output " + out_file + " --start-frames 0,12,x", "bad value for --start-frames"},
+        {"--output " + out_file + " --start-frames 0,1,2,3,4", "--start-frames takes up to 4"},
         {"--output " + out_file + " --colour red", "unknown option --colour"},
         {"--output /nonexistent-folder/rec.qvr --seconds 1", "cannot create /nonexistent-folder"},
     };

@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "dialog_fixture.h"
 
 #include "ui/qt_gdi.h"
@@ -135,7 +136,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
 
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; },
+                                       test_support::kDeadlineMs));
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
     EXPECT_EQ(Commands(dialog, 1037, CBN_DROPDOWN), 1u);
     // The combo box hears of its list before it opens, with the list's window.
@@ -167,7 +169,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
     // Choosing an item in the list closes it and reports the new selection.
     box->view()->setCurrentIndex(box->model()->index(2, 0));
     QTest::keyClick(box->view(), Qt::Key_Return);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !IsWindowVisible(list); }, 2000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return !IsWindowVisible(list); }, test_support::kDeadlineMs));
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(Commands(dialog, 1037, CBN_SELCHANGE), 1u);
     EXPECT_EQ(Commands(dialog, 1037, CBN_CLOSEUP), 1u);
@@ -176,7 +179,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
 
     // Closed by the toolkit (a click elsewhere), the list only hides.
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; },
+                                       test_support::kDeadlineMs));
     W(list)->close();
     EXPECT_TRUE(IsWindow(list));
     EXPECT_FALSE(IsWindowVisible(list));

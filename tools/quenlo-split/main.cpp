@@ -112,21 +112,29 @@ int main(int argc, char** argv) {
     }
     std::printf("mode: %s\n",
                 report.sync ? "audio/video synchronisation (sync)" : "separate audio (no sync)");
+    if (report.shift_ms > 0) {
+        std::printf("times: every output %.3f s earlier than recorded\n", report.shift_ms / 1000.0);
+    }
     for (const QvrOutputReport& out : report.outputs) {
         if (out.path == nullptr) {
             continue;
         }
+        // Where each output begins on the time line all outputs share.
+        char start[48] = "";
+        if (out.started) {
+            std::snprintf(start, sizeof start, ", starts at %.3f s", out.start_seconds);
+        }
         if (out.slot == 0) {
             std::printf("%s: %" PRIu64 " bytes, %" PRIu64 " audio objects, %" PRIu64
-                        " ADPCM blocks, %.3f s\n",
-                        out.path, out.bytes, out.packets, out.frames, out.seconds);
+                        " ADPCM blocks, %.3f s%s\n",
+                        out.path, out.bytes, out.packets, out.frames, out.seconds, start);
         } else if (!out.finished) {
             std::printf("%s: %" PRIu64 " bytes, no packets (the channel is not in the recording)\n",
                         out.path, out.bytes);
         } else {
             std::printf(
-                "%s: %" PRIu64 " bytes, %" PRIu64 " packets, %" PRIu64 " frames, %.3f s%s%s\n",
-                out.path, out.bytes, out.packets, out.frames, out.seconds,
+                "%s: %" PRIu64 " bytes, %" PRIu64 " packets, %" PRIu64 " frames, %.3f s%s%s%s\n",
+                out.path, out.bytes, out.packets, out.frames, out.seconds, start,
                 out.audio_objects > 0 ? ", with audio" : "", out.has_index ? ", indexed" : "");
         }
     }

@@ -84,6 +84,12 @@ void set_gov_time(std::vector<uint8_t>& frame, int64_t seconds) {
     frame[6] = static_cast<uint8_t>(bits);
 }
 
+// The channel's own options: its first key frame stands in mid_gop.
+static Options with_first_key(Options options, int channel) {
+    options.mid_gop = first_key_frame(options, channel);
+    return options;
+}
+
 class VideoChannel::Encoder {
 public:
     Encoder(const Options& o) {
@@ -133,7 +139,8 @@ public:
 };
 
 VideoChannel::VideoChannel(const Options& options, int channel, int64_t cycle_frames)
-    : options_(options), cycle_frames_(cycle_frames), encoder_(std::make_unique<Encoder>(options)),
+    : options_(with_first_key(options, channel)), cycle_frames_(cycle_frames),
+      encoder_(std::make_unique<Encoder>(options)),
       painter_(std::make_unique<PicturePainter>(options.width, options.height, channel,
                                                 static_cast<uint32_t>(options.seed))) {
     AVCodecContext* ctx = encoder_->ctx.get();

@@ -2,6 +2,7 @@
 
 #include "picture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +64,9 @@ Options:
                             where a reader is collecting that object
   --mid-gop N               every channel starts N P-frames into a GOP; its first
                             key frame is its frame N
+  --start-frames A,B,C,D    channel 1 starts N P-frames into a GOP with its first
+                            key frame at its frame A, channel 2 at B ... (in place
+                            of --mid-gop; channels not listed use --mid-gop)
   --seed N                  varies the File ID and the picture texture (default 1)
   --bitrate BPS             video bits per second of each channel, followed
                             approximately; the picture allows about 5 Mbit/s
@@ -88,6 +92,11 @@ blocks at the top (bits, then their complement).
 )";
 }
 
+int first_key_frame(const Options& o, int channel) {
+    const size_t at = static_cast<size_t>(channel - 1);
+    return at < o.start_frames.size() ? o.start_frames[at] : o.mid_gop;
+}
+
 bool validate(const Options& o, std::string& error) {
     if (o.output.empty())
         error = "--output FILE is required";
@@ -109,6 +118,9 @@ bool validate(const Options& o, std::string& error) {
         error = "--audio-definition must be 0-15";
     else if (o.mid_gop < 0 || o.mid_gop > 599)
         error = "--mid-gop must be 0-599";
+    else if (o.start_frames.size() > 4 || std::any_of(o.start_frames.begin(), o.start_frames.end(),
+                                                      [](int f) { return f < 0 || f > 599; }))
+        error = "--start-frames takes up to 4 frame numbers, each 0-599";
     else if (o.bitrate < 16000 || o.bitrate > 200000000)
         error = "--bitrate must be 16000-200000000";
     else if (o.reuse_after && *o.reuse_after < 0)
@@ -154,6 +166,7 @@ bool parse_command_line(const std::vector<std::string>& args, Options& o, std::s
                                                  "--audio-definition",
                                                  "--stream-objects",
                                                  "--mid-gop",
+                                                 "--start-frames",
                                                  "--seed",
                                                  "--bitrate",
                                                  "--elementary",
@@ -183,6 +196,18 @@ bool parse_command_line(const std::vector<std::string>& args, Options& o, std::s
                 o.stream_objects = StreamObjects::PerChannel;
             else
                 ok = false;
+        } else if (a == "--start-frames") {
+            o.start_frames.clear();
+            size_t from = 0;
+            while (ok) {
+                const size_t comma = v.find(',', from);
+                const std::string item = v.substr(from, comma - from);
+                ok = parse_int(item, 0, 599, n);
+                o.start_frames.push_back(static_cast<int>(n));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
         } else if (a == "--seconds")
             ok = parse_seconds(v, o.seconds);
         else if (a == "--reuse-after") {

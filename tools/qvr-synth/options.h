@@ -27,6 +27,9 @@ struct Options {
     bool vol_in_stream = false;
     bool zeroed_continuation = false;
     int mid_gop = 0;
+    // Per channel (1 first): the frame of its first key frame, in place of mid_gop; the
+    // frames before it are P-frames of a GOP the recording does not hold.
+    std::vector<int> start_frames;
     uint64_t seed = 1;
     int64_t bitrate = 512000; // video bits per second, each channel
     std::string elementary_dir;
@@ -34,6 +37,9 @@ struct Options {
     // Unset: 10 for recordings longer than 60 seconds, else never.
     std::optional<double> reuse_after;
 };
+
+// The frame of channel `channel`'s (1..4) first key frame.
+int first_key_frame(const Options& options, int channel);
 
 // Parses the arguments after the program name. On an error returns false and sets
 // `error`; `--help` returns false with `help` set and no error.

@@ -574,7 +574,10 @@ int64_t cycle_frames_for(const Options& o, double reuse_after, int64_t total_fra
     const int64_t unit = std::lcm<int64_t>(o.gop, o.fps);
     const auto wanted = static_cast<int64_t>(std::ceil(reuse_after * o.fps));
     const int64_t cycle = std::max<int64_t>(1, (wanted + unit - 1) / unit) * unit;
-    return o.mid_gop + cycle < total_frames ? cycle : 0;
+    int latest_start = 0;
+    for (int c = 1; c <= o.channels; ++c)
+        latest_start = std::max(latest_start, first_key_frame(o, c));
+    return latest_start + cycle < total_frames ? cycle : 0;
 }
 
 void write_all(const Options& o, RecordingSummary& summary) {
@@ -608,7 +611,7 @@ void write_all(const Options& o, RecordingSummary& summary) {
             elementary.push_back(std::make_unique<Output>(o.elementary_dir + "/channel" +
                                                           std::to_string(c) + ".m4v"));
             // With the VOL in the stream the first frame already carries it.
-            if (!(o.vol_in_stream && o.mid_gop == 0))
+            if (!(o.vol_in_stream && first_key_frame(o, c) == 0))
                 elementary.back()->write(vol.data(), vol.size());
         }
         if (o.audio)
@@ -672,7 +675,7 @@ void write_all(const Options& o, RecordingSummary& summary) {
             const EncodedFrame& f = channels[pick - 1]->frame(i);
             m.stream = static_cast<uint8_t>(pick + 1);
             m.key = f.key;
-            if (o.vol_in_stream && i == o.mid_gop)
+            if (o.vol_in_stream && i == first_key_frame(o, pick))
                 object.insert(object.end(), vol.begin(), vol.end());
             object.insert(object.end(), f.data.begin(), f.data.end());
             if (!elementary.empty())
