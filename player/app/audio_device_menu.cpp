@@ -31,6 +31,7 @@ void CPelvorMediaPlayerDlg::OnAudioDevice(int index) {
     m_selectedAudioDevice = index;
     m_audioDeviceChosen = true;
     ChooseAudioDevice(audio, m_slotGraphs.data(), m_audioDevices[index], GetSafeHwnd());
+    ApplyVolume(); // the new renderer starts at full volume
     // Every graph is paused now: the transport shows it so, and Play resumes them all.
     m_playingSlots = 0;
 }
