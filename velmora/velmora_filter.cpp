@@ -1,58 +1,66 @@
 #include "velmora/velmora_filter.h"
 
 #include "media/media_guids.h"
+#include "media/video_format.h"
+#include "velmora/rotate_image.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace {
+
+// Input types taken, in the order tried; a null entry matches any GUID.
+struct AcceptedType {
+    const GUID* major;
+    const GUID* subtype;
+    const GUID* format;
+};
+constexpr AcceptedType kAcceptedInput[] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24, &FORMAT_VideoInfo},
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32, &FORMAT_VideoInfo},
+};
+
+bool Matches(const GUID* wanted, const GUID& offered) {
+    return !wanted || *wanted == offered;
+}
 
 // The largest frame taken: its buffer size, with any row pad, must fit a LONG.
 bool FrameFitsBuffer(LONG width, LONG height) {
     return (int64_t{width} + 32) * (int64_t{height} + 32) * 4 <= std::numeric_limits<LONG>::max();
 }
 
-// The VIDEOINFOHEADER of a FORMAT_VideoInfo type, or null when the block is too short.
-const VIDEOINFOHEADER* VideoInfo(const CMediaType* type) {
-    if (!(type->formattype == FORMAT_VideoInfo))
-        return nullptr;
-    return type->FormatAs<VIDEOINFOHEADER>();
+int32_t BytesPerPixel(const VideoFormat& input) {
+    return input.subtype == MEDIASUBTYPE_RGB24 ? 3 : 4;
 }
 
-struct FrameSize {
-    int32_t width;
-    int32_t height;
-};
+// Bytes past each packed output row that the buffer size and the sample length count.
+int64_t RowPad(const VideoFormat& input, int32_t outWidth) {
+    const int64_t rowBytes = int64_t{outWidth} * (input.bitCount / 8);
+    if (BytesPerPixel(input) == 3)
+        return (rowBytes + 3) / 4 * 4 - int64_t{3} * outWidth;
+    return 32 - rowBytes % 32;
+}
 
-FrameSize OutputSizeFor(int32_t mode, int32_t inWidth, int32_t inHeight) {
-    return RotationSwapsDimensions(mode) ? FrameSize{inHeight, inWidth}
-                                         : FrameSize{inWidth, inHeight};
+int64_t SampleBytes(const VideoFormat& input, const VideoFormat& output) {
+    return (RowPad(input, output.width) + output.width) * output.height * BytesPerPixel(input);
 }
 
 } // namespace
 
+Velmora::FrameSize Velmora::OutputSizeFor(int32_t mode, const VideoFormat& input) {
+    return RotationSwapsDimensions(mode) ? FrameSize{input.height, input.width}
+                                         : FrameSize{input.width, input.height};
+}
+
 Velmora::Velmora(IUnknown* outer, REFCLSID clsid)
-    : CTransformFilter(L"Tarvik Rotate Filter", outer, clsid) {
-    AddAcceptedType(&MEDIASUBTYPE_RGB24);
-    AddAcceptedType(&MEDIASUBTYPE_RGB32);
-}
-
-Velmora::~Velmora() = default;
-
-void Velmora::AddAcceptedType(const GUID* subtype) {
-    m_majorTypes.push_back(&MEDIATYPE_Video);
-    m_subTypes.push_back(subtype);
-    m_formatTypes.push_back(&FORMAT_VideoInfo);
-}
+    : CVideoTransformFilter(L"Tarvik Rotate Filter", outer, clsid) {}
 
 HRESULT Velmora::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
     if (riid == IID_IRotation)
         return GetInterface(static_cast<IRotation*>(this), ppv);
-    return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+    return CVideoTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 bool Velmora::OutputConnected() const {
@@ -79,90 +87,41 @@ HRESULT Velmora::GetRotation(int32_t* mode) {
 
 HRESULT Velmora::CheckInputType(const CMediaType* in) {
     bool listed = false;
-    for (size_t i = 0; i < m_majorTypes.size() && !listed; ++i) {
-        listed = (!m_majorTypes[i] || *m_majorTypes[i] == in->majortype) &&
-                 (!m_subTypes[i] || *m_subTypes[i] == in->subtype) &&
-                 (!m_formatTypes[i] || *m_formatTypes[i] == in->formattype);
-    }
-    if (!listed)
-        return VFW_E_TYPE_NOT_ACCEPTED;
+    for (const AcceptedType& row : kAcceptedInput)
+        listed =
+            listed || (Matches(row.major, in->majortype) && Matches(row.subtype, in->subtype) &&
+                       Matches(row.format, in->formattype));
     // The frame is read as described: the format block must be whole and the frame
     // must have a size that can be buffered.
-    const VIDEOINFOHEADER* vih = VideoInfo(in);
-    if (!vih)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    const LONG width = vih->bmiHeader.biWidth;
-    const LONG height = vih->bmiHeader.biHeight;
-    if (width <= 0 || height == 0 || height == std::numeric_limits<LONG>::min() ||
-        !FrameFitsBuffer(width, std::abs(height)))
+    const auto format = listed ? ReadVideoFormat(*in) : std::nullopt;
+    if (!format || format->width <= 0 || format->height == 0 ||
+        !FrameFitsBuffer(format->width, format->height))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
 HRESULT Velmora::CheckTransform(const CMediaType* in, const CMediaType* out) {
     if (!(out->majortype == MEDIATYPE_Video) || !(out->subtype == in->subtype) ||
-        !(out->formattype == FORMAT_VideoInfo))
+        !(out->formattype == FORMAT_VideoInfo) || !(in->formattype == FORMAT_VideoInfo))
         return VFW_E_TYPE_NOT_ACCEPTED;
-    const VIDEOINFOHEADER* inInfo = VideoInfo(in);
-    const VIDEOINFOHEADER* outInfo = VideoInfo(out);
-    if (!inInfo || !outInfo)
+    const auto input = ReadVideoFormat(*in);
+    const auto output = ReadVideoFormat(*out);
+    if (!input || !output || output->topDown) // top-down output is refused
         return VFW_E_TYPE_NOT_ACCEPTED;
-    if (outInfo->bmiHeader.biHeight < 0) // top-down output is refused
-        return VFW_E_TYPE_NOT_ACCEPTED;
-
     // The output must have exactly the size this mode makes of this input; a value
     // outside the modes keeps the size last proposed.
-    const FrameSize expected = IsValidRotationMode(m_nRotation)
-                                   ? OutputSizeFor(m_nRotation, inInfo->bmiHeader.biWidth,
-                                                   std::abs(inInfo->bmiHeader.biHeight))
-                                   : FrameSize{m_nOutWidth, m_nOutHeight};
-    if (expected.width <= 0 || expected.height <= 0 ||
-        outInfo->bmiHeader.biWidth != expected.width ||
-        outInfo->bmiHeader.biHeight != expected.height)
+    const FrameSize expected =
+        IsValidRotationMode(m_nRotation) ? OutputSizeFor(m_nRotation, *input) : m_lastOutput;
+    if (expected.width <= 0 || expected.height <= 0 || output->width != expected.width ||
+        output->height != expected.height)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
-HRESULT Velmora::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
-    const VIDEOINFOHEADER* vih = VideoInfo(type);
-    if (!vih)
-        return S_OK;
-    if (direction == PINDIR_INPUT) {
-        m_vihIn = *vih;
-        m_nInWidth = vih->bmiHeader.biWidth;
-        m_nInHeight = std::abs(vih->bmiHeader.biHeight);
-        m_nBitCount = vih->bmiHeader.biBitCount;
-        m_pParams.reset();
-        if (type->subtype == MEDIASUBTYPE_RGB24) {
-            m_pParams.reset(new (std::nothrow) RotateParams{0, 0, 3, RotationNone});
-            m_nBytesPerPixel = 3;
-        } else if (type->subtype == MEDIASUBTYPE_RGB32) {
-            m_pParams.reset(new (std::nothrow) RotateParams{0, 0, 4, RotationNone});
-            m_nBytesPerPixel = 4;
-        }
-        return S_OK;
-    }
-
-    m_vihOut = *vih;
-    m_nOutWidth = vih->bmiHeader.biWidth;
-    m_nOutHeight = std::abs(vih->bmiHeader.biHeight);
-    // The pad follows the width actually agreed, whoever proposed the type.
-    m_nRowPad = RowPad();
-    m_outputFrameBytes = int64_t{m_nOutWidth} * m_nOutHeight * m_nBytesPerPixel;
+HRESULT Velmora::SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) {
+    if (direction == PINDIR_OUTPUT && format)
+        m_lastOutput = {format->width, format->height};
     return S_OK;
-}
-
-HRESULT Velmora::BreakConnect(PIN_DIRECTION direction) {
-    if (direction == PINDIR_OUTPUT)
-        m_outputFrameBytes = 0;
-    return S_OK;
-}
-
-int32_t Velmora::RowPad() const {
-    const int64_t rowBytes = int64_t{m_nOutWidth} * (m_nBitCount / 8);
-    if (m_nBytesPerPixel == 3)
-        return static_cast<int32_t>((rowBytes + 3) / 4 * 4 - int64_t{3} * m_nOutWidth);
-    return static_cast<int32_t>(32 - rowBytes % 32);
 }
 
 HRESULT Velmora::GetMediaType(int position, CMediaType* type) {
@@ -179,41 +138,31 @@ HRESULT Velmora::GetMediaType(int position, CMediaType* type) {
     if (FAILED(hr))
         return hr;
     auto* vih = type->FormatAs<VIDEOINFOHEADER>();
-    if (!vih)
+    const VideoFormat* input = InputFormat();
+    if (!vih || !input)
         return VFW_E_INVALIDMEDIATYPE;
 
-    if (IsValidRotationMode(m_nRotation)) {
-        const FrameSize size = OutputSizeFor(m_nRotation, m_nInWidth, m_nInHeight);
-        m_nOutWidth = size.width;
-        m_nOutHeight = size.height;
-    }
-    vih->bmiHeader.biWidth = m_nOutWidth;
-    vih->bmiHeader.biHeight = m_nOutHeight;
+    if (IsValidRotationMode(m_nRotation))
+        m_lastOutput = OutputSizeFor(m_nRotation, *input);
+    const auto [width, height] = m_lastOutput;
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
     vih->bmiHeader.biSizeImage =
-        static_cast<DWORD>(m_nOutWidth) * static_cast<DWORD>(m_nOutHeight) * m_nBytesPerPixel;
-    vih->rcSource = RECT{0, 0, m_nOutWidth, m_nOutHeight};
-    vih->rcTarget = RECT{0, 0, m_nOutWidth, m_nOutHeight};
+        static_cast<DWORD>(width) * static_cast<DWORD>(height) * BytesPerPixel(*input);
+    vih->rcSource = RECT{0, 0, width, height};
+    vih->rcTarget = RECT{0, 0, width, height};
     type->lSampleSize = vih->bmiHeader.biSizeImage;
-    m_nRowPad = RowPad();
     return S_OK;
 }
 
-HRESULT Velmora::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    if (!allocator || !request)
-        return E_POINTER;
-    const int64_t bytes = (int64_t{m_nRowPad} + m_nOutWidth) * m_nBytesPerPixel * m_nOutHeight;
+HRESULT Velmora::GetOutputBufferSize(OutputBufferSize* size) {
+    const VideoFormat* input = InputFormat();
+    const VideoFormat* output = OutputFormat();
+    const int64_t bytes = input && output ? SampleBytes(*input, *output) : 0;
     if (bytes <= 0 || bytes > std::numeric_limits<LONG>::max())
         return E_FAIL;
-    request->cbBuffer = static_cast<LONG>(bytes);
-    if (request->cbAlign == 0)
-        request->cbAlign = 1;
-    if (request->cBuffers == 0)
-        request->cBuffers = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+    size->bytes = static_cast<LONG>(bytes);
+    return S_OK;
 }
 
 HRESULT Velmora::Transform(IMediaSample* in, IMediaSample* out) {
@@ -226,43 +175,31 @@ HRESULT Velmora::Transform(IMediaSample* in, IMediaSample* out) {
     if (FAILED(hr))
         return hr;
     LONG length = 0;
-    hr = RotateFrame(source, in->GetActualDataLength(), destination, out->GetSize(), &length);
-    if (FAILED(hr))
-        return hr;
+    if (const VideoFormat* input = InputFormat()) {
+        const VideoFormat* output = OutputFormat();
+        if (!output)
+            return E_UNEXPECTED;
+        const int32_t bpp = BytesPerPixel(*input);
+        const int64_t inputBytes = int64_t{input->width} * input->height * bpp;
+        const int64_t frameBytes = int64_t{output->width} * output->height * bpp;
+        const int64_t sampleBytes = SampleBytes(*input, *output);
+        // Nothing is written unless the whole frame can be.
+        if (in->GetActualDataLength() < inputBytes)
+            return VFW_E_BUFFER_UNDERFLOW;
+        if (out->GetSize() < frameBytes || out->GetSize() < sampleBytes)
+            return VFW_E_BUFFER_OVERFLOW;
+        // The sample holds the rows packed, as RotateImage writes them (any pad is slack
+        // at the end), so the frame is turned straight into it.
+        const RotateParams params{input->width, input->height, bpp, m_nRotation};
+        const bool rotated = IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
+                             RotateImage(source, params, destination);
+        if (!rotated) // a value outside the modes shows black rather than stale memory
+            std::memset(destination, 0, static_cast<size_t>(frameBytes));
+        length = static_cast<LONG>(sampleBytes);
+    }
     hr = out->SetActualDataLength(length);
     if (FAILED(hr))
         return hr;
     out->SetSyncPoint(TRUE);
-    return S_OK;
-}
-
-HRESULT Velmora::RotateFrame(const BYTE* source, LONG sourceLength, BYTE* destination,
-                             LONG destinationSize, LONG* length) {
-    *length = 0;
-    if (!m_pParams)
-        return S_OK;
-    const int64_t frameBytes = int64_t{m_nOutWidth} * m_nOutHeight * m_nBytesPerPixel;
-    const int64_t sampleBytes =
-        (int64_t{m_nRowPad} + m_nOutWidth) * m_nOutHeight * m_nBytesPerPixel;
-    const int64_t inputBytes = int64_t{m_nInWidth} * m_nInHeight * m_nBytesPerPixel;
-    // Nothing is written unless the whole frame can be: the output type of this
-    // connection, the input frame and the output buffer must all be there in full.
-    if (m_outputFrameBytes != frameBytes)
-        return E_UNEXPECTED;
-    if (sourceLength < inputBytes)
-        return VFW_E_BUFFER_UNDERFLOW;
-    if (destinationSize < frameBytes || destinationSize < sampleBytes)
-        return VFW_E_BUFFER_OVERFLOW;
-
-    m_pParams->width = m_nInWidth;
-    m_pParams->height = m_nInHeight;
-    m_pParams->mode = m_nRotation;
-    // The sample holds the rows packed, as RotateImage writes them (any pad is slack at
-    // the end), so the frame is turned straight into it.
-    const bool rotated = IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
-                         RotateImage(source, *m_pParams, destination);
-    if (!rotated) // a value outside the modes shows black rather than stale memory
-        std::memset(destination, 0, static_cast<size_t>(frameBytes));
-    *length = static_cast<LONG>(sampleBytes);
     return S_OK;
 }

@@ -16,7 +16,7 @@ using codecpack::LayoutOf;
 using codecpack::Mpeg4Stream;
 
 Mpeg4Decoder::Mpeg4Decoder(IUnknown* outer, HRESULT* phr)
-    : CTransformFilter(kMpeg4DecoderName, outer, CLSID_QuenloMpeg4Decoder) {
+    : CVideoTransformFilter(kMpeg4DecoderName, outer, CLSID_QuenloMpeg4Decoder) {
     if (phr)
         *phr = S_OK;
 }
@@ -71,31 +71,20 @@ HRESULT Mpeg4Decoder::GetMediaType(int position, CMediaType* type) {
     return type->Format() ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT Mpeg4Decoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    if (!allocator || !request)
-        return E_POINTER;
+HRESULT Mpeg4Decoder::GetOutputBufferSize(OutputBufferSize* size) {
     if (!m_input || !m_outputFormat)
         return E_UNEXPECTED;
-    const size_t bytes = LayoutOf(*m_outputFormat, m_input->width, m_input->height).bytes;
-    if (request->cBuffers < 1)
-        request->cBuffers = 1;
-    if (request->cbBuffer < static_cast<LONG>(bytes))
-        request->cbBuffer = static_cast<LONG>(bytes);
-    if (request->cbAlign < 1)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < static_cast<LONG>(bytes) || actual.cBuffers < 1 ? E_FAIL : S_OK;
+    size->bytes =
+        static_cast<LONG>(LayoutOf(*m_outputFormat, m_input->width, m_input->height).bytes);
+    return S_OK;
 }
 
-HRESULT Mpeg4Decoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
+HRESULT Mpeg4Decoder::SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) {
     if (direction == PINDIR_OUTPUT) {
-        m_outputFormat = codecpack::OutputFormatOf(type->subtype);
+        m_outputFormat = format ? codecpack::OutputFormatOf(format->subtype) : std::nullopt;
         return m_outputFormat ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    auto input = codecpack::ReadMpeg4Input(*type);
+    auto input = format ? codecpack::Mpeg4InputOf(*format) : std::nullopt;
     if (!input)
         return VFW_E_TYPE_NOT_ACCEPTED;
     std::string error;
@@ -116,7 +105,7 @@ HRESULT Mpeg4Decoder::BreakConnect(PIN_DIRECTION direction) {
         m_stream.reset();
         m_input.reset();
     }
-    return S_OK;
+    return CVideoTransformFilter::BreakConnect(direction);
 }
 
 HRESULT Mpeg4Decoder::StartStreaming() {

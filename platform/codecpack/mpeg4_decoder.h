@@ -14,13 +14,13 @@
 #include "codecpack/frame_converter.h"
 #include "codecpack/mpeg4_formats.h"
 #include "codecpack/mpeg4_stream.h"
-#include "media/transform_filter.h"
+#include "media/video_transform_filter.h"
 
 #include <deque>
 #include <memory>
 #include <optional>
 
-class Mpeg4Decoder : public CTransformFilter {
+class Mpeg4Decoder : public CVideoTransformFilter {
 public:
     Mpeg4Decoder(IUnknown* outer, HRESULT* phr);
     ~Mpeg4Decoder() override;
@@ -31,8 +31,7 @@ public:
     HRESULT CheckInputType(const CMediaType* in) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT GetOutputBufferSize(OutputBufferSize* size) override;
     HRESULT BreakConnect(PIN_DIRECTION direction) override;
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
@@ -54,6 +53,8 @@ private:
         bool discontinuity = false;
     };
 
+    // The input opens the decoder; the output fixes the frame layout.
+    HRESULT SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) override;
     // Forgets everything decoded; the next frame delivered is a key frame.
     void ResetDecoding();
     // Delivers (or drops) every picture the decoder has ready.

@@ -11,72 +11,27 @@ bool IsMpeg4Subtype(const GUID& subtype) {
     return false;
 }
 
-// The header block of each format and where in it the codec's own bytes are.
-struct VideoBlock {
-    const BITMAPINFOHEADER* bitmap = nullptr;
-    REFERENCE_TIME frameTime = 0;
-    const uint8_t* extra = nullptr;
-    size_t extraBytes = 0;
-};
-
-std::optional<VideoBlock> ReadVideoBlock(const CMediaType& type) {
-    const uint8_t* block = type.Format();
-    const size_t length = type.FormatLength();
-    VideoBlock out;
-    if (type.formattype == FORMAT_VideoInfo) {
-        const auto* vih = type.FormatAs<VIDEOINFOHEADER>();
-        if (!vih)
-            return std::nullopt;
-        out.bitmap = &vih->bmiHeader;
-        out.frameTime = vih->AvgTimePerFrame;
-        out.extra = block + sizeof(VIDEOINFOHEADER);
-        out.extraBytes = length - sizeof(VIDEOINFOHEADER);
-    } else if (type.formattype == FORMAT_VideoInfo2) {
-        const auto* vih = type.FormatAs<VIDEOINFOHEADER2>();
-        if (!vih)
-            return std::nullopt;
-        out.bitmap = &vih->bmiHeader;
-        out.frameTime = vih->AvgTimePerFrame;
-        out.extra = block + sizeof(VIDEOINFOHEADER2);
-        out.extraBytes = length - sizeof(VIDEOINFOHEADER2);
-    } else if (type.formattype == FORMAT_MPEG2Video) {
-        constexpr size_t kHeaderOffset = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
-        if (!block || length < kHeaderOffset)
-            return std::nullopt;
-        const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(block);
-        if (info->cbSequenceHeader > length - kHeaderOffset)
-            return std::nullopt;
-        out.bitmap = &info->hdr.bmiHeader;
-        out.frameTime = info->hdr.AvgTimePerFrame;
-        out.extra = block + kHeaderOffset;
-        out.extraBytes = info->cbSequenceHeader;
-    } else {
-        return std::nullopt;
-    }
-    return out;
-}
-
 } // namespace
 
-std::optional<Mpeg4Input> ReadMpeg4Input(const CMediaType& type) {
-    if (!(type.majortype == MEDIATYPE_Video) || !IsMpeg4Subtype(type.subtype))
-        return std::nullopt;
-    const auto block = ReadVideoBlock(type);
-    if (!block)
-        return std::nullopt;
-    const LONG width = block->bitmap->biWidth;
+std::optional<Mpeg4Input> Mpeg4InputOf(const VideoFormat& format) {
     // Compressed frames have no row order; either sign of the height names the same size.
-    const int64_t height = block->bitmap->biHeight < 0 ? -int64_t{block->bitmap->biHeight}
-                                                       : int64_t{block->bitmap->biHeight};
-    if (width <= 0 || width > kMaxFrameSide || height <= 0 || height > kMaxFrameSide)
+    if (!IsMpeg4Subtype(format.subtype) || format.width <= 0 || format.width > kMaxFrameSide ||
+        format.height <= 0 || format.height > kMaxFrameSide)
         return std::nullopt;
     Mpeg4Input input;
-    input.fourcc = type.subtype.Data1;
-    input.width = width;
-    input.height = static_cast<LONG>(height);
-    input.frameTime = block->frameTime > 0 ? block->frameTime : 0;
-    input.extradata.assign(block->extra, block->extra + block->extraBytes);
+    input.fourcc = format.subtype.Data1;
+    input.width = format.width;
+    input.height = format.height;
+    input.frameTime = format.frameTime > 0 ? format.frameTime : 0;
+    input.extradata = format.codecData;
     return input;
+}
+
+std::optional<Mpeg4Input> ReadMpeg4Input(const CMediaType& type) {
+    if (!(type.majortype == MEDIATYPE_Video))
+        return std::nullopt;
+    const auto format = ReadVideoFormat(type);
+    return format ? Mpeg4InputOf(*format) : std::nullopt;
 }
 
 std::optional<OutputFormat> OutputFormatOf(const GUID& subtype) {

@@ -5,6 +5,7 @@
 #include "media/media_guids.h"
 #include "media/media_type.h"
 #include "media/video_format.h"
+#include "media/video_transform_filter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,40 +29,6 @@ inline constexpr GUID kMpeg4Subtypes[] = {
 };
 inline constexpr size_t kMpeg4SubtypeCount = sizeof(kMpeg4Subtypes) / sizeof(kMpeg4Subtypes[0]);
 
-// {E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}
-inline constexpr GUID FORMAT_MPEG2Video{
-    0xE06D80E3, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
-
-// The format block of FORMAT_VideoInfo2: 112 bytes, the bitmap header at offset 72.
-struct VIDEOINFOHEADER2 {
-    RECT rcSource;
-    RECT rcTarget;
-    DWORD dwBitRate;
-    DWORD dwBitErrorRate;
-    REFERENCE_TIME AvgTimePerFrame;
-    DWORD dwInterlaceFlags;
-    DWORD dwCopyProtectFlags;
-    DWORD dwPictAspectRatioX;
-    DWORD dwPictAspectRatioY;
-    DWORD dwControlFlags;
-    DWORD dwReserved2;
-    BITMAPINFOHEADER bmiHeader;
-};
-static_assert(sizeof(VIDEOINFOHEADER2) == 112);
-
-// The format block of FORMAT_MPEG2Video: a VIDEOINFOHEADER2, then the sequence header
-// (for MPEG-4: the VOL) of cbSequenceHeader bytes at offset 132.
-struct MPEG2VIDEOINFO {
-    VIDEOINFOHEADER2 hdr;
-    DWORD dwStartTimeCode;
-    DWORD cbSequenceHeader;
-    DWORD dwProfile;
-    DWORD dwLevel;
-    DWORD dwFlags;
-    DWORD dwSequenceHeader[1];
-};
-static_assert(offsetof(MPEG2VIDEOINFO, dwSequenceHeader) == 132);
-
 namespace codecpack {
 
 // Frames larger than this are refused (the VOL codes sizes in 13 bits).
@@ -79,6 +46,8 @@ struct Mpeg4Input {
 // The input type read, or nothing when it is not MPEG-4 Part 2 video in a whole
 // VideoInfo, VideoInfo2 or MPEG2Video block with a usable frame size.
 std::optional<Mpeg4Input> ReadMpeg4Input(const CMediaType& type);
+// The same from a format already read.
+std::optional<Mpeg4Input> Mpeg4InputOf(const VideoFormat& format);
 
 enum class OutputFormat { Rgb32, Rgb24, Yv12 };
 

@@ -111,7 +111,7 @@ HRESULT CAdpcmDecoder::GetMediaType(int position, CMediaType* type) {
     return type->SetFormat(reinterpret_cast<const BYTE*>(&pcm), sizeof pcm) ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CAdpcmDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+HRESULT CAdpcmDecoder::GetOutputBufferSize(OutputBufferSize* size) {
     const WAVEFORMATEX* source = WaveFormat(&m_pInput->CurrentMediaType());
     if (!source)
         return E_UNEXPECTED;
@@ -121,15 +121,10 @@ HRESULT CAdpcmDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
         upstream->GetProperties(&input);
     const int64_t blocks = std::max<int64_t>(1, input.cbBuffer / source->nBlockAlign);
     const int64_t bytes = blocks * SamplesPerBlock(*source) * 2 * source->nChannels;
-    ALLOCATOR_PROPERTIES wanted = *request;
-    wanted.cBuffers = std::max(wanted.cBuffers, kOutputBuffers);
-    wanted.cbBuffer = std::max<LONG>(
-        {wanted.cbBuffer, kMinOutputBuffer, LONG(std::min<int64_t>(bytes, 16 << 20))});
-    ALLOCATOR_PROPERTIES actual{};
-    const HRESULT hr = allocator->SetProperties(&wanted, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= 2 * source->nChannels ? S_OK : E_FAIL;
+    size->bytes = std::max(kMinOutputBuffer, LONG(std::min<int64_t>(bytes, 16 << 20)));
+    size->count = kOutputBuffers;
+    size->leastBytes = 2 * source->nChannels; // one sample frame
+    return S_OK;
 }
 
 HRESULT CAdpcmDecoder::StartStreaming() {

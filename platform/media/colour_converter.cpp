@@ -29,10 +29,16 @@ size_t Yv12Bytes(LONG width, LONG height) {
            2 * ChromaSide(width) * ChromaSide(height);
 }
 
+bool IsYv12Frame(const VideoFormat& format) {
+    return format.subtype == MEDIASUBTYPE_YV12 && format.compression == MEDIASUBTYPE_YV12.Data1 &&
+           format.width > 0 && format.width <= kMaxSide && format.height > 0 &&
+           format.height <= kMaxSide;
+}
+
 } // namespace
 
 CColourConverter::CColourConverter(IUnknown* outer, HRESULT* phr)
-    : CTransformFilter(L"Quenlo Colour Space Converter", outer, CLSID_QuenloColourConverter) {
+    : CVideoTransformFilter(L"Quenlo Colour Space Converter", outer, CLSID_QuenloColourConverter) {
     if (phr) {
         *phr = S_OK;
     }
@@ -51,49 +57,33 @@ CUnknown* CColourConverter::CreateInstance(IUnknown* outer, HRESULT* phr) {
     return filter;
 }
 
-std::optional<CColourConverter::Picture> CColourConverter::ReadInput(const CMediaType& type) {
-    if (type.majortype != MEDIATYPE_Video || type.subtype != MEDIASUBTYPE_YV12 ||
-        type.formattype != FORMAT_VideoInfo) {
-        return std::nullopt;
-    }
-    const auto* vih = type.FormatAs<VIDEOINFOHEADER>();
-    if (!vih) {
-        return std::nullopt;
-    }
-    const BITMAPINFOHEADER& bmi = vih->bmiHeader;
-    const LONG height = bmi.biHeight < 0 ? -bmi.biHeight : bmi.biHeight;
-    if (bmi.biCompression != MEDIASUBTYPE_YV12.Data1 || bmi.biWidth <= 0 ||
-        bmi.biWidth > kMaxSide || height <= 0 || height > kMaxSide) {
-        return std::nullopt;
-    }
-    return Picture{bmi.biWidth, height, vih->AvgTimePerFrame};
-}
-
 HRESULT CColourConverter::CheckInputType(const CMediaType* in) {
     if (!in) {
         return E_POINTER;
     }
-    return ReadInput(*in) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    const auto format = ReadVideoFormat(*in);
+    return in->majortype == MEDIATYPE_Video && in->formattype == FORMAT_VideoInfo && format &&
+                   IsYv12Frame(*format)
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CColourConverter::CheckTransform(const CMediaType* in, const CMediaType* out) {
     if (!in || !out) {
         return E_POINTER;
     }
-    const auto input = ReadInput(*in);
-    if (!input || out->majortype != MEDIATYPE_Video || out->formattype != FORMAT_VideoInfo ||
+    if (CheckInputType(in) != S_OK || out->majortype != MEDIATYPE_Video ||
+        out->formattype != FORMAT_VideoInfo ||
         (out->subtype != MEDIASUBTYPE_RGB32 && out->subtype != MEDIASUBTYPE_RGB24)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    const auto* vih = out->FormatAs<VIDEOINFOHEADER>();
-    if (!vih) {
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    const BITMAPINFOHEADER& bmi = vih->bmiHeader;
+    const auto input = ReadVideoFormat(*in);
+    const auto output = ReadVideoFormat(*out);
     const WORD bits = out->subtype == MEDIASUBTYPE_RGB32 ? 32 : 24;
     // Bottom-up frames of the input's size only.
-    if (bmi.biWidth != input->width || bmi.biHeight != input->height || bmi.biBitCount != bits ||
-        bmi.biCompression != BI_RGB) {
+    if (!output || output->topDown || output->width != input->width ||
+        output->height != input->height || output->bitCount != bits ||
+        output->compression != BI_RGB) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;
@@ -106,7 +96,8 @@ HRESULT CColourConverter::GetMediaType(int position, CMediaType* type) {
     if (!type) {
         return E_POINTER;
     }
-    if (!m_input) {
+    const VideoFormat* input = InputFormat();
+    if (!input) {
         return E_UNEXPECTED;
     }
     if (position > 1) {
@@ -123,12 +114,12 @@ HRESULT CColourConverter::GetMediaType(int position, CMediaType* type) {
     if (!vih) {
         return E_OUTOFMEMORY;
     }
-    const LONG width = m_input->width;
-    const LONG height = m_input->height;
+    const LONG width = input->width;
+    const LONG height = input->height;
     const DWORD bytes = static_cast<DWORD>(DibRowBytes(width, bits)) * static_cast<DWORD>(height);
     vih->rcSource = RECT{0, 0, width, height};
     vih->rcTarget = RECT{0, 0, width, height};
-    vih->AvgTimePerFrame = m_input->frameTime;
+    vih->AvgTimePerFrame = input->frameTime;
     BITMAPINFOHEADER& bmi = vih->bmiHeader;
     bmi.biSize = sizeof(BITMAPINFOHEADER);
     bmi.biWidth = width;
@@ -141,55 +132,43 @@ HRESULT CColourConverter::GetMediaType(int position, CMediaType* type) {
     return type->Set(offered);
 }
 
+WORD CColourConverter::OutputBits() const {
+    const VideoFormat* output = OutputFormat();
+    return output && output->subtype == MEDIASUBTYPE_RGB24 ? 24 : 32;
+}
+
 size_t CColourConverter::OutputBytes() const {
-    if (!m_input) {
+    const VideoFormat* input = InputFormat();
+    if (!input) {
         return 0;
     }
-    return static_cast<size_t>(DibRowBytes(m_input->width, m_outputBits)) *
-           static_cast<size_t>(m_input->height);
+    return static_cast<size_t>(DibRowBytes(input->width, OutputBits())) *
+           static_cast<size_t>(input->height);
 }
 
-HRESULT CColourConverter::DecideBufferSize(IMemAllocator* allocator,
-                                           ALLOCATOR_PROPERTIES* request) {
-    if (!allocator || !request) {
-        return E_POINTER;
-    }
-    if (!m_input) {
+HRESULT CColourConverter::GetOutputBufferSize(OutputBufferSize* size) {
+    if (!InputFormat()) {
         return E_UNEXPECTED;
     }
-    const LONG bytes = static_cast<LONG>(OutputBytes());
-    if (request->cBuffers < 1) {
-        request->cBuffers = 1;
-    }
-    if (request->cbBuffer < bytes) {
-        request->cbBuffer = bytes;
-    }
-    if (request->cbAlign < 1) {
-        request->cbAlign = 1;
-    }
-    ALLOCATOR_PROPERTIES actual{};
-    const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return actual.cbBuffer < bytes || actual.cBuffers < 1 ? E_FAIL : S_OK;
+    size->bytes = static_cast<LONG>(OutputBytes());
+    return S_OK;
 }
 
-HRESULT CColourConverter::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
-    if (direction == PINDIR_INPUT) {
-        m_input = ReadInput(*type);
-        return m_input ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+HRESULT CColourConverter::SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) {
+    if (direction == PINDIR_INPUT && (!format || !IsYv12Frame(*format))) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    m_outputBits = type->subtype == MEDIASUBTYPE_RGB24 ? 24 : 32;
     return S_OK;
 }
 
 HRESULT CColourConverter::Transform(IMediaSample* in, IMediaSample* out) {
-    if (!m_input) {
+    const VideoFormat* input = InputFormat();
+    if (!input) {
         return E_UNEXPECTED;
     }
-    const LONG width = m_input->width;
-    const LONG height = m_input->height;
+    const LONG width = input->width;
+    const LONG height = input->height;
+    const WORD outputBits = OutputBits();
     BYTE* source = nullptr;
     BYTE* destination = nullptr;
     const size_t outputBytes = OutputBytes();
@@ -198,7 +177,7 @@ HRESULT CColourConverter::Transform(IMediaSample* in, IMediaSample* out) {
         out->GetSize() < static_cast<LONG>(outputBytes)) {
         return S_FALSE; // a frame that cannot be converted is skipped
     }
-    const AVPixelFormat target = m_outputBits == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    const AVPixelFormat target = outputBits == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     m_context = sws_getCachedContext(m_context, width, height, AV_PIX_FMT_YUV420P, width, height,
                                      target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_context) {
@@ -211,9 +190,9 @@ HRESULT CColourConverter::Transform(IMediaSample* in, IMediaSample* out) {
     const int strides[4] = {static_cast<int>(width), static_cast<int>(ChromaSide(width)),
                             static_cast<int>(ChromaSide(width)), 0};
 
-    const size_t pixelBytes = m_outputBits / 8;
+    const size_t pixelBytes = outputBits / 8;
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
-    const size_t stride = static_cast<size_t>(DibRowBytes(width, m_outputBits));
+    const size_t stride = static_cast<size_t>(DibRowBytes(width, outputBits));
     // libswscale's SIMD path writes whole blocks of pixels and, where a row has no room
     // for the last block, leaves those pixels unwritten: such widths go through rows with
     // room and are copied over.

@@ -5,9 +5,7 @@
 // not change with the road it takes.
 #pragma once
 
-#include "media/transform_filter.h"
-
-#include <optional>
+#include "media/video_transform_filter.h"
 
 struct SwsContext;
 
@@ -15,7 +13,7 @@ struct SwsContext;
 inline constexpr CLSID CLSID_QuenloColourConverter{
     0x3E1A5C07, 0x93D2, 0x4F0B, {0xA8, 0xC6, 0x5B, 0x27, 0xD4, 0x1E, 0x9F, 0x30}};
 
-class CColourConverter : public CTransformFilter {
+class CColourConverter : public CVideoTransformFilter {
 public:
     CColourConverter(IUnknown* outer, HRESULT* phr);
     ~CColourConverter() override;
@@ -25,21 +23,14 @@ public:
     HRESULT CheckInputType(const CMediaType* in) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT GetOutputBufferSize(OutputBufferSize* size) override;
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
 
 private:
-    struct Picture {
-        LONG width = 0;
-        LONG height = 0;
-        REFERENCE_TIME frameTime = 0;
-    };
-    static std::optional<Picture> ReadInput(const CMediaType& type);
+    HRESULT SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) override;
+    WORD OutputBits() const;
     size_t OutputBytes() const;
 
-    std::optional<Picture> m_input;
-    WORD m_outputBits = 32;
     SwsContext* m_context = nullptr;
     // Rows of a frame whose width libswscale's fast RGB path cannot end exactly.
     uint8_t* m_scratch = nullptr;

@@ -61,16 +61,15 @@ HRESULT CSampleGrabber::GetMediaType(int position, CMediaType* type) {
     return type->Set(m_pInput->CurrentMediaType());
 }
 
-HRESULT CSampleGrabber::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+HRESULT CSampleGrabber::GetOutputBufferSize(OutputBufferSize* size) {
     // Samples pass through as they come; this allocator only answers downstream's asks.
     ALLOCATOR_PROPERTIES upstream{};
     if (IMemAllocator* input = m_pInput->PeekAllocator())
         input->GetProperties(&upstream);
-    ALLOCATOR_PROPERTIES wanted = *request;
-    wanted.cBuffers = std::max<LONG>({wanted.cBuffers, upstream.cBuffers, 1});
-    wanted.cbBuffer = std::max<LONG>({wanted.cbBuffer, upstream.cbBuffer, 1});
-    ALLOCATOR_PROPERTIES actual{};
-    return allocator->SetProperties(&wanted, &actual);
+    size->bytes = std::max<LONG>(upstream.cbBuffer, 1);
+    size->count = std::max<LONG>(upstream.cBuffers, 1);
+    size->leastBytes = 1; // no buffer of it carries a sample
+    return S_OK;
 }
 
 HRESULT CSampleGrabber::StartStreaming() {

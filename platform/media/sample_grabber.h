@@ -29,7 +29,7 @@ public:
     HRESULT CheckInputType(const CMediaType* in) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT GetOutputBufferSize(OutputBufferSize* size) override;
     HRESULT StartStreaming() override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndFlush() override;

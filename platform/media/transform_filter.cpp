@@ -1,5 +1,6 @@
 #include "media/transform_filter.h"
 
+#include <algorithm>
 #include <new>
 
 CTransformInputPin::CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
@@ -242,6 +243,27 @@ HRESULT CTransformFilter::Pause() {
     m_bSampleSkipped = false;
     m_bQualityChanged = false;
     return hr;
+}
+
+HRESULT CTransformFilter::DecideBufferSize(IMemAllocator* allocator,
+                                           ALLOCATOR_PROPERTIES* request) {
+    if (!allocator || !request)
+        return E_POINTER;
+    OutputBufferSize size;
+    HRESULT hr = GetOutputBufferSize(&size);
+    if (FAILED(hr))
+        return hr;
+    if (size.bytes <= 0)
+        return E_FAIL;
+    request->cBuffers = std::max<LONG>({request->cBuffers, size.count, 1});
+    request->cbBuffer = std::max(request->cbBuffer, size.bytes);
+    request->cbAlign = std::max<LONG>(request->cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr))
+        return hr;
+    const LONG least = size.leastBytes > 0 ? size.leastBytes : size.bytes;
+    return actual.cbBuffer < least || actual.cBuffers < 1 ? E_FAIL : S_OK;
 }
 
 HRESULT CTransformFilter::Transform(IMediaSample* /*in*/, IMediaSample* /*out*/) {

@@ -1,6 +1,6 @@
 // A filter with one input and one output pin that makes one output sample from each input
 // sample. Derived filters supply the type rules (CheckInputType, CheckTransform,
-// GetMediaType), the output buffer size (DecideBufferSize) and Transform.
+// GetMediaType), what an output buffer must hold (GetOutputBufferSize) and Transform.
 //
 // The input pin's type check is CheckInputType and, while the output is connected, also
 // CheckTransform against the output's type. The output pin refuses every type and offers
@@ -16,6 +16,14 @@
 #include <atomic>
 
 class CTransformFilter;
+
+// What the output allocator must give, as a filter states it once its output type is set.
+// The allocator handshake itself is the base's: downstream's asks stand where they are larger.
+struct OutputBufferSize {
+    LONG bytes = 0;      // each buffer
+    LONG count = 1;      // buffers, at the least
+    LONG leastBytes = 0; // the smallest grant the filter still works with; 0: `bytes`
+};
 
 class CTransformInputPin : public CBaseInputPin {
 public:
@@ -78,8 +86,12 @@ public:
     virtual HRESULT Transform(IMediaSample* in, IMediaSample* out);
     virtual HRESULT CheckInputType(const CMediaType* in) = 0;
     virtual HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) = 0;
-    virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
     virtual HRESULT GetMediaType(int position, CMediaType* type) = 0;
+    virtual HRESULT GetOutputBufferSize(OutputBufferSize* size) = 0;
+
+    // Asks the allocator for GetOutputBufferSize's buffers, aligned at least to 1, and
+    // fails when it grants fewer bytes than the filter works with.
+    virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request);
 
     // Optional hooks; these all succeed doing nothing (AlterQuality: S_FALSE, not handled).
     virtual HRESULT StartStreaming() { return S_OK; }

@@ -4,6 +4,7 @@
 
 #include "com/hresult.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Both media/video_format.h and ui/window_types.h define RECT, each standing alone;
@@ -46,6 +47,36 @@ struct VIDEOINFOHEADER {
     BITMAPINFOHEADER bmiHeader;
 };
 static_assert(sizeof(VIDEOINFOHEADER) == 88);
+
+// The format block of FORMAT_VideoInfo2: 112 bytes, the bitmap header at offset 72.
+struct VIDEOINFOHEADER2 {
+    RECT rcSource;
+    RECT rcTarget;
+    DWORD dwBitRate;
+    DWORD dwBitErrorRate;
+    REFERENCE_TIME AvgTimePerFrame;
+    DWORD dwInterlaceFlags;
+    DWORD dwCopyProtectFlags;
+    DWORD dwPictAspectRatioX;
+    DWORD dwPictAspectRatioY;
+    DWORD dwControlFlags;
+    DWORD dwReserved2;
+    BITMAPINFOHEADER bmiHeader;
+};
+static_assert(sizeof(VIDEOINFOHEADER2) == 112);
+
+// The format block of FORMAT_MPEG2Video: a VIDEOINFOHEADER2, then the sequence header
+// (for MPEG-4: the VOL) of cbSequenceHeader bytes at offset 132.
+struct MPEG2VIDEOINFO {
+    VIDEOINFOHEADER2 hdr;
+    DWORD dwStartTimeCode;
+    DWORD cbSequenceHeader;
+    DWORD dwProfile;
+    DWORD dwLevel;
+    DWORD dwFlags;
+    DWORD dwSequenceHeader[1];
+};
+static_assert(offsetof(MPEG2VIDEOINFO, dwSequenceHeader) == 132);
 
 #pragma pack(push, 2)
 struct WAVEFORMATEX {

@@ -200,6 +200,10 @@ inline constexpr DWORD TBS_NOTICKS = 0x0010;
 inline constexpr DWORD TBS_ENABLESELRANGE = 0x0020;
 inline constexpr DWORD TBS_FIXEDLENGTH = 0x0040;
 inline constexpr DWORD TBS_NOTHUMB = 0x0080;
+// Ours: a left click beside the thumb moves it to the click and reports it as a drag
+// there (TB_THUMBTRACK, then TB_THUMBPOSITION and TB_ENDTRACK on release), as the
+// seek bar of a media player does; without it a click pages, as the classic one does.
+inline constexpr DWORD TBS_CLICKTOPOSITION = 0x4000;
 
 inline constexpr UINT TBM_GETPOS = WM_USER;
 inline constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;

@@ -5,10 +5,23 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSlider>
 
 namespace ui::detail {
 namespace {
+
+// The left button sets the position where it is pressed (TBS_CLICKTOPOSITION).
+class ClickToPositionStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 class Trackbar : public QSlider {
 public:
@@ -23,6 +36,11 @@ public:
                         : (style & TBS_AUTOTICKS) ? QSlider::TicksBelow
                                                   : QSlider::NoTicks);
         setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        if (style & TBS_CLICKTOPOSITION) {
+            auto* clickStyle = new ClickToPositionStyle;
+            clickStyle->setParent(this);
+            setStyle(clickStyle);
+        }
         connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
             switch (action) {
             case SliderSingleStepAdd:
@@ -54,6 +72,7 @@ public:
         // The position is settled once the action is done: report it then.
         connect(this, &QAbstractSlider::valueChanged, this, [this] { SendPending(); });
         connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+            m_pending = -1; // the release reports the position itself
             Scroll(TB_THUMBPOSITION, sliderPosition());
             Scroll(TB_ENDTRACK, 0);
             m_moved = false;

@@ -4,6 +4,7 @@
 #include "app/main_dialog.h"
 
 #include "app/dialog_geometry.h"
+#include "app/time_text.h"
 #include "app/work_folders.h"
 #include "engine/dxgraph.h"
 #include "media/wide_string.h"
@@ -14,20 +15,7 @@
 #include "ui/message_box.h"
 #include "ui/tooltip.h"
 
-#include <charconv>
 #include <sys/stat.h>
-
-namespace {
-
-// A float as the labels show it: six significant digits, shortest form.
-std::string SecondsText(float value) {
-    char text[32];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, result.ptr);
-}
-
-} // namespace
 
 CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
     : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
@@ -82,10 +70,14 @@ void CPelvorMediaPlayerDlg::UpdateData(BOOL saveAndValidate) {
         return; // nothing is read back from the labels
     }
     const HWND self = GetSafeHwnd();
-    SetDlgItemText(self, IDC_POSITION, SecondsText(m_positionSeconds).c_str());
-    SetDlgItemText(self, IDC_DURATION, SecondsText(m_totalSeconds).c_str());
+    SetDlgItemText(self, IDC_POSITION, PlayerTimeText(m_positionSeconds).c_str());
+    SetDlgItemText(self, IDC_DURATION, PlayerTimeText(m_totalSeconds).c_str());
     SetDlgItemInt(self, IDC_ENTRY_COUNT, static_cast<UINT>(m_entryCount), TRUE);
-    SetDlgItemInt(self, IDC_ENTRY_NUMBER, static_cast<UINT>(m_entryNumber), TRUE);
+    // "1 / 5"; an empty list shows nothing, a list with nothing open "- / 5".
+    const std::string number = m_entryNumber > 0 ? std::to_string(m_entryNumber) : "-";
+    const std::string entries =
+        m_entryCount > 0 ? number + " / " + std::to_string(m_entryCount) : std::string();
+    SetDlgItemText(self, IDC_ENTRY_NUMBER, entries.c_str());
 }
 
 void CPelvorMediaPlayerDlg::SetCaption(const std::string& text) {
@@ -117,6 +109,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     RECT bar = ControlRect(self, IDC_SEEK_BAR);
     m_frameLeft = area.left;
     m_frameGap = bar.top - area.bottom;
+    MeasureLayout();
+    ShowWindow(GetDlgItem(self, IDC_ENTRY_COUNT), SW_HIDE);
 
     m_toolTip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0,
                                self, nullptr, nullptr, nullptr);
@@ -155,6 +149,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
     m_slotGraphs.fill(nullptr);
     SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    // Nothing is open yet: the bar has nothing to seek.
+    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
+    // Names wider than the box show whole in a tooltip, closed or open.
+    m_fileCombo.SubclassDlgItem(IDC_FILE_COMBO, self);
 
     const struct {
         int button;
@@ -203,6 +201,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
 
     EnableWindow(playList, FALSE);
     ShowWindow(GetDlgItem(self, IDC_VIDEO_AREA), SW_HIDE);
+    // The strip is laid out for the width from the first moment, not only once resized.
+    OnSize(SIZE_RESTORED, Width(m_lastClientRect), Height(m_lastClientRect));
     if (!m_pendingFiles.empty()) {
         PostMessage(self, WM_PLAYER_LOADPENDING, 0, 0);
     }
@@ -298,7 +298,14 @@ LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_GETMINMAXINFO: {
         Default(message, wParam, lParam);
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {356, 348};
+        // The least window that shows every control whole, frame included.
+        RECT whole{};
+        RECT client{};
+        GetWindowRect(GetSafeHwnd(), &whole);
+        GetClientRect(GetSafeHwnd(), &client);
+        const SIZE least = MinimumClientSize();
+        info->ptMinTrackSize = {least.cx + Width(whole) - Width(client),
+                                least.cy + Height(whole) - Height(client)};
         return 0;
     }
     case WM_QUERYDRAGICON:
@@ -383,13 +390,8 @@ void CPelvorMediaPlayerDlg::OnExit() {
     EndDialog(IDCANCEL);
 }
 
-// Enter and Esc end the dialog as the framework does, but never leave a work folder behind.
-void CPelvorMediaPlayerDlg::OnCancel() {
-    CloseAndClean();
-    ui::Dialog::OnCancel();
-}
+// Esc and Enter leave the window open: a player is closed by Exit or its close button,
+// and a stray key must not drop the list of recordings.
+void CPelvorMediaPlayerDlg::OnCancel() {}
 
-void CPelvorMediaPlayerDlg::OnOK() {
-    CloseAndClean();
-    ui::Dialog::OnOK();
-}
+void CPelvorMediaPlayerDlg::OnOK() {}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/recording_types.h"
+#include "app/strip_layout.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
 #include "engine/recording_clock.h"
@@ -75,6 +76,10 @@ public:
     int32_t m_entryNumber = 0;
     int32_t m_selectedAudioDevice = 0;
     int32_t m_exportCursor = 0;
+    // The entries Pre and Next open: beside the open entry, or beside the one that was
+    // refused; -1 or past the end when there is none.
+    int32_t m_previousEntry = -1;
+    int32_t m_nextEntry = -1;
     ExportRecord m_export;
     CSnapshotNamer m_snapshotNames;
     // A device was chosen from the menu: later recordings play their sound on it too.
@@ -106,7 +111,15 @@ public:
     // listing order: channel mask bits, stream total and playable count.
     void OpenWorkFolder(const std::wstring& folder, RecordingSet* set, int& largeTotal,
                         int& playable);
-    void OpenOtherEntry(int index);
+    // `stepping`: Pre or Next, whose buttons timer 2 enables again.
+    void OpenOtherEntry(int index, bool stepping = false);
+    // Pre and Next disabled at the ends of the list; where they have an entry to open,
+    // enabled when `enable` (else left as they are).
+    void UpdateStepButtons(bool enable);
+    // Entry s leaves the list: the entries Pre and Next open keep their places.
+    void ForgetEntryPlace(int s);
+    // Nothing is open: the caption, the combo box and the seek bar say so.
+    void ShowNothingOpen();
     void CloseAllSets();
     // Detaches every slot and the audio, then tears down and deletes the set's graphs.
     void TearDownSet(RecordingSet* set);
@@ -130,7 +143,8 @@ public:
     void MeasureComboItems();
     // Splits a multi-stream recording into a work folder (returned, and appended to
     // m_workFolders) or answers the path itself when it is to be played directly.
-    std::wstring PrepareRecording(const std::wstring& path);
+    // `failed` (when given) tells whether a container error was shown.
+    std::wstring PrepareRecording(const std::wstring& path, bool* failed = nullptr);
 
     // Transport and panes.
     // Seeks the graph to its start and stops it unless it reads stopped.
@@ -195,6 +209,10 @@ public:
     void OnRotate(bool right);
 
     // Layout.
+    // Measures the bottom strip as created, once, before the first resize.
+    void MeasureLayout();
+    // The least client size that shows every control whole.
+    SIZE MinimumClientSize() const;
     void OnSize(UINT type, int cx, int cy);
     void FitVideoWindows();
 
@@ -235,4 +253,5 @@ private:
     int CountCheckedChannels() const;
 
     bool m_running = false;
+    StripTemplate m_strip;
 };

@@ -52,14 +52,20 @@ std::string MakeWorkFolder(const std::string& parent) {
 
 } // namespace
 
-std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
+std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
     const HWND self = GetSafeHwnd();
+    if (failed) {
+        *failed = false;
+    }
     const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
     const std::string recording = media::WideToUtf8(path);
 
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
         MessageBox(self, ContainerErrorText(opened).c_str(), title, MB_OK);
+        if (failed) {
+            *failed = true;
+        }
         qvr_close_recording();
         return path;
     }
@@ -123,6 +129,9 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path) {
     }
     if (result < 0) {
         MessageBox(self, ContainerErrorText(result).c_str(), title, MB_OK);
+        if (failed) {
+            *failed = true;
+        }
     }
     return path;
 }

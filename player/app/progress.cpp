@@ -28,10 +28,7 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
         UpdateData(FALSE);
     } else if (id == 2) {
         KillTimer(self, 2);
-        EnableWindow(GetDlgItem(self, IDC_PRE), m_currentEntry != 0);
-        const bool next =
-            m_currentEntry == 0 || static_cast<int>(m_playlist.size()) != m_currentEntry + 1;
-        EnableWindow(GetDlgItem(self, IDC_NEXT), next);
+        UpdateStepButtons(true);
     }
 }
 

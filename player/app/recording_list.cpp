@@ -116,9 +116,8 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     PlaylistEntry* entry = m_playlist[first];
     entry->opened = 1;
     entry->setIndex = static_cast<int32_t>(m_sets.size());
-    EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
-    EnableWindow(GetDlgItem(self, IDC_NEXT), m_playlist.size() >= 2);
     OpenEntry(entry->path, first);
+    UpdateStepButtons(true);
     // The labels count the new list however it came (button, menu, drop, command line).
     m_entryNumber = m_currentEntry + 1;
     m_entryCount = static_cast<int32_t>(m_playlist.size());
@@ -203,11 +202,13 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
                     delete set->audioGraph;
                     set->audioGraph = nullptr;
                 }
-                --n; // the audio file is no channel
             } else {
                 delete set->audioGraph;
                 set->audioGraph = nullptr;
             }
+            // The audio file is no channel, whether its graph could be made or not:
+            // channel k stays on box k.
+            --n;
         } else if (IsChannelFile(name) && CarriesPackets(entryPath)) {
             if (CDXGraph* graph = OpenChannelGraph(wide)) {
                 JoinRecordingTimeLine(graph, name);
@@ -225,10 +226,16 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
 
 void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const HWND self = GetSafeHwnd();
+    // Pre and Next step from here, whether the entry opens or is refused.
+    m_previousEntry = index - 1;
+    m_nextEntry = index + 1;
     // A refused file leaves the list as it is and nothing open.
     const auto Refuse = [this, self](const char* text) {
-        MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+        if (text) {
+            MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+        }
         m_currentEntry = -1;
+        ShowNothingOpen();
     };
     m_channelMask = 0;
     m_audioChannel = -1;
@@ -262,8 +269,10 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         return;
     }
 
-    const std::wstring prepared = PrepareRecording(path);
+    bool failed = false;
+    const std::wstring prepared = PrepareRecording(path, &failed);
     if (prepared.empty()) {
+        Refuse(nullptr);
         return;
     }
     auto* set = new RecordingSet;
@@ -285,6 +294,18 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         }
     }
 
+    // Nothing to show or hear: a refusal, not an empty pane that seems to play. A
+    // container error has been told already.
+    if (set->graphs.empty() && !set->audioGraph) {
+        DeleteSet(static_cast<int>(m_sets.size()) - 1);
+        if (index >= 0 && index < static_cast<int>(m_playlist.size())) {
+            m_playlist[index]->setIndex = -1;
+        }
+        m_channelMask = 0;
+        Refuse(failed ? nullptr : "The file cannot be played, please check it !");
+        return;
+    }
+
     // Building a graph here is synchronous: there is nothing to wait for before showing it.
     m_currentEntry = index;
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -298,10 +319,13 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         ShowFourPanes(set);
     }
     SetCaption(Narrow(path));
+    // A new recording starts at its beginning, whatever the bar showed before.
+    SetBarPosition(0);
+    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
     OnPlay();
 }
 
-void CPelvorMediaPlayerDlg::OpenOtherEntry(int index) {
+void CPelvorMediaPlayerDlg::OpenOtherEntry(int index, bool stepping) {
     if (index < 0 || index >= static_cast<int>(m_playlist.size())) {
         return;
     }
@@ -310,7 +334,43 @@ void CPelvorMediaPlayerDlg::OpenOtherEntry(int index) {
     entry->opened = 1;
     entry->setIndex = static_cast<int32_t>(m_sets.size());
     OpenEntry(entry->path, index);
+    UpdateStepButtons(!stepping);
     m_entryNumber = m_currentEntry + 1;
+    UpdateData(FALSE);
+}
+
+void CPelvorMediaPlayerDlg::UpdateStepButtons(bool enable) {
+    const HWND self = GetSafeHwnd();
+    const int count = static_cast<int>(m_playlist.size());
+    const struct {
+        int button;
+        int entry;
+    } steps[] = {{IDC_PRE, m_previousEntry}, {IDC_NEXT, m_nextEntry}};
+    for (const auto& step : steps) {
+        const bool possible = step.entry >= 0 && step.entry < count;
+        if (!possible || enable) {
+            EnableWindow(GetDlgItem(self, step.button), possible);
+        }
+    }
+}
+
+void CPelvorMediaPlayerDlg::ForgetEntryPlace(int s) {
+    if (m_previousEntry >= s) {
+        --m_previousEntry;
+    }
+    if (m_nextEntry > s) {
+        --m_nextEntry;
+    }
+}
+
+void CPelvorMediaPlayerDlg::ShowNothingOpen() {
+    const HWND self = GetSafeHwnd();
+    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+    SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    // A position on the bar would be where the next recording starts.
+    SetBarPosition(0);
+    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
+    m_positionSeconds = 0;
     UpdateData(FALSE);
 }
 
@@ -323,22 +383,22 @@ void CPelvorMediaPlayerDlg::OnStart() {
 }
 
 void CPelvorMediaPlayerDlg::OnPre() {
-    if (m_playlist.empty() || m_currentEntry < 1) {
+    if (m_previousEntry < 0 || m_previousEntry >= static_cast<int>(m_playlist.size())) {
         return;
     }
     EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_PRE), FALSE);
     UpdateData(FALSE);
-    OpenOtherEntry(m_currentEntry - 1);
+    OpenOtherEntry(m_previousEntry, true);
     SetTimer(GetSafeHwnd(), 2, 100, nullptr);
 }
 
 void CPelvorMediaPlayerDlg::OnNext() {
-    if (m_currentEntry >= static_cast<int>(m_playlist.size()) - 1) {
+    if (m_nextEntry < 0 || m_nextEntry >= static_cast<int>(m_playlist.size())) {
         return;
     }
     EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_NEXT), FALSE);
     UpdateData(FALSE);
-    OpenOtherEntry(m_currentEntry + 1);
+    OpenOtherEntry(m_nextEntry, true);
     SetTimer(GetSafeHwnd(), 2, 100, nullptr);
 }
 
@@ -429,7 +489,12 @@ void CPelvorMediaPlayerDlg::OnCloseAllFile() {
     SendDlgItemMessage(GetSafeHwnd(), IDC_FILE_COMBO, CB_RESETCONTENT, 0, 0);
     CloseRecordings(true);
     m_currentEntry = -1;
-    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+    m_previousEntry = -1;
+    m_nextEntry = -1;
+    UpdateStepButtons(true);
+    m_entryCount = 0;
+    m_entryNumber = 0;
+    ShowNothingOpen();
 }
 
 void CPelvorMediaPlayerDlg::OnCloseFile() {
@@ -445,12 +510,14 @@ void CPelvorMediaPlayerDlg::OnCloseFile() {
     // The closed entry leaves the combo box too, so its items stay the list's entries.
     SendDlgItemMessage(GetSafeHwnd(), IDC_FILE_COMBO, CB_DELETESTRING,
                        static_cast<WPARAM>(m_currentEntry), 0);
+    const int closed = m_currentEntry;
     CloseRecordings(false);
     m_currentEntry = -1;
+    ForgetEntryPlace(closed);
+    UpdateStepButtons(true);
     m_entryCount = static_cast<int32_t>(m_playlist.size());
     m_entryNumber = 0;
-    UpdateData(FALSE);
-    SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+    ShowNothingOpen();
 }
 
 void CPelvorMediaPlayerDlg::OnDel() {
@@ -486,11 +553,13 @@ void CPelvorMediaPlayerDlg::OnDel() {
     DeleteSet(k);
     m_playlist.erase(m_playlist.begin() + s);
     delete entry;
+    ForgetEntryPlace(s);
+    UpdateStepButtons(true);
     m_entryCount = static_cast<int32_t>(m_playlist.size());
     m_entryNumber = m_currentEntry + 1;
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(m_currentEntry), 0);
     if (m_currentEntry == -1) {
-        SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
+        ShowNothingOpen();
     }
     UpdateData(FALSE);
 }

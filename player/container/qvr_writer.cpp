@@ -326,11 +326,12 @@ int32_t finish_wav(QvrWriter* writer) {
     uint8_t* h = writer->header;
     const uint64_t data_bytes = writer->file->file_size - QVR_WAV_HEADER_SIZE;
     put32(h + 4, clamp_u32(data_bytes + 82));
-    // The average rate the data really has over the recording's length.
-    const double seconds = static_cast<double>(writer->file->send_duration) / 1e7;
-    if (seconds > 0) {
-        const double rate = std::floor(static_cast<double>(data_bytes) / seconds);
-        put32(h + 28, rate < 4294967295.0 ? static_cast<uint32_t>(rate) : 0xFFFFFFFFu);
+    // The rate the blocks play at: readers take it for the length and for seeking. The
+    // data over the recording's length would be off whenever the sound starts late.
+    if (writer->wav_samples_per_block != 0) {
+        const uint64_t rate = static_cast<uint64_t>(writer->wav_samples_per_second) *
+                              writer->wav_block_align / writer->wav_samples_per_block;
+        put32(h + 28, clamp_u32(rate));
     }
     const uint64_t samples = writer->wav_block_align != 0 ? data_bytes / writer->wav_block_align *
                                                                 writer->wav_samples_per_block

@@ -42,6 +42,18 @@ template <typename T> HRESULT QueryInto(IUnknown* from, REFIID iid, T*& into) {
     return from->QueryInterface(iid, reinterpret_cast<void**>(&into));
 }
 
+// A recording's channel file by its name: ".qvr" or ".asf" anywhere in the path, in any
+// letter case (recorders write upper-case names on FAT media).
+bool IsRecordingPath(const std::wstring& path) {
+    std::wstring lower = path;
+    for (wchar_t& c : lower) {
+        if (c >= L'A' && c <= L'Z') {
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+    }
+    return lower.find(L".qvr") != std::wstring::npos || lower.find(L".asf") != std::wstring::npos;
+}
+
 OAHWND ToOaHwnd(HWND window) {
     return reinterpret_cast<OAHWND>(window);
 }
@@ -78,6 +90,7 @@ HRESULT CDXGraph::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ISampleGrabberCB*>(this);
         return S_OK;
     }
+    *ppv = nullptr;
     return E_NOTIMPL;
 }
 
@@ -302,8 +315,7 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
     }
     mLargeFrameCount = 0;
     mFileName = path;
-    mIsRecording =
-        path.find(L".qvr") != std::wstring::npos || path.find(L".asf") != std::wstring::npos;
+    mIsRecording = IsRecordingPath(path);
     if (mIsRecording) {
         ReadHeaderDuration();
     }

@@ -39,12 +39,14 @@ DialogTemplate PlayerDialogTemplate() {
         {"4", IDC_CHANNEL4_NUMBER, WC_STATIC, kNumber, 449, 194, 8, 8},
 
         // Seek bar and the position / duration labels.
-        {"", IDC_SEEK_BAR, TRACKBAR_CLASS, TBS_HORZ | TBS_NOTICKS | WS_TABSTOP | kVisible, 5, 382,
-         348, 15},
-        {"0.0", IDC_POSITION, WC_STATIC, kLabel, 355, 385, 37, 8},
-        {"/", IDC_TIME_SEPARATOR, WC_STATIC, kLabel, 395, 385, 8, 8},
-        {"0.0", IDC_DURATION, WC_STATIC, kLabel, 406, 385, 36, 8},
-        {"s", IDC_SECONDS_UNIT, WC_STATIC, kLabel, 444, 385, 9, 8},
+        // The times read h:mm:ss.t, so the unit label stays empty.
+        // A click on the seek bar seeks to the click.
+        {"", IDC_SEEK_BAR, TRACKBAR_CLASS,
+         TBS_HORZ | TBS_NOTICKS | TBS_CLICKTOPOSITION | WS_TABSTOP | kVisible, 5, 382, 334, 15},
+        {"0:00.0", IDC_POSITION, WC_STATIC, SS_RIGHT | kVisible, 341, 385, 48, 8},
+        {"/", IDC_TIME_SEPARATOR, WC_STATIC, kNumber, 390, 385, 6, 8},
+        {"0:00.0", IDC_DURATION, WC_STATIC, kLabel, 397, 385, 48, 8},
+        {"", IDC_SECONDS_UNIT, WC_STATIC, kLabel, 446, 385, 7, 8},
 
         // Transport, list stepping and rotation buttons.
         {"Play", IDC_PLAY, WC_BUTTON, kIconButton, 21, 397, 31, 20},
@@ -71,7 +73,9 @@ DialogTemplate PlayerDialogTemplate() {
          CBS_DROPDOWNLIST | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | kVisible, 54, 420, 263, 82},
         {"Start", IDC_START, WC_BUTTON, kTextButton, 319, 420, 26, 15},
         {"Del", IDC_DEL, WC_BUTTON, kTextButton, 345, 420, 25, 15},
-        {"", IDC_ENTRY_NUMBER, WC_STATIC, kLabel, 26, 423, 12, 8},
+        // "1 / 5": the open entry's number of the count, in one label; the count's own
+        // label is kept, hidden, for whoever reads it.
+        {"", IDC_ENTRY_NUMBER, WC_STATIC, SS_RIGHT | kVisible, 14, 423, 38, 8},
         {"", IDC_ENTRY_COUNT, WC_STATIC, kLabel, 40, 423, 12, 8},
     };
     return t;

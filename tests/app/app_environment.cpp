@@ -126,6 +126,19 @@ fs::path FourChannelRecording(double seconds) {
                      "--channels 4 --audio --fps 25 --gop 25 --seconds " + length);
 }
 
+double LabelSeconds(const std::string& text) {
+    double seconds = 0;
+    size_t at = 0;
+    while (true) {
+        const size_t colon = text.find(':', at);
+        if (colon == std::string::npos) {
+            return seconds * 60 + std::stod(text.substr(at));
+        }
+        seconds = seconds * 60 + std::stod(text.substr(at, colon - at));
+        at = colon + 1;
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return ui::ProcessEventsUntil(done, timeoutMs);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/main_dialog.h"
+#include "deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,11 @@ std::filesystem::path FourChannelRecording(double seconds = 6);
 
 bool RunCommand(const std::string& command);
 
+// The seconds a time label shows ("1:02:03.4", "2:03.4").
+double LabelSeconds(const std::string& text);
+
 // Runs the event loop until `done` or the timeout; answers done().
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = test_support::kDeadlineMs);
 
 // The main dialog created modeless over the program folder, with its message boxes
 // recorded (each answered with IDOK) while it lives.

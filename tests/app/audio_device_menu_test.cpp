@@ -81,10 +81,11 @@ TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {
     window_->Command(1741);
     EXPECT_EQ(dialog.m_selectedAudioDevice, 1);
     EXPECT_TRUE(InGraph(*dialog.m_audioGraph, dialog.m_audioDevices[1]));
+    // Pausing is asynchronous: each graph settles once its renderers hold a sample.
     for (CDXGraph* graph : dialog.m_slotGraphs) {
-        EXPECT_TRUE(graph->IsPaused());
+        EXPECT_TRUE(engine_test::WaitForState(*graph, &CDXGraph::IsPaused));
     }
-    EXPECT_TRUE(dialog.m_audioGraph->IsPaused());
+    EXPECT_TRUE(engine_test::WaitForState(*dialog.m_audioGraph, &CDXGraph::IsPaused));
     double video = 0;
     double audio = 0;
     ASSERT_TRUE(first->GetCurrentPosition(&video));

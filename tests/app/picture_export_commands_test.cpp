@@ -148,7 +148,7 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
             return !dialog.m_export.graph &&
                    (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
         },
-        60000));
+        test_support::kDeadlineMs));
     const auto avis = FilesIn(folder, ".avi");
     ASSERT_EQ(avis.size(), 2u);
     EXPECT_FALSE(fs::exists(folder / "typed-name.avi")) << "the name only chose the folder";
@@ -201,7 +201,7 @@ TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNex
             return !dialog.m_export.graph &&
                    (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
         },
-        60000));
+        test_support::kDeadlineMs));
     const auto avis = FilesIn(folder, ".avi");
     ASSERT_EQ(avis.size(), 1u) << "channel 3 exported all the same";
     EXPECT_NE(Probe(avis.front()).find("adpcm_ms"), std::string::npos);

@@ -110,7 +110,7 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
 
     // The end: bar and label at 0, the sound stopped at 0, the boxes free on the next tick.
     EXPECT_EQ(window.BarPosition(), 0);
-    EXPECT_EQ(window.Text(kPositionLabel), "0");
+    EXPECT_EQ(window.Text(kPositionLabel), "0:00.0");
     EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsStopped(); }));
     double audioAt = -1;
     EXPECT_TRUE(dialog.m_audioGraph->GetCurrentPosition(&audioAt));
@@ -124,11 +124,11 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
             }
             return true;
         },
-        2000));
+        test_support::kDeadlineMs));
     // Every slot has ended paused at its start; nothing moves the bar again.
     ui::ProcessEventsFor(300);
     EXPECT_EQ(window.BarPosition(), 0);
-    EXPECT_EQ(window.Text(kPositionLabel), "0");
+    EXPECT_EQ(window.Text(kPositionLabel), "0:00.0");
     for (int s = 0; s < 4; ++s) {
         double position = -1;
         EXPECT_TRUE(dialog.m_slotGraphs[s]->GetCurrentPosition(&position));
@@ -150,7 +150,7 @@ TEST(Progress, DraggingTheBarWhilePausedMovesTheLabelAndThePicturesWithoutPlayin
     }
     window.DragBarTo(750);
     const double target = dialog.m_totalSeconds * 0.75;
-    EXPECT_NEAR(std::stod(window.Text(kPositionLabel)), target, 0.01);
+    EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), target, 0.051);
     const int frame = static_cast<int>(std::floor(target * kFps));
     for (int s = 0; s < 4; ++s) {
         // A paused graph shows the picture at the new position.
@@ -168,7 +168,7 @@ TEST(Progress, DraggingTheBarWhilePausedMovesTheLabelAndThePicturesWithoutPlayin
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     EXPECT_FALSE(dialog.m_audioGraph->IsRunning());
     EXPECT_EQ(window.BarPosition(), 750);
-    EXPECT_NEAR(std::stod(window.Text(kPositionLabel)), target, 0.01);
+    EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), target, 0.051);
 }
 
 namespace {
@@ -214,7 +214,7 @@ TEST_P(PlayerKeys, SpaceAndArrowsReachThePlayer) {
 
     PressKey(window, Qt::Key_Right);
     EXPECT_NEAR(BarSeconds(window), from + 5, 0.05);
-    EXPECT_NEAR(std::stod(window.Text(kPositionLabel)), from + 5, 0.05);
+    EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), from + 5, 0.1);
     double position = -1;
     dialog.m_slotGraphs[0]->GetCurrentPosition(&position);
     EXPECT_NEAR(position, from + 5, 0.05) << "the graphs are sought";

@@ -3,7 +3,9 @@
 // opened; the channel mask of a work folder; the File menu and its File List.
 #include "app_environment.h"
 
+#include "com/runtime.h"
 #include "engine/dxgraph.h"
+#include "media/graph_manager.h"
 #include "media/wide_string.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
@@ -87,19 +89,24 @@ void ExpectOpen(const PlayerWindow& window, int index, const fs::path& file, int
     EXPECT_EQ(dialog.m_currentEntry, index);
     EXPECT_EQ(Caption(window), file.string());
     EXPECT_EQ(ComboSelection(window), index);
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), std::to_string(index + 1));
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER),
+              std::to_string(index + 1) + " / " + std::to_string(count));
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), std::to_string(count));
     ASSERT_EQ(dialog.m_sets.size(), 1u);
     EXPECT_EQ(dialog.m_playlist.at(index)->setIndex, 0);
     EXPECT_EQ(dialog.m_playlist.at(index)->opened, 1);
     ASSERT_NE(dialog.m_slotGraphs[0], nullptr);
     EXPECT_NE(dialog.m_playingSlots, 0);
+    EXPECT_TRUE(window.Enabled(IDC_SEEK_BAR));
 }
 
 void ExpectNothingOpen(const PlayerWindow& window) {
     const auto& dialog = const_cast<PlayerWindow&>(window).dialog();
     EXPECT_EQ(dialog.m_currentEntry, -1);
     EXPECT_EQ(Caption(window), "Quenlo");
+    EXPECT_EQ(ComboSelection(window), -1) << "the box shows what is open: nothing";
+    EXPECT_FALSE(window.Enabled(IDC_SEEK_BAR));
+    EXPECT_EQ(window.BarPosition(), 0);
     EXPECT_EQ(dialog.m_playingSlots, 0);
     for (CDXGraph* graph : dialog.m_slotGraphs) {
         EXPECT_EQ(graph, nullptr);
@@ -234,9 +241,9 @@ TEST(RecordingList, PreAndNextStepThroughTheList) {
         window.Click(IDC_NEXT);
         ExpectOpen(window, i, files[i], 5);
     }
-    ui::ProcessEventsFor(300);
+    // Timer 2 gives Pre back; Next stays disabled at the end.
+    EXPECT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
-    EXPECT_TRUE(window.Enabled(IDC_PRE));
     window.Command(IDC_NEXT);
     ExpectOpen(window, 4, files[4], 5);
 
@@ -273,7 +280,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     EXPECT_EQ(ComboItems(window), Strings({files[0], files[2], files[4]}));
     ExpectNothingOpen(window);
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "3");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 3");
     EXPECT_EQ(dialog.m_playlist.size(), 3u);
 
     // The rest can still be opened. Deleting the entry that was open first (before
@@ -322,6 +329,11 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     EXPECT_TRUE(ComboItems(window).empty());
     EXPECT_TRUE(dialog.m_playlist.empty());
     EXPECT_TRUE(dialog.m_workFolders.empty());
+    // The labels count the empty list.
+    EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
+    EXPECT_FALSE(window.Enabled(IDC_PRE));
+    EXPECT_FALSE(window.Enabled(IDC_NEXT));
     // Nothing open: both do nothing more.
     window.Command(ID_FILE_CLOSE);
     window.Command(ID_FILE_CLOSE_ALL);
@@ -387,7 +399,7 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
             continue;
         }
         EXPECT_EQ(window.Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(dialog.m_currentEntry, -1);
+        ExpectNothingOpen(window);
         EXPECT_TRUE(dialog.m_sets.empty());
         EXPECT_EQ(WorkFoldersOnDisk(), 0u);
         for (int id = IDC_CHANNEL1_CHECK; id <= IDC_CHANNEL4_CHECK; ++id) {
@@ -404,6 +416,113 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
     }
 }
 
+// A user's drag of the seek bar from its left end to `fraction` of its width.
+void DragBarWithMouse(PlayerWindow& window, double fraction) {
+    QWidget* bar = ui::WidgetFromHwnd(window.Item(IDC_SEEK_BAR));
+    ASSERT_NE(bar, nullptr);
+    const QPointF from(4, bar->height() / 2.0);
+    const QPointF to(bar->width() * fraction, bar->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &move);
+    QApplication::sendEvent(bar, &release);
+}
+
+// After a refused entry Pre and Next step from its place, are disabled at the ends of
+// the list, and nothing seems open: no caption, no selection, no bar to drag.
+TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
+    // The files of one Load come from one folder, as the file dialog gives them.
+    const fs::path folder = ScratchFolder() / "refusals";
+    fs::create_directories(folder);
+    std::vector<fs::path> files;
+    for (const fs::path& file : FiveRecordings()) {
+        files.push_back(folder / file.filename());
+        fs::copy_file(file, files.back(), fs::copy_options::overwrite_existing);
+    }
+    const fs::path badDefinition = folder / "bad-definition.qvr";
+    std::string bytes = ReadBytes(files[1]);
+    bytes[649] = 0x05;
+    WriteBytes(badDefinition, bytes);
+    // Passes the checks of the list, but neither the reader nor the player can use it.
+    const fs::path junk = folder / "junk.qvr";
+    WriteBytes(junk, std::string(2000, 'q'));
+
+    PlayerWindow window;
+    window.Load({badDefinition, files[0], junk, files[2]});
+    EXPECT_EQ(
+        window.Messages(),
+        std::vector<std::string>{"The Audio channel definition isn't correct, please check it !"});
+    ExpectNothingOpen(window);
+    EXPECT_FALSE(window.Enabled(IDC_PRE));
+    EXPECT_TRUE(window.Enabled(IDC_NEXT));
+
+    // Nothing open: the user cannot drag the bar, and a position put on it by other
+    // means is not where the next recording starts.
+    DragBarWithMouse(window, 0.75);
+    EXPECT_EQ(window.BarPosition(), 0);
+    window.DragBarTo(750);
+
+    // Next opens the entry after the refused one.
+    window.ClearMessages();
+    window.Click(IDC_NEXT);
+    ExpectOpen(window, 1, files[0], 4);
+    EXPECT_EQ(window.BarPosition(), 0);
+    double position = -1;
+    ASSERT_TRUE(window.dialog().m_slotGraphs[0]->GetCurrentPosition(&position));
+    EXPECT_LT(position, 1.0) << "the recording starts at its beginning";
+    ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
+
+    // A file of which nothing can be built: its container message alone, and no pane
+    // that seems to play.
+    window.Click(IDC_NEXT);
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_EQ(window.Messages()[0].rfind("The QVR File Parse Error", 0), 0u)
+        << window.Messages()[0];
+    ExpectNothingOpen(window);
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 4");
+    ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
+    window.ClearMessages();
+    window.Click(IDC_NEXT);
+    ExpectOpen(window, 3, files[2], 4);
+    ui::ProcessEventsFor(300);
+    EXPECT_FALSE(window.Enabled(IDC_NEXT)) << "the end of the list";
+    EXPECT_TRUE(window.Enabled(IDC_PRE));
+
+    // Pre onto the refused entry, and Pre again from its place.
+    window.Click(IDC_PRE);
+    ExpectNothingOpen(window);
+    ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
+    window.ClearMessages();
+    window.Click(IDC_PRE);
+    ExpectOpen(window, 1, files[0], 4);
+
+    // Start on the last entry: Next is disabled at once; on the first, Pre.
+    SelectInCombo(window, 3);
+    window.Click(IDC_START);
+    ExpectOpen(window, 3, files[2], 4);
+    EXPECT_FALSE(window.Enabled(IDC_NEXT));
+    EXPECT_TRUE(window.Enabled(IDC_PRE));
+    SelectInCombo(window, 0);
+    window.Click(IDC_START);
+    ExpectNothingOpen(window);
+    EXPECT_FALSE(window.Enabled(IDC_PRE));
+    EXPECT_TRUE(window.Enabled(IDC_NEXT));
+
+    // Deleting the refused entry: Next opens what followed it.
+    window.ClearMessages();
+    SelectInCombo(window, 0);
+    window.Click(IDC_DEL);
+    EXPECT_FALSE(window.Enabled(IDC_PRE));
+    window.Click(IDC_NEXT);
+    ExpectOpen(window, 0, files[0], 3);
+    EXPECT_TRUE(window.Messages().empty());
+}
+
 // Mask bits follow the listing order of the work folder, not the digits in the names:
 // Video1, Video2 and Video4 are channels 1, 2 and 3.
 TEST(RecordingList, MaskBitsFollowTheListingOrder) {
@@ -414,12 +533,14 @@ TEST(RecordingList, MaskBitsFollowTheListingOrder) {
         uint8_t mask;
         size_t graphs;
         bool audio;
+        bool audioGraphFails = false; // the sound's graph cannot be created
     };
     const Case cases[] = {
         {"all four", {}, 0x0F, 4, true},
         {"no Video3", {"Video3.qvr"}, 0x07, 3, true},
         {"no Video1, no sound", {"Video1.qvr", "Audio1.wav"}, 0x07, 3, false},
         {"Video4 alone", {"Video1.qvr", "Video2.qvr", "Video3.qvr"}, 0x01, 1, true},
+        {"all four, no graph for the sound", {}, 0x0F, 4, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,7 +559,16 @@ TEST(RecordingList, MaskBitsFollowTheListingOrder) {
         dialog.m_workFolders.push_back(media::Utf8ToWide(folder.string()));
         int streams = 0;
         int playable = 0;
+        if (c.audioGraphFails) {
+            // The folder lists Audio1.wav first: the first graph made is the sound's. Its
+            // creation fails, and puts the graph manager back for the channels.
+            com::RegisterBuiltinClass(CLSID_FilterGraph, [](IUnknown*, REFIID, void**) {
+                media::RegisterGraphClasses();
+                return E_OUTOFMEMORY;
+            });
+        }
         dialog.OpenWorkFolder(media::Utf8ToWide(folder.string()), set, streams, playable);
+        media::RegisterGraphClasses();
         EXPECT_EQ(dialog.m_channelMask, c.mask);
         EXPECT_EQ(static_cast<size_t>(playable), c.graphs);
         ASSERT_EQ(set->graphs.size(), c.graphs);
@@ -509,9 +639,9 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         ASSERT_EQ(menu.menus.size(), 1u);
         EXPECT_EQ(menu.menus[0].fileList.size(), 2u);
         EXPECT_EQ(menu.menus[0].fileListChecked, (std::vector<bool>{false, false}));
-        ui::ProcessEventsFor(200);
+        EXPECT_TRUE(WaitUntil([&] { return window.dialog().m_playlist.empty(); }))
+            << "Close All File chosen from the menu";
     }
     ExpectNothingOpen(window);
-    EXPECT_TRUE(window.dialog().m_playlist.empty()) << "Close All File chosen from the menu";
     EXPECT_TRUE(window.Messages().empty());
 }

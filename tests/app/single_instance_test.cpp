@@ -86,13 +86,14 @@ TEST(SingleInstance, SecondCopyEndsSilentlyWhileTheFirstRuns) {
     const pid_t first = StartProgram(runtime, app_test::ScratchFolder() / "first.log");
     ASSERT_GT(first, 0);
     // The first copy has passed its decoder test and holds the lock.
-    ASSERT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(first); }, 60000));
+    ASSERT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(first); },
+                                    test_support::kDeadlineMs));
     ASSERT_TRUE(Running(first)) << Contents(app_test::ScratchFolder() / "first.log");
 
     const fs::path secondLog = app_test::ScratchFolder() / "second.log";
     const pid_t second = StartProgram(runtime, secondLog);
     ASSERT_GT(second, 0);
-    const int status = WaitForExit(second, 60000);
+    const int status = WaitForExit(second, test_support::kDeadlineMs);
     if (status == -1) {
         Stop(second);
     }
@@ -106,7 +107,8 @@ TEST(SingleInstance, SecondCopyEndsSilentlyWhileTheFirstRuns) {
     EXPECT_FALSE(LockHeld(lock));
     const pid_t third = StartProgram(runtime, app_test::ScratchFolder() / "third.log");
     ASSERT_GT(third, 0);
-    EXPECT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(third); }, 60000));
+    EXPECT_TRUE(app_test::WaitUntil([&] { return LockHeld(lock) || !Running(third); },
+                                    test_support::kDeadlineMs));
     EXPECT_TRUE(Running(third));
     Stop(third);
 }

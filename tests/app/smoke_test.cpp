@@ -22,10 +22,17 @@ TEST(PlayerSmoke, FourChannelRecordingPlaysInFourPanes) {
     EXPECT_TRUE(window.Checked(1025));
     EXPECT_NE(dialog.m_audioGraph, nullptr);
     EXPECT_EQ(dialog.m_playingSlots, 0x0F);
-    EXPECT_TRUE(WaitUntil([&] { return window.BarPosition() > 0; }));
+    // Each pane presents its own channel's picture; the bar may move before the slowest
+    // channel's first one has come.
     for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_GT(engine_test::PresentedCount(*dialog.m_slotGraphs[slot]), 0);
+        const auto picture =
+            engine_test::WaitForPicture(*dialog.m_slotGraphs[slot], 0, [&](const auto& p) {
+                const auto stamp = engine_test::Stamp(p);
+                return stamp && stamp->channel == slot + 1;
+            });
+        EXPECT_TRUE(picture) << "slot " << slot << " presented no picture of channel " << slot + 1;
     }
+    EXPECT_TRUE(WaitUntil([&] { return window.BarPosition() > 0; }));
 }
 
 // Files named on the command line are loaded once the window runs, as a drop would.
@@ -39,6 +46,6 @@ TEST(PlayerSmoke, PendingFilesAreLoadedOnceTheWindowRuns) {
     EXPECT_TRUE(WaitUntil([&] { return dialog.m_currentEntry == 0; }));
     EXPECT_EQ(dialog.m_playlist.size(), 2u);
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1041)), "2");
-    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1");
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1 / 2");
     SendMessage(dialog.GetSafeHwnd(), WM_CLOSE, 0, 0);
 }

@@ -52,7 +52,7 @@ int WaitForFrame(CDXGraph& graph, LONG countBefore, int channel, int first, int 
 }
 
 double Seconds(const std::string& label) {
-    return std::stod(label);
+    return LabelSeconds(label);
 }
 
 // Where a graph's video window is: its owner and its rectangle in the owner.
@@ -114,7 +114,7 @@ TEST_F(TransportTest, PlayAfterMovingTheBarStartsEveryChannelThere) {
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     window.DragBarTo(500);
     const double middle = dialog.m_totalSeconds * 0.5;
-    EXPECT_NEAR(Seconds(window.Text(1027)), middle, 0.01);
+    EXPECT_NEAR(Seconds(window.Text(1027)), middle, 0.051);
 
     LONG before[4];
     for (int s = 0; s < 4; ++s) {
@@ -169,13 +169,13 @@ TEST_F(TransportTest, StopSetsTheBarAndTheLabelToZero) {
     PlayUntilBar(150);
     window.Click(kStop);
     EXPECT_EQ(window.BarPosition(), 0);
-    EXPECT_EQ(window.Text(1027), "0");
+    EXPECT_EQ(window.Text(1027), "0:00.0");
     EXPECT_EQ(dialog.m_playingSlots, 0);
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsStopped));
     EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsStopped(); }));
     ui::ProcessEventsFor(300); // a few ticks of the progress timer
     EXPECT_EQ(window.BarPosition(), 0);
-    EXPECT_EQ(window.Text(1027), "0");
+    EXPECT_EQ(window.Text(1027), "0:00.0");
 }
 
 TEST_F(TransportTest, ReplayStartsEveryChannelFromTheBeginning) {

@@ -57,22 +57,27 @@ SIZE FrameExtra(HWND hwnd) {
     return SIZE{W(whole) - W(client), H(whole) - H(client)};
 }
 
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Waits until the window's client area is cx × cy and the dialog has laid itself out
+// for it.
+bool LaidOutAt(PlayerWindow& window, int cx, int cy) {
+    return WaitUntil([&] {
+        RECT client{};
+        GetClientRect(window.hwnd(), &client);
+        return client.right == cx && client.bottom == cy &&
+               Same(window.dialog().m_lastClientRect, client);
+    });
+}
+
 // Resizes the window so that its client area becomes cx × cy (as far as it may).
 void ResizeClient(PlayerWindow& window, int cx, int cy) {
     const SIZE extra = FrameExtra(window.hwnd());
     SetWindowPos(window.hwnd(), nullptr, 0, 0, cx + extra.cx, cy + extra.cy,
                  SWP_NOMOVE | SWP_NOZORDER);
-    WaitUntil(
-        [&] {
-            RECT client{};
-            GetClientRect(window.hwnd(), &client);
-            return client.right == cx && client.bottom == cy;
-        },
-        2000);
-}
-
-bool Same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    LaidOutAt(window, cx, cy);
 }
 
 std::string Describe(const RECT& r) {
@@ -80,22 +85,60 @@ std::string Describe(const RECT& r) {
            "x" + std::to_string(H(r)) + ")";
 }
 
+// The strip's controls in the order a reader meets them: rows of buttons, the check
+// boxes after them, the list's controls last.
+const int kStripOrder[] = {1029, 1027, 1018, 1028, 1016, 1017, 1020, 1030, 1026, 1043, 1047,
+                           1009, 1011, 1025, 1021, 1022, 1023, 1024, 1042, 1037, 1039, 1038};
+
+// More than the pixel that rounding dialog units may give neighbours in the template.
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left + 1 < b.right && b.left + 1 < a.right && a.top + 1 < b.bottom &&
+           b.top + 1 < a.bottom;
+}
+
 // The layout the window must have at `now`'s client size, given the one it was created
 // with.
 void ExpectLayout(const Geometry& initial, const Geometry& now) {
     const int cx = now.client.right;
     const int cy = now.client.bottom;
-    for (const auto& [id, before] : initial.controls) {
-        if (id < 1009) {
-            continue;
+    // Every control of the strip whole, in the client, below the video area, of its
+    // size (the seek bar and the list take the width), none over another.
+    const RECT& areaNow = now.controls.at(kArea);
+    for (size_t i = 0; i < std::size(kStripOrder); ++i) {
+        const int id = kStripOrder[i];
+        const RECT& r = now.controls.at(id);
+        EXPECT_GE(r.left, 0) << id << " " << Describe(r);
+        EXPECT_LE(r.right, cx) << id << " " << Describe(r);
+        EXPECT_LE(r.bottom, cy) << id << " " << Describe(r);
+        EXPECT_GE(r.top, areaNow.bottom) << id << " " << Describe(r);
+        EXPECT_EQ(H(r), H(initial.controls.at(id))) << id;
+        if (id != kBar && id != 1037) {
+            EXPECT_EQ(W(r), W(initial.controls.at(id))) << id;
         }
-        const RECT& after = now.controls.at(id);
-        EXPECT_EQ(after.left, before.left) << id;
-        EXPECT_EQ(W(after), W(before)) << id;
-        EXPECT_EQ(H(after), H(before)) << id;
-        EXPECT_EQ(cy - after.bottom, initial.client.bottom - before.bottom)
-            << id << " keeps its distance to the bottom";
+        for (size_t j = i + 1; j < std::size(kStripOrder); ++j) {
+            EXPECT_FALSE(Overlap(r, now.controls.at(kStripOrder[j])))
+                << id << " over " << kStripOrder[j];
+        }
+        if (i > 0) { // after the one before: on its line to its right, or on a later line
+            const RECT& before = now.controls.at(kStripOrder[i - 1]);
+            const bool sameLine = before.top < r.bottom && r.top < before.bottom;
+            EXPECT_TRUE(sameLine ? r.left + 1 >= before.right : r.top >= before.top)
+                << kStripOrder[i - 1] << " comes before " << id << ": " << Describe(before) << " "
+                << Describe(r);
+        }
     }
+    // The seek bar and the list take the width the window gains (down to a least width).
+    for (const int grows : {kBar, 1037}) {
+        const int expected = W(initial.controls.at(grows)) + cx - initial.client.right;
+        EXPECT_EQ(W(now.controls.at(grows)), std::max(expected, 100)) << grows;
+    }
+    EXPECT_EQ(cx - now.controls.at(1038).right,
+              initial.client.right - initial.controls.at(1038).right)
+        << "Del keeps its distance to the right edge";
+    EXPECT_EQ(cy - now.controls.at(1037).bottom,
+              initial.client.bottom - initial.controls.at(1037).bottom)
+        << "the list keeps its distance to the bottom";
+
     const RECT& area0 = initial.controls.at(kArea);
     const RECT& area = now.controls.at(kArea);
     const int margin = area0.left;
@@ -173,27 +216,45 @@ TEST(WindowLayout, OddAreaOf427GivesPanesOf214) {
     EXPECT_EQ(now.controls.at(1007).left, now.controls.at(1006).right);
 }
 
-TEST(WindowLayout, MinimumSizeIsRefusedBelow) {
+// The minimum size is the least that shows every control whole: there, and at the
+// sizes users try (500 × 420, a wide 1270 × 990), nothing is cut off; a smaller window
+// is refused.
+TEST(WindowLayout, MinimumSizeShowsEveryControlWhole) {
     PlayerWindow window;
     MINMAXINFO info{};
     info.ptMaxTrackSize = {5000, 4000};
     SendMessage(window.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(info.ptMinTrackSize.x, 356);
-    EXPECT_EQ(info.ptMinTrackSize.y, 348);
     EXPECT_EQ(info.ptMaxTrackSize.x, 5000) << "no maximum is set";
     EXPECT_EQ(info.ptMaxTrackSize.y, 4000);
+    const SIZE least{info.ptMinTrackSize.x, info.ptMinTrackSize.y};
+    EXPECT_LE(least.cx, 500) << "500 x 420 holds the whole window";
+    EXPECT_LE(least.cy, 420);
 
     const Geometry initial = Measure(window);
-    for (const SIZE asked : {SIZE{100, 100}, SIZE{355, 600}, SIZE{600, 347}, SIZE{356, 348}}) {
+    for (const SIZE asked : {SIZE{100, 100}, SIZE{least.cx - 1, 600}, SIZE{600, least.cy - 1},
+                             least, SIZE{500, 420}, SIZE{1270, 990}}) {
         SCOPED_TRACE(std::to_string(asked.cx) + "x" + std::to_string(asked.cy));
         SetWindowPos(window.hwnd(), nullptr, 0, 0, asked.cx, asked.cy, SWP_NOMOVE | SWP_NOZORDER);
-        ui::ProcessEventsFor(100);
+        const SIZE extra = FrameExtra(window.hwnd());
+        LaidOutAt(window, std::max<int>(asked.cx, 356) - extra.cx,
+                  std::max<int>(asked.cy, 348) - extra.cy);
         RECT whole{};
         GetWindowRect(window.hwnd(), &whole);
-        EXPECT_EQ(W(whole), std::max<int>(asked.cx, 356));
-        EXPECT_EQ(H(whole), std::max<int>(asked.cy, 348));
+        EXPECT_EQ(W(whole), std::max<int>(asked.cx, least.cx));
+        EXPECT_EQ(H(whole), std::max<int>(asked.cy, least.cy));
         ExpectLayout(initial, Measure(window));
     }
+    // The widest row fills the minimum width: one pixel less would cut it.
+    SetWindowPos(window.hwnd(), nullptr, 0, 0, least.cx, least.cy, SWP_NOMOVE | SWP_NOZORDER);
+    ui::ProcessEventsFor(100);
+    const Geometry atLeast = Measure(window);
+    int rightmost = 0;
+    int rightmostInitially = 0;
+    for (const int id : kStripOrder) {
+        rightmost = std::max<int>(rightmost, atLeast.controls.at(id).right);
+        rightmostInitially = std::max<int>(rightmostInitially, initial.controls.at(id).right);
+    }
+    EXPECT_EQ(atLeast.client.right - rightmost, initial.client.right - rightmostInitially);
 }
 
 TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
@@ -205,7 +266,7 @@ TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
 
     ShowWindow(window.hwnd(), SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(window.hwnd()) != FALSE; }));
-    ui::ProcessEventsFor(200);
+    ui::ProcessEventsFor(200); // room for a resize that must not come
     const Geometry minimised = Measure(window);
     for (const auto& [id, rect] : before.controls) {
         EXPECT_TRUE(Same(minimised.controls.at(id), rect)) << id;
@@ -215,7 +276,7 @@ TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
 
     ShowWindow(window.hwnd(), SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return !IsIconic(window.hwnd()); }));
-    ui::ProcessEventsFor(200);
+    LaidOutAt(window, 700, 560);
     const Geometry restored = Measure(window);
     ASSERT_EQ(restored.client.right, 700);
     ExpectLayout(initial, restored);

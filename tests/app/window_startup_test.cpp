@@ -81,7 +81,8 @@ TEST(WindowStartUp, ProgramWithoutTestRecordingEnds) {
     ASSERT_GT(pid, 0);
     int status = 0;
     bool ended = false; // reaped once; waitpid answers nothing after that
-    WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+    WaitUntil([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; },
+              test_support::kDeadlineMs);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -107,7 +108,6 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
          [](PlayerWindow& w) { SendMessage(w.hwnd(), WM_CLOSE, 0, 0); }},
         {"Exit with a recording open", true, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
         {"Exit with none open", false, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
-        {"Esc with a recording open", true, [](PlayerWindow& w) { w.Command(IDCANCEL); }},
     };
     const fs::path mine = ScratchFolder() / "mine";
     fs::create_directories(mine / "inner");

@@ -159,7 +159,7 @@ TEST_F(EnumerateAudioRenderersTest, ChosenSdlDevicePlaysTheSound) {
                     answer = audio->HandleGraphEvents();
                 return answer == 2;
             },
-            60000));
+            test_support::kDeadlineMs));
         audio->ReleaseGraph(); // closes the device before the list lets the filter go
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -1,6 +1,7 @@
 // Export passes end to end: channel files of a simulator recording exported into AVI
 // files that ffprobe and ffmpeg read back, driven by the notifications of the export
 // graph as the dialog drives them.
+#include "deadline.h"
 #include "export_environment.h"
 
 #include "com/runtime.h"
@@ -398,7 +399,7 @@ TEST(AviExport, APassWhoseFileCannotBeWrittenEndsWithItsFailure) {
             }
             return answer == 2;
         },
-        60000);
+        test_support::kDeadlineMs);
     EXPECT_EQ(answer, 2);
     EXPECT_EQ(record.result, HResultFromWin32(112)); // ERROR_DISK_FULL
     EXPECT_TRUE(Cleared(record));

@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "tip_fixture.h"
 
 #include "controls/xtip_combo_box.h"
@@ -173,7 +174,8 @@ TEST_F(ComboTipTest, FocusedTheTipUsesTheHighlightColoursElseTheWindowColours) {
     };
     for (const auto& c : cases) {
         SetFocus(c.focus);
-        ASSERT_TRUE(ui::ProcessEventsUntil([&] { return GetFocus() == c.focus; }, 2000));
+        ASSERT_TRUE(ui::ProcessEventsUntil([&] { return GetFocus() == c.focus; },
+                                           test_support::kDeadlineMs));
         MoveMouse(combo, InText());
         const ui::TooltipState state = Tip(tip);
         ASSERT_TRUE(state.visible);
@@ -189,14 +191,16 @@ TEST_F(ComboTipTest, TheTimerHidesTheTipOnceTheCursorHasLeftAndStops) {
     ASSERT_TRUE(Tip(tip).visible);
 
     // While the cursor stays on the text the ticks leave the tip alone.
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return counts[WM_TIMER] >= 3; }, 2000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return counts[WM_TIMER] >= 3; }, test_support::kDeadlineMs));
     EXPECT_TRUE(Tip(tip).visible);
 
     // The cursor leaves without the combo box hearing of a move: a tick hides the tip.
     const POINT away = Away();
     SetCursorPos(away.x, away.y);
     const int moves = counts[WM_MOUSEMOVE];
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !Tip(tip).visible; }, 2000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return !Tip(tip).visible; }, test_support::kDeadlineMs));
     EXPECT_EQ(counts[WM_MOUSEMOVE], moves);
 
     // That tick killed the timer.

@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "tip_fixture.h"
 
 #include "controls/xtip_combo_box.h"
@@ -112,7 +113,8 @@ TEST_F(ListTipTest, BelowTheItemsTheTipStaysUntilTheCursorLeavesTheList) {
     RECT dialogRect{};
     GetWindowRect(dialog, &dialogRect);
     SetCursorPos(dialogRect.right + 200, dialogRect.bottom + 200);
-    EXPECT_TRUE(ui::ProcessEventsUntil([&] { return !Tip(tip).visible; }, 2000));
+    EXPECT_TRUE(
+        ui::ProcessEventsUntil([&] { return !Tip(tip).visible; }, test_support::kDeadlineMs));
 
     // A move out of the client area hides it at once.
     MoveMouse(list, Middle(item));
@@ -147,8 +149,8 @@ TEST_F(ListTipTest, AComboBoxsDropDownListShowsTipsAndClosingItHidesThem) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(
-        ui::ProcessEventsUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; },
+                                       test_support::kDeadlineMs));
     ASSERT_EQ(tipCombo.GetDropList().GetSafeHwnd(), info.hwndList);
     const HWND listTip = tipCombo.GetDropList().GetTipWindow();
     ASSERT_TRUE(IsWindow(listTip));
@@ -166,12 +168,13 @@ TEST_F(ListTipTest, AComboBoxsDropDownListShowsTipsAndClosingItHidesThem) {
 
     // Closed with the cursor where the list was: the next tick hides the tip.
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
-    EXPECT_TRUE(ui::ProcessEventsUntil([&] { return !Tip(listTip).visible; }, 2000));
+    EXPECT_TRUE(
+        ui::ProcessEventsUntil([&] { return !Tip(listTip).visible; }, test_support::kDeadlineMs));
 
     // Opening it again keeps the same list and tip.
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(
-        ui::ProcessEventsUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; },
+                                       test_support::kDeadlineMs));
     EXPECT_EQ(tipCombo.GetDropList().GetTipWindow(), listTip);
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }

@@ -46,7 +46,7 @@ TEST(AudioTrack, PlaysTheDecodedAdpcmThroughTheOutputDevice) {
                     answer = graph->HandleGraphEvents();
                 return answer == 2;
             },
-            60000));
+            test_support::kDeadlineMs));
     } // ReleaseGraph closes the output
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 

@@ -27,9 +27,8 @@ TEST(FrameCallback, AnswersOnlyItsOwnInterfacesWithoutCounting) {
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(0x1);
         EXPECT_EQ(callback->QueryInterface(c.iid, &out), c.expected) << c.name;
-        if (c.expected == S_OK) {
-            EXPECT_EQ(out, static_cast<void*>(callback)) << c.name;
-        }
+        // A refused interface leaves no stale pointer behind.
+        EXPECT_EQ(out, c.expected == S_OK ? static_cast<void*>(callback) : nullptr) << c.name;
     }
     EXPECT_EQ(callback->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
     // The counts are fixed answers: a holder's Release can never free the object.

@@ -5,6 +5,7 @@
 #include "engine/dxgraph.h"
 #include "media/renderer_probe.h"
 
+#include "deadline.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ std::optional<Picture> PresentedPicture(CDXGraph& graph);
 // frames and `accept` agrees with the last one.
 std::optional<Picture> WaitForPicture(CDXGraph& graph, LONG countBefore,
                                       const std::function<bool(const Picture&)>& accept,
-                                      int timeoutMs = 20000);
+                                      int timeoutMs = test_support::kDeadlineMs);
 LONG PresentedCount(CDXGraph& graph);
 
 // The picture as it was before the rotation filter turned it by `mode`.
@@ -71,7 +72,8 @@ std::optional<qvr_synth::PictureStamp> Stamp(const Picture& picture);
 double DifferenceFromSimulator(const Picture& picture, int frame, int channel);
 
 // Waits (running the event loop) until the graph reports `state`.
-bool WaitForState(CDXGraph& graph, bool (CDXGraph::*query)(), int timeoutMs = 20000);
+bool WaitForState(CDXGraph& graph, bool (CDXGraph::*query)(),
+                  int timeoutMs = test_support::kDeadlineMs);
 
 struct GraphDeleter {
     void operator()(CDXGraph* graph) const {

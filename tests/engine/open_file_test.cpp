@@ -7,6 +7,7 @@
 #include "com/running_object_table.h"
 #include "engine_environment.h"
 #include "engine_support.h"
+#include "ui/application.h"
 #include "ui/message_box.h"
 #include "ui/shell.h"
 
@@ -87,16 +88,17 @@ TEST(OpenFile, AChannelFileGetsTheDecoderAndRotationChain) {
     table->Release();
 }
 
-TEST(OpenFile, RecordingsAreKnownByTheirLowerCaseExtension) {
+// Recorders write upper-case names on FAT media: the extension is known in any letter
+// case, and such a file gets the whole chain (rotation, frame tap, header duration).
+TEST(OpenFile, RecordingsAreKnownByTheirExtensionInAnyLetterCase) {
     const ChannelFiles& files = CifRecording();
     struct Case {
         const char* name;
         bool recording;
     };
     const Case cases[] = {
-        {"names/Video1.qvr", true},
-        {"names/clip.asf", true},
-        {"names/VIDEO1.QVR", false}, // a plain source → renderer chain
+        {"names/Video1.qvr", true}, {"names/clip.asf", true},    {"names/CAM01.QVR", true},
+        {"names/Clip.Asf", true},   {"names/Video1.bin", false}, // a plain source → renderer chain
     };
     for (const Case& c : cases) {
         const fs::path file = CopyInto(files.Video(1), c.name);
@@ -112,6 +114,23 @@ TEST(OpenFile, RecordingsAreKnownByTheirLowerCaseExtension) {
         LONG height = 0;
         EXPECT_EQ(graph->mBasicVideo->GetVideoSize(&width, &height), S_OK) << c.name;
         EXPECT_EQ(width, files.width) << c.name;
+        if (!c.recording) {
+            continue;
+        }
+        // A snapshot of the paused picture is written, through the recording's frame tap.
+        const fs::path picture = ScratchFolder() / "names" / "snapshot.bmp";
+        fs::remove(picture);
+        graph->Pause();
+        ASSERT_TRUE(WaitForState(*graph, &CDXGraph::IsPaused)) << c.name;
+        graph->RequestBmpSnapshot(Wide(picture));
+        EXPECT_TRUE(ui::ProcessEventsUntil(
+            [&] {
+                std::error_code error;
+                return fs::file_size(picture, error) > 54;
+            },
+            20000))
+            << c.name;
+        EXPECT_TRUE(messages.messages().empty()) << c.name;
     }
 }
 

@@ -91,7 +91,7 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
         const auto s = Stamp(picture);
         return s && std::abs(s->frame - position * 25) <= kPausedFrameSlack;
     };
-    shown = WaitForPicture(*graph_, 0, atPosition, 5000);
+    shown = WaitForPicture(*graph_, 0, atPosition, test_support::kDeadlineMs);
     ASSERT_TRUE(shown.has_value()) << "no picture near frame " << position * 25;
     stamp = Stamp(*shown);
     ASSERT_TRUE(stamp.has_value());
@@ -136,7 +136,7 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedOnItsLastPic
                 answer = graph_->HandleGraphEvents();
             return answer == 2;
         },
-        30000))
+        test_support::kDeadlineMs))
         << "last answer " << answer;
     EXPECT_EQ(dialog_.PlaybackNotifications(), dialog_.Notifications()) << "lParam 0";
     EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
@@ -161,7 +161,8 @@ TEST_F(Playback, EventsAreDrainedUpToTheFirstCompletionOrAbort) {
     sink->Notify(EC_USERABORT, 0, 0);
     sink->Notify(EC_USERABORT, 0, 0);
     sink->Release();
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return dialog_.Notifications() >= 3; }, 10000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return dialog_.Notifications() >= 3; },
+                                       test_support::kDeadlineMs));
 
     EXPECT_EQ(graph_->HandleGraphEvents(), 0);
     EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped));

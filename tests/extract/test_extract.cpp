@@ -321,7 +321,9 @@ TEST_F(Extract, WavHeaderDescribesTheBlocksWritten) {
     EXPECT_EQ(le32(wav, 16), 50u);
     EXPECT_EQ(le16(wav, 20), 2u);
     EXPECT_EQ(Bytes(wav.begin() + 22, wav.begin() + 28), Bytes(spo.begin() + 80, spo.begin() + 86));
-    EXPECT_EQ(le32(wav, 28), 25600u / 5) << "data bytes over the recording's Send Duration";
+    // The blocks' own rate, not the data over the Send Duration (25600 / 5 s = 5120).
+    ASSERT_EQ(le32(wav, 24), 8000u);
+    EXPECT_EQ(le32(wav, 28), 8000u * 256 / 505) << "sample rate x block align / samples per block";
     EXPECT_EQ(le16(wav, 32), 256u);
     EXPECT_EQ(le16(wav, 34), 4u);
     EXPECT_EQ(le16(wav, 36), 32u);

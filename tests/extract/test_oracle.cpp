@@ -207,6 +207,20 @@ TEST_P(Oracle, WavFileHoldsTheBlocksTheSimulatorWrote) {
                               "channels -of csv=p=0 " +
                               shell_quoted(wav));
     EXPECT_EQ(probe.output, "adpcm_ms,8000,1\n");
+    // Other readers take the length and the seek places from the rate in the header: it
+    // is the blocks' own (8000 samples a second in blocks of 256 bytes and 500 samples).
+    const Bytes header = read_file(wav);
+    ASSERT_GE(header.size(), 90u);
+    const size_t blocks = (header.size() - 90) / kBlock;
+    const double blockSeconds = 500.0 / 8000.0;
+    const Command rate = run("ffprobe -v error -show_entries stream=bit_rate:format=duration "
+                             "-of csv=p=0 " +
+                             shell_quoted(wav));
+    double bitRate = 0;
+    double duration = 0;
+    ASSERT_EQ(std::sscanf(rate.output.c_str(), "%lf %lf", &bitRate, &duration), 2) << rate.output;
+    EXPECT_EQ(bitRate, 8000.0 * kBlock / 500 * 8) << rate.output;
+    EXPECT_NEAR(duration, static_cast<double>(blocks) * blockSeconds, blockSeconds) << rate.output;
     EXPECT_EQ(run("ffmpeg -nostdin -v error -i " + shell_quoted(wav) + " -f null -").output, "");
     const Bytes b = read_file(wav);
     ASSERT_GE(b.size(), 90u);

@@ -1,4 +1,6 @@
 // The system clock's time and advice, and the wait objects it signals.
+#include "deadline.h"
+
 #include "com/runtime.h"
 #include "media/com_ptr.h"
 #include "media/graph_interfaces.h"
@@ -48,13 +50,13 @@ TEST_F(SystemClockTest, AdviseTimeSignalsOnceTheTimeIsReached) {
     DWORD_PTR cookie = 0;
     ASSERT_EQ(S_OK, clock->AdviseTime(base, 30 * kMs, event.Handle(), &cookie));
     EXPECT_NE(0u, cookie);
-    ASSERT_TRUE(event.Wait(10000));
+    ASSERT_TRUE(event.Wait(test_support::kDeadlineMs));
     EXPECT_GE(Now(), base + 30 * kMs);
     EXPECT_EQ(S_FALSE, clock->Unadvise(cookie)); // a one-shot is gone once signalled
 
     // A time already past signals at once.
     ASSERT_EQ(S_OK, clock->AdviseTime(0, Now() - kMs, event.Handle(), &cookie));
-    EXPECT_TRUE(event.Wait(10000));
+    EXPECT_TRUE(event.Wait(test_support::kDeadlineMs));
 }
 
 TEST_F(SystemClockTest, UnadvisedEventsStayQuiet) {
@@ -78,7 +80,7 @@ TEST_F(SystemClockTest, AdvisePeriodicReleasesEveryPeriodUntilUnadvised) {
     DWORD_PTR cookie = 0;
     ASSERT_EQ(S_OK, clock->AdvisePeriodic(Now(), 5 * kMs, semaphore.Handle(), &cookie));
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(semaphore.Wait(10000)) << i;
+        ASSERT_TRUE(semaphore.Wait(test_support::kDeadlineMs)) << i;
     ASSERT_EQ(S_OK, clock->Unadvise(cookie));
     const LONG after = semaphore.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -127,7 +129,7 @@ TEST(WaitObjectsTest, AutoResetLetsOneWaitThroughManualResetStaysSet) {
 
     // Set from another thread wakes a waiter.
     std::thread setter([&] { automatic.Set(); });
-    EXPECT_TRUE(automatic.Wait(10000));
+    EXPECT_TRUE(automatic.Wait(test_support::kDeadlineMs));
     setter.join();
 
     media::Semaphore semaphore(1);

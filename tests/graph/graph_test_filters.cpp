@@ -504,11 +504,10 @@ HRESULT TestTransform::CheckTransform(const CMediaType* in, const CMediaType* ou
     return in->subtype == kCompressed && out->subtype == kDecoded ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT TestTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    request->cBuffers = 2;
-    request->cbBuffer = kSampleBytes;
-    ALLOCATOR_PROPERTIES actual{};
-    return allocator->SetProperties(request, &actual);
+HRESULT TestTransform::GetOutputBufferSize(OutputBufferSize* size) {
+    size->bytes = kSampleBytes;
+    size->count = 2;
+    return S_OK;
 }
 
 HRESULT TestTransform::GetMediaType(int position, CMediaType* type) {

@@ -170,7 +170,7 @@ public:
     static CUnknown* Create(IUnknown* outer, HRESULT* phr);
     HRESULT CheckInputType(const CMediaType* in) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT GetOutputBufferSize(OutputBufferSize* size) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
 };

@@ -1,5 +1,6 @@
 // The video renderer: what it presents (pixels of each accepted layout), when (paused,
 // running against a clock, without one), end of stream, flushing, and its window.
+#include "deadline.h"
 #include "renderer_fixture.h"
 
 #include "media/builtin_filters.h"
@@ -622,7 +623,7 @@ TEST_F(VideoRendererTest, WindowCallsFromAnotherThreadReachTheWidget) {
             video = children.isEmpty() ? nullptr : children.front();
             return video && video->geometry() == QRect(3, 4, 50, 60) && !video->isHidden();
         },
-        10000));
+        test_support::kDeadlineMs));
     DestroyWindow(pane);
 }
 

@@ -217,7 +217,8 @@ TEST(SnapshotRequests, AFileThatCannotBeMadeIsToldOnTheGuiThreadAndTheRequestDro
     EXPECT_EQ(graph.BufferCB(0.0, frame.data(), static_cast<LONG>(frame.size())), S_OK);
     EXPECT_FALSE(graph.mSnapshotPath.has_value());
     EXPECT_TRUE(messages.messages().empty()) << "not shown by the thread that wrote";
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !messages.messages().empty(); }, 10000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !messages.messages().empty(); },
+                                       test_support::kDeadlineMs));
     ASSERT_EQ(messages.messages().size(), 1u);
     const auto& message = messages.messages()[0];
     EXPECT_NE(message.text.find("Failed to create the snapshot file"), std::string::npos)

@@ -215,7 +215,8 @@ TEST_F(PausedChannel, AJpegSnapshotDecodesToThePresentedPicture) {
 TEST_F(PausedChannel, AFileThatCannotBeCreatedIsToldAndNothingWritten) {
     const fs::path file = ScratchFolder() / "missing-folder" / "paused.bmp";
     ASSERT_TRUE(Snapshot(file, false).has_value());
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !messages_.messages().empty(); }, 10000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !messages_.messages().empty(); },
+                                       test_support::kDeadlineMs));
     EXPECT_NE(messages_.messages()[0].text.find("Failed to create the snapshot file"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(file));

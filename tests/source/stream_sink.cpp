@@ -1,11 +1,12 @@
 #include "stream_sink.h"
 
+#include "deadline.h"
+
 #include <algorithm>
 
 namespace source_test {
 
 namespace {
-constexpr auto kPatience = std::chrono::seconds(60);
 Event Of(Event::Kind kind) {
     Event e;
     e.kind = kind;
@@ -132,7 +133,7 @@ void StreamSink::Clear() {
 
 bool StreamSink::WaitFor(const std::function<bool(const std::vector<Event>&)>& done) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [&] { return done(events_); });
+    return changed_.wait_for(lock, test_support::kDeadline, [&] { return done(events_); });
 }
 
 bool StreamSink::WaitForEndOfStream() {

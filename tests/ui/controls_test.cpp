@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "dialog_fixture.h"
 
 #include "ui/qt_gdi.h"
@@ -135,7 +136,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
 
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; },
+                                       test_support::kDeadlineMs));
     EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
     EXPECT_EQ(Commands(dialog, 1037, CBN_DROPDOWN), 1u);
     // The combo box hears of its list before it opens, with the list's window.
@@ -167,7 +169,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
     // Choosing an item in the list closes it and reports the new selection.
     box->view()->setCurrentIndex(box->model()->index(2, 0));
     QTest::keyClick(box->view(), Qt::Key_Return);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !IsWindowVisible(list); }, 2000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return !IsWindowVisible(list); }, test_support::kDeadlineMs));
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(Commands(dialog, 1037, CBN_SELCHANGE), 1u);
     EXPECT_EQ(Commands(dialog, 1037, CBN_CLOSEUP), 1u);
@@ -176,7 +179,8 @@ TEST_F(ControlsTest, TheComboBoxsListOpensAsAWindowOfItsOwnAndReportsTheUsersCho
 
     // Closed by the toolkit (a click elsewhere), the list only hides.
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return IsWindowVisible(list) != FALSE; },
+                                       test_support::kDeadlineMs));
     W(list)->close();
     EXPECT_TRUE(IsWindow(list));
     EXPECT_FALSE(IsWindowVisible(list));
@@ -346,6 +350,43 @@ TEST_F(TrackbarTest, DraggingTheThumbTracksThenGivesItsPosition) {
     EXPECT_EQ(scrolls[scrolls.size() - 2].code, TB_THUMBPOSITION);
     EXPECT_EQ(scrolls[scrolls.size() - 2].position, final);
     EXPECT_EQ(scrolls.back().code, TB_ENDTRACK);
+}
+
+// A click beside the thumb pages on the classic bar; with TBS_CLICKTOPOSITION it puts
+// the thumb where it was clicked and says so as a drag that ends there.
+TEST_F(TrackbarTest, ClickBesideTheThumbPagesOrGoesToTheClick) {
+    const HWND jumping =
+        CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | TBS_CLICKTOPOSITION, 10, 120,
+                       300, 24, dialog, reinterpret_cast<HMENU>(1100), nullptr, nullptr);
+    ASSERT_NE(jumping, nullptr);
+    SendMessage(jumping, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    for (const HWND target : {bar, jumping}) {
+        SendMessage(target, TBM_SETPOS, TRUE, 0);
+        std::vector<Scroll> seen;
+        ui::SetWindowProcedure(
+            dialog, Logging([&](HWND, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+                if (m == WM_HSCROLL && l == reinterpret_cast<LPARAM>(target)) {
+                    seen.push_back({LOWORD(w), HIWORD(w), SendMessage(target, TBM_GETPOS, 0, 0)});
+                }
+                return false;
+            }));
+        QWidget* slider = W(target);
+        const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
+        Mouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(slider, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.back().code, TB_ENDTRACK);
+        const LRESULT final = SendMessage(target, TBM_GETPOS, 0, 0);
+        if (target == bar) {
+            EXPECT_EQ(seen.front().code, TB_PAGEDOWN);
+            EXPECT_EQ(final, 200) << "a fifth of the range";
+        } else {
+            EXPECT_NEAR(final, 750, 40) << "where it was clicked";
+            EXPECT_EQ(seen.front().code, TB_THUMBTRACK);
+            EXPECT_EQ(seen[seen.size() - 2].code, TB_THUMBPOSITION);
+            EXPECT_EQ(seen[seen.size() - 2].position, final);
+        }
+    }
 }
 
 } // namespace

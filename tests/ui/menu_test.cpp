@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "ui_fixture.h"
 
 #include "ui/gdi.h"
@@ -160,7 +161,8 @@ TEST_F(PopupMenuTest, TheOwnerUpdatesTheMenuFirstAndHearsTheChoiceAsWmCommand) {
     EXPECT_EQ(shownAt, QPoint(120, 90));
     // Posted: it arrives once the menu is gone.
     EXPECT_TRUE(Messages(owner, WM_COMMAND).empty());
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !Messages(owner, WM_COMMAND).empty(); }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !Messages(owner, WM_COMMAND).empty(); },
+                                       test_support::kDeadlineMs));
     EXPECT_EQ(Messages(owner, WM_COMMAND).back().wParam, MAKEWPARAM(kExit, 0));
 
     std::vector<UINT> order;
@@ -212,7 +214,8 @@ TEST_F(PopupMenuTest, TheTestHookAnswersWithoutAMenu) {
     });
     EXPECT_TRUE(TrackPopupMenu(file, 0, 7, 8, 0, owner, nullptr));
     ui::SetPopupMenuHandler(previous);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !Messages(owner, WM_COMMAND).empty(); }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !Messages(owner, WM_COMMAND).empty(); },
+                                       test_support::kDeadlineMs));
     EXPECT_EQ(LOWORD(Messages(owner, WM_COMMAND).back().wParam), kLoad);
 }
 

@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "ui_fixture.h"
 
 #include "ui/message_box.h"
@@ -100,7 +101,8 @@ TEST_F(UiTest, AMessageBoxFromAnotherThreadIsShownOnTheGuiThread) {
     std::thread worker([&] { answer = MessageBox(nullptr, "from a worker", "Quenlo", MB_YESNO); });
     Seen seen;
     ClickWhenShown(QMessageBox::Yes, &seen);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !seen.text.isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return !seen.text.isEmpty(); }, test_support::kDeadlineMs));
     worker.join();
     EXPECT_EQ(answer, IDYES);
     EXPECT_EQ(seen.text, "from a worker");

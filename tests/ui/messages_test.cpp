@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "ui_fixture.h"
 
 #include "ui/application.h"
@@ -68,7 +69,7 @@ TEST_F(UiTest, ThreadsPostingWhileTheWindowIsDestroyedAreRefusedSafely) {
     }
     ui::ProcessEventsFor(30);
     DestroyWindow(hwnd);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return refused > 0; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return refused > 0; }, test_support::kDeadlineMs));
     stop = true;
     for (auto& p : posters) {
         p.join();
@@ -91,8 +92,8 @@ TEST_F(UiTest, SendMessageCallsTheProcedureAndAnswersItsResult) {
     // From another thread the caller waits for the GUI thread's answer.
     LRESULT fromThread = 0;
     std::thread sender([&] { fromThread = SendMessage(hwnd, WM_USER + 1, 50, 0); });
-    ASSERT_TRUE(
-        ui::ProcessEventsUntil([&] { return Messages(hwnd, WM_USER + 1).size() == 2; }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Messages(hwnd, WM_USER + 1).size() == 2; },
+                                       test_support::kDeadlineMs));
     sender.join();
     EXPECT_EQ(fromThread, 100);
     EXPECT_EQ(Messages(hwnd, WM_USER + 1).back().thread, std::this_thread::get_id());
@@ -122,7 +123,7 @@ TEST_F(UiTest, TasksRunOnTheGuiThreadInOrderWithMessages) {
         });
     });
     poster.join();
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !order.empty(); }, 2000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return !order.empty(); }, test_support::kDeadlineMs));
     EXPECT_EQ(order.front(), 1);
 
     // Window calls other than posting and sending are refused off the GUI thread.

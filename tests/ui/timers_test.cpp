@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -19,8 +20,8 @@ TEST_F(TimerTest, TimersTickWithTheirIdUntilKilled) {
     const HWND hwnd = MakeTopLevel(0, 0, 100, 100);
     EXPECT_NE(SetTimer(hwnd, 0, 20, nullptr), 0u); // id 0 is a valid id of a window's timer
     EXPECT_NE(SetTimer(hwnd, 7, 20, nullptr), 0u);
-    ASSERT_TRUE(
-        ui::ProcessEventsUntil([&] { return Ticks(hwnd, 0) >= 3 && Ticks(hwnd, 7) >= 3; }, 3000));
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Ticks(hwnd, 0) >= 3 && Ticks(hwnd, 7) >= 3; },
+                                       test_support::kDeadlineMs));
     for (const auto& m : Messages(hwnd, WM_TIMER)) {
         EXPECT_EQ(m.thread, std::this_thread::get_id());
         EXPECT_EQ(m.lParam, 0);
@@ -31,7 +32,7 @@ TEST_F(TimerTest, TimersTickWithTheirIdUntilKilled) {
     EXPECT_FALSE(KillTimer(hwnd, 99));
     const size_t killedAt = Ticks(hwnd, 7);
     const size_t zeroAt = Ticks(hwnd, 0);
-    ui::ProcessEventsUntil([&] { return Ticks(hwnd, 0) >= zeroAt + 4; }, 3000);
+    ui::ProcessEventsUntil([&] { return Ticks(hwnd, 0) >= zeroAt + 4; }, test_support::kDeadlineMs);
     EXPECT_EQ(Ticks(hwnd, 7), killedAt);
     EXPECT_GE(Ticks(hwnd, 0), zeroAt + 4);
 }
@@ -40,7 +41,8 @@ TEST_F(TimerTest, SettingARunningTimerAgainRestartsItWithTheNewPeriod) {
     const HWND hwnd = MakeTopLevel(0, 0, 100, 100);
     SetTimer(hwnd, 2, 60000, nullptr);
     SetTimer(hwnd, 2, 15, nullptr);
-    EXPECT_TRUE(ui::ProcessEventsUntil([&] { return Ticks(hwnd, 2) >= 2; }, 3000));
+    EXPECT_TRUE(
+        ui::ProcessEventsUntil([&] { return Ticks(hwnd, 2) >= 2; }, test_support::kDeadlineMs));
 }
 
 TEST_F(TimerTest, AOneShotTimerKilledInItsOwnTickTicksOnce) {
@@ -52,14 +54,16 @@ TEST_F(TimerTest, AOneShotTimerKilledInItsOwnTickTicksOnce) {
     });
     SetTimer(hwnd, 2, 10, nullptr);
     SetTimer(hwnd, 5, 10, nullptr);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Ticks(hwnd, 5) >= 5; }, 3000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return Ticks(hwnd, 5) >= 5; }, test_support::kDeadlineMs));
     EXPECT_EQ(Ticks(hwnd, 2), 1u);
 }
 
 TEST_F(TimerTest, TimersEndWithTheirWindowAndFailOnBadHandles) {
     const HWND hwnd = MakeTopLevel(0, 0, 100, 100);
     SetTimer(hwnd, 1, 10, nullptr);
-    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Ticks(hwnd, 1) >= 1; }, 3000));
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return Ticks(hwnd, 1) >= 1; }, test_support::kDeadlineMs));
     DestroyWindow(hwnd);
     const size_t at = Ticks(hwnd, 1);
     ui::ProcessEventsFor(60);

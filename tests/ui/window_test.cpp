@@ -1,3 +1,4 @@
+#include "deadline.h"
 #include "ui_fixture.h"
 
 #include "ui/qt_window.h"
@@ -234,7 +235,7 @@ TEST_F(UiTest, ClosingSendsWmCloseWhoseDefaultDestroysTheWindowAndItsChildren) {
 TEST_F(UiTest, SystemCloseCommandPostedToTheWindowClosesIt) {
     const HWND hwnd = MakeTopLevel(0, 0, 100, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(ui::ProcessEventsUntil([&] { return !IsWindow(hwnd); }, 2000));
+    EXPECT_TRUE(ui::ProcessEventsUntil([&] { return !IsWindow(hwnd); }, test_support::kDeadlineMs));
     EXPECT_EQ(Messages(hwnd, WM_CLOSE).size(), 1u);
 }
 

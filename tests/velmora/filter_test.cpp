@@ -1,6 +1,7 @@
 // The rotation filter driven as a graph drives it: a source offering RGB frames upstream,
 // a recording sink with its own allocator requirements downstream.
 #include "test_filters.h"
+#include "velmora/rotate_image.h"
 #include "velmora/velmora_filter.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,124 @@
+// What a user of the window meets besides the transport: Esc and Enter leave it open,
+// the times read as a clock, the entry counter as "1 / 5".
+#include "app_environment.h"
+
+#include "app/time_text.h"
+#include "engine/dxgraph.h"
+#include "resources/resource_ids.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/message_box.h"
+#include "ui/qt_window.h"
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+using namespace app_test;
+
+namespace {
+
+void PressKey(PlayerWindow& window, Qt::Key key) {
+    QWidget* top = ui::WidgetFromHwnd(window.hwnd());
+    ASSERT_NE(top, nullptr);
+    QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(TimeText, ReadsAsAClock) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "0:00.0"},          {-3, "0:00.0"},         {0.04, "0:00.0"},
+                 {0.05, "0:00.1"},       {12.5, "0:12.5"},       {59.96, "1:00.0"},
+                 {61.25, "1:01.3"},      {3356.95, "55:57.0"},   {3599.94, "59:59.9"},
+                 {3599.96, "1:00:00.0"}, {6551.96, "1:49:12.0"}, {36000, "10:00:00.0"},
+                 {0.0 / 0.0, "0:00.0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlayerTimeText(c.seconds), c.text) << c.seconds;
+    }
+}
+
+// Esc and Enter, wherever the focus is, close nothing and keep the list and the
+// recording open; the close button and Exit still close.
+TEST(WindowKeys, EscAndEnterLeaveTheWindowOpen) {
+    PlayerWindow window;
+    window.Load({FourChannelRecording(4), FourChannelRecording(6)});
+    auto& dialog = window.dialog();
+    ASSERT_EQ(dialog.m_currentEntry, 0);
+    for (const int focus : {0, IDC_PLAY, IDC_FILE_COMBO, IDC_SEEK_BAR}) {
+        SCOPED_TRACE(focus);
+        if (focus) {
+            SetFocus(window.Item(focus));
+        }
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            PressKey(window, key);
+        }
+        window.Command(IDCANCEL);
+        window.Command(IDOK);
+        ui::ProcessEventsFor(50);
+        EXPECT_TRUE(IsWindowVisible(window.hwnd()));
+        EXPECT_EQ(dialog.m_currentEntry, 0);
+        EXPECT_EQ(dialog.m_playlist.size(), 2u);
+        EXPECT_EQ(dialog.m_workFolders.size(), 1u);
+    }
+    SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window.hwnd()));
+}
+
+// The labels read h:mm:ss.t (m:ss.t under an hour) and the counter "1 / 2".
+TEST(WindowLabels, TimesAndCounterAreReadable) {
+    PlayerWindow window;
+    EXPECT_EQ(window.Text(IDC_POSITION), "0:00.0");
+    EXPECT_EQ(window.Text(IDC_DURATION), "0:00.0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
+    window.Load({FourChannelRecording(6), FourChannelRecording(4)});
+    EXPECT_EQ(window.Text(IDC_DURATION), "0:06.0");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "1 / 2");
+    window.Click(IDC_PAUSE);
+    window.DragBarTo(500);
+    EXPECT_EQ(window.Text(IDC_POSITION), "0:03.0");
+    window.Click(IDC_NEXT);
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "2 / 2");
+    EXPECT_EQ(window.Text(IDC_DURATION), "0:04.0");
+}
+
+// A click on the seek bar seeks every shown channel to the click; a drag still tracks.
+TEST(WindowSeekBar, AClickSeeksToTheClick) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(8)});
+    window.Click(IDC_PAUSE);
+    QWidget* bar = ui::WidgetFromHwnd(window.Item(IDC_SEEK_BAR));
+    ASSERT_NE(bar, nullptr);
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                           Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    for (const double fraction : {0.75, 0.25}) {
+        SCOPED_TRACE(fraction);
+        const QPoint at(static_cast<int>(bar->width() * fraction), bar->height() / 2);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(window.BarPosition(), fraction * 1000, 40);
+        const double target = dialog.m_totalSeconds * window.BarPosition() / 1000.0;
+        EXPECT_NEAR(LabelSeconds(window.Text(IDC_POSITION)), target, 0.051);
+        for (int slot = 0; slot < 4; ++slot) {
+            double position = -1;
+            ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+            dialog.m_slotGraphs[slot]->GetCurrentPosition(&position);
+            EXPECT_NEAR(position, target, 0.05) << "slot " << slot;
+        }
+        EXPECT_EQ(dialog.m_playingSlots, 0) << "a click does not start playing";
+    }
+}
