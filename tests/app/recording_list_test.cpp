@@ -331,11 +331,7 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     EXPECT_TRUE(dialog.m_workFolders.empty());
     // The labels count the empty list.
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
-<<<<<<< ours
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
-=======
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "") << "an empty list counts nothing";
->>>>>>> theirs
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
     // Nothing open: both do nothing more.
