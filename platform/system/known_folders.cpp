@@ -62,10 +62,6 @@ std::string AppDataFolder() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
-std::string ConfigFolder() {
-    return XdgFolder("XDG_CONFIG_HOME", ".config");
-}
-
 std::string WindowsFolder() {
     return XdgFolder("XDG_STATE_HOME", ".local/state");
 }

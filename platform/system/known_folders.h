@@ -11,8 +11,6 @@ std::string AppDataFolder();
 std::string ConfigFolder();
 // $XDG_STATE_HOME, default ~/.local/state: stands in for the Windows directory.
 std::string WindowsFolder();
-// $XDG_CONFIG_HOME, default ~/.config: the user's settings.
-std::string ConfigFolder();
 // The user's pictures folder: $XDG_PICTURES_DIR, else the one xdg-user-dirs names in
 // $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Pictures.
 std::string PicturesFolder();
