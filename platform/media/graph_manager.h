@@ -27,8 +27,9 @@
 // (a filter exposing IMediaSeeking with no input pin); a running graph is paused around
 // it and run again with a new start time. The current position is the last seek target
 // (the segment start) plus the stream time: while running the clock's time less the
-// start time (never negative), while paused the stream time at which it paused, and 0
-// once stopped; clamped to the duration, which is the longest source's.
+// start time (never negative), while paused the stream time at which it paused; clamped
+// to the duration, which is the longest source's. Stop keeps the position: the sources
+// are set to it, and the graph runs on from there.
 //
 // Video window, video and audio settings go to the first filter (in the order added)
 // exposing IVideoWindow, IBasicVideo or IBasicAudio; E_NOINTERFACE when none does.

@@ -88,6 +88,8 @@ public:
         scratch_.emplace("quenlo-export");
         g_scratch = scratch_->path();
         setenv("QUENLO_REGISTRY", (g_scratch / "registry.ini").c_str(), 1);
+        // Rotate.ini of this process alone.
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         media::RegisterBuiltinClasses();

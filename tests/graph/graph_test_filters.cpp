@@ -1,4 +1,5 @@
 #include "graph_test_filters.h"
+#include "deadline.h"
 
 #include "media/builtin_filters.h"
 #include "media/system_clock.h"
@@ -438,8 +439,7 @@ std::vector<std::tuple<REFERENCE_TIME, REFERENCE_TIME, double>> HoldingRenderer:
 }
 bool HoldingRenderer::WaitPresented(size_t n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return presented_.size() >= n; });
+    return changed_.wait_for(lock, test_support::kDeadline, [&] { return presented_.size() >= n; });
 }
 
 // ---- TestTransform ----

@@ -124,7 +124,7 @@ public:
     int CompletesSent();
     int Flushes();
     std::vector<std::tuple<REFERENCE_TIME, REFERENCE_TIME, double>> Segments();
-    // Waits (up to 10 s) for `n` presented samples.
+    // Waits (up to the tests' deadline) for `n` presented samples.
     bool WaitPresented(size_t n);
 
 private:

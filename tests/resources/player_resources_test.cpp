@@ -123,7 +123,7 @@ TEST_F(PlayerResourcesTest, MainDialogTilesItsPanesAboveTheControlsItNames) {
         previous = button;
     }
     for (const int id : {IDC_SEEK_BAR, IDC_LOAD, IDC_REPLAY, IDC_AUDIO_CHECK, IDC_FILE_COMBO,
-                         IDC_START, IDC_DEL}) {
+                         IDC_START, IDC_DEL, IDC_MUTE_CHECK, IDC_VOLUME}) {
         EXPECT_GE(ClientRect(dialog, id).top, area.bottom) << id;
     }
 }
