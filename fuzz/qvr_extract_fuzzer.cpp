@@ -34,8 +34,7 @@ void empty_output() {
     closedir(dir);
 }
 
-void walk_packets() {
-    QvrFile* file = qvr_current_recording();
+void walk_packets(QvrFile* file) {
     QvrPacket* packet = qvr_packet_create(file, 1);
     uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
     while (packet != nullptr && qvr_get_packet(file, packet, 0, saved) > 0) {
@@ -76,13 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input == nullptr || std::fwrite(data, 1, size, input) != size || std::fclose(input) != 0) {
         std::abort();
     }
-    if (qvr_open_recording(g_input.c_str()) == 1) {
-        walk_packets();
+    QvrFile* file = nullptr;
+    if (qvr_open_recording(g_input.c_str(), &file) == 1) {
+        walk_packets(file);
         QvrExtractOptions options;
         options.sync = size > 0 && (data[0] & 1) != 0 ? QVR_SYNC_ON : QVR_SYNC_OFF;
-        qvr_extract_channels(qvr_current_recording(), g_output.c_str(), &options);
+        qvr_extract_channels(file, g_output.c_str(), &options);
     }
-    qvr_close_recording();
+    qvr_file_close(file);
     empty_output();
     return 0;
 }

@@ -829,9 +829,9 @@ int32_t Extraction::run(const char* folder) {
     if (header_ == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    spo_position_ = qvr_audio_spo_position();
-    spo_size_ = qvr_audio_spo_size();
-    audio_definition_ = qvr_audio_channel_definition();
+    spo_position_ = rec_->audio_spo_position;
+    spo_size_ = rec_->audio_spo_size;
+    audio_definition_ = rec_->audio_channel_definition;
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
         return result;
     }

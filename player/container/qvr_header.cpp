@@ -1,7 +1,6 @@
 #include "container/qvr_header.h"
 
 #include "container/qvr_errors.h"
-#include "container/qvr_recording.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -472,7 +471,8 @@ int32_t qvr_read_header_object(QvrFile* file) {
                 QvrGuid stream_type;
                 qvr_get_guid(sub.full + QVR_OBJECT_HEADER_SIZE, &stream_type);
                 if (qvr_guid_stream_type(&stream_type) == QVR_GUID_STREAM_TYPE_AUDIO) {
-                    qvr_set_audio_spo(QVR_HEADER_FIXED_SIZE + offset, sub.size);
+                    file->audio_spo_position = QVR_HEADER_FIXED_SIZE + offset;
+                    file->audio_spo_size = sub.size;
                 }
             }
             offset += sub.size;

@@ -48,7 +48,7 @@ protected:
         fs::create_directories(dir_ / "elementary");
     }
     void TearDown() override {
-        qvr_close_recording();
+        close_recording(&opened_);
         ui::SetMessageBoxHandler(previous_);
         fs::remove_all(dir_);
     }
@@ -68,7 +68,7 @@ protected:
     // (continuation mode while an object is unfinished), per stream in file order.
     std::map<int, std::vector<Bytes>> objects() {
         std::map<int, std::vector<Bytes>> found;
-        QvrFile* file = qvr_current_recording();
+        QvrFile* file = opened_;
         QvrPacket* packet = qvr_packet_create(file, 1);
         uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
         Bytes collecting;
@@ -147,6 +147,7 @@ protected:
     }
 
     fs::path dir_;
+    QvrFile* opened_ = nullptr;
     std::vector<std::string> messages_;
     ui::MessageBoxHandler previous_;
 };
@@ -155,17 +156,17 @@ TEST_F(SimulatedRecording, FourChannelsAndAudioReadBackExactly) {
     for (const char* continuation : {"", "--zeroed-continuation"}) {
         const std::string path =
             synth(std::string("--channels 4 --seconds 3 --bitrate 1500000 ") + continuation);
-        ASSERT_EQ(qvr_open_recording(path.c_str()), 1) << continuation;
-        QvrFile* file = qvr_current_recording();
+        ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1) << continuation;
+        QvrFile* file = opened_;
         EXPECT_EQ(file->packet_size, 32768u);
         EXPECT_EQ(file->streams[1].type, static_cast<uint32_t>(QVR_STREAM_AUDIO));
         EXPECT_EQ(file->streams[2].type, static_cast<uint32_t>(QVR_STREAM_VIDEO));
-        EXPECT_EQ(qvr_audio_spo_position(), 309u);
-        EXPECT_EQ(qvr_audio_spo_size(), 128u);
+        EXPECT_EQ(opened_->audio_spo_position, 309u);
+        EXPECT_EQ(opened_->audio_spo_size, 128u);
         EXPECT_EQ(file->header->object.size, 32661u);
         SCOPED_TRACE(continuation);
         expect_objects_are_the_simulators(4);
-        qvr_close_recording();
+        close_recording(&opened_);
     }
 }
 
@@ -184,9 +185,9 @@ TEST_F(SimulatedRecording, EveryChannelCountAndLayoutReadsBackExactly) {
         SCOPED_TRACE(c.options);
         const std::string path = synth("--channels " + std::to_string(c.channels) +
                                        " --seconds 2 --bitrate 1500000 " + c.options);
-        ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
         expect_objects_are_the_simulators(c.channels);
-        qvr_close_recording();
+        close_recording(&opened_);
     }
 }
 
@@ -194,18 +195,18 @@ TEST_F(SimulatedRecording, StreamObjectsPerChannelLargePicturesAndNoAudio) {
     const std::string path = synth(
         "--channels 2 --no-audio --width 640 --height 480 --stream-objects per-channel --seconds 2 "
         "--vol-in-stream --mid-gop 3 --zeroed-continuation");
-    ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+    ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
     int32_t count = 0;
-    ASSERT_TRUE(qvr_count_media_streams(&count));
+    ASSERT_TRUE(qvr_count_media_streams(opened_, &count));
     EXPECT_EQ(count, 2);
-    const QvrFile* file = qvr_current_recording();
+    const QvrFile* file = opened_;
     for (int stream : {2, 3}) {
         ASSERT_EQ(file->streams[stream].type, static_cast<uint32_t>(QVR_STREAM_VIDEO));
         EXPECT_EQ(static_cast<const QvrVideoFormat*>(file->streams[stream].format)->bmi_width,
                   640u);
     }
-    EXPECT_EQ(qvr_audio_spo_position(), 0u);
-    EXPECT_EQ(qvr_audio_spo_size(), 0u);
+    EXPECT_EQ(opened_->audio_spo_position, 0u);
+    EXPECT_EQ(opened_->audio_spo_size, 0u);
     const auto found = objects();
     EXPECT_EQ(found.count(1), 0u);
     EXPECT_EQ(found.at(2).size(), 50u); // 2 s at 25 frames per second
@@ -215,15 +216,15 @@ TEST_F(SimulatedRecording, StreamObjectsPerChannelLargePicturesAndNoAudio) {
 TEST_F(SimulatedRecording, AudioChannelDefinitionFromTheRecorder) {
     const std::string refused = synth("--channels 1 --seconds 1 --audio-definition 5");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(qvr_open_recording(refused.c_str()), QVR_ERROR_FAIL_OPEN_FILE);
+    EXPECT_EQ(qvr_open_recording(refused.c_str(), &opened_), QVR_ERROR_FAIL_OPEN_FILE);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0],
               "Warning: The Audio channel definition isn't correct, please check it !");
 
     const std::string four = synth("--channels 1 --seconds 1 --audio-definition 4");
-    ASSERT_EQ(qvr_open_recording(four.c_str()), 1);
-    EXPECT_EQ(qvr_audio_channel_definition(), 4);
+    ASSERT_EQ(qvr_open_recording(four.c_str(), &opened_), 1);
+    EXPECT_EQ(opened_->audio_channel_definition, 4);
 }
 
 TEST_F(SimulatedRecording, QvrInfoSummarisesOrNamesTheError) {

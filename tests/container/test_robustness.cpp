@@ -46,9 +46,10 @@ Recording small_recording() {
 
 // Opens and walks every packet; the result of the first failure, or 1.
 int32_t walk(const std::string& path) {
-    int32_t result = qvr_open_recording(path.c_str());
+    QvrFile* opened = nullptr;
+    int32_t result = qvr_open_recording(path.c_str(), &opened);
     if (result >= 0) {
-        QvrFile* file = qvr_current_recording();
+        QvrFile* file = opened;
         QvrPacket* packet = qvr_packet_create(file, 1);
         while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
@@ -62,7 +63,7 @@ int32_t walk(const std::string& path) {
             result = 1;
         }
     }
-    qvr_close_recording();
+    close_recording(&opened);
     return result;
 }
 
@@ -182,8 +183,9 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
         FILE* out = std::fopen(path.path.c_str(), "wb");
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
         std::fclose(out);
-        ASSERT_EQ(qvr_open_recording(path.path.c_str()), 1);
-        QvrFile* file = qvr_current_recording();
+        QvrFile* opened = nullptr;
+        ASSERT_EQ(qvr_open_recording(path.path.c_str(), &opened), 1);
+        QvrFile* file = opened;
         ASSERT_TRUE(qvr_file_use_map(file, map));
         QvrPacket* packet = qvr_packet_create(file, 1);
         ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
@@ -191,7 +193,7 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
         EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), QVR_ERROR_EOF);
         qvr_packet_free(packet);
-        qvr_close_recording();
+        close_recording(&opened);
     }
 }
 

@@ -104,11 +104,12 @@ protected:
         const Command made = run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
                                  " --elementary " + shell_quoted(dir_.path + "/el") + options);
         ASSERT_EQ(made.status, 0) << made.output;
-        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrFile* opened = nullptr;
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened), 1);
         QvrExtractOptions extract;
         extract.sync = c.sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
-        ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), out_.path.c_str(), &extract), 1);
-        qvr_close_recording();
+        ASSERT_EQ(qvr_extract_channels(opened, out_.path.c_str(), &extract), 1);
+        qvr_file_close(opened);
     }
 
     std::string channel_file(int channel) const {
@@ -285,14 +286,14 @@ TEST(OracleRecording, ReadingThroughTheMapOrWithReadGivesTheSameFiles) {
         TempFolder mapped("mapped");
         TempFolder read("read");
         for (const bool map : {true, false}) {
-            ASSERT_EQ(qvr_open_recording(recording.c_str()), 1);
-            ASSERT_TRUE(qvr_file_use_map(qvr_current_recording(), map));
+            QvrFile* opened = nullptr;
+            ASSERT_EQ(qvr_open_recording(recording.c_str(), &opened), 1);
+            ASSERT_TRUE(qvr_file_use_map(opened, map));
             QvrExtractOptions options;
             options.sync = sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
-            EXPECT_EQ(qvr_extract_channels(qvr_current_recording(),
-                                           (map ? mapped : read).path.c_str(), &options),
+            EXPECT_EQ(qvr_extract_channels(opened, (map ? mapped : read).path.c_str(), &options),
                       1);
-            qvr_close_recording();
+            qvr_file_close(opened);
         }
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(mapped.path)) {

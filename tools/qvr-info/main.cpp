@@ -118,8 +118,8 @@ void print_streams(const QvrFile& file) {
         std::printf("\n");
     }
     std::printf("audio stream properties: position %" PRIu64 ", size %" PRIu64 "\n",
-                qvr_audio_spo_position(), qvr_audio_spo_size());
-    std::printf("audio channel definition: %d\n", qvr_audio_channel_definition());
+                file.audio_spo_position, file.audio_spo_size);
+    std::printf("audio channel definition: %d\n", file.audio_channel_definition);
 }
 
 struct StreamSummary {
@@ -262,10 +262,10 @@ int main(int argc, char** argv) {
         return usage(stderr);
     }
 
-    const int32_t opened = qvr_open_recording(path);
-    QvrFile* file = qvr_current_recording();
+    QvrFile* file = nullptr;
+    const int32_t opened = qvr_open_recording(path, &file);
     if (opened < 0) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return fail(opened);
     }
     std::printf("recording: %s\n", path);
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
 
     QvrPacket* packet = qvr_packet_create(file, 1);
     if (packet == nullptr) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return fail(QVR_ERROR_OUTOFMEM);
     }
     Walker walker;
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     walker.finish();
     print_summary(*file, packets, walker);
     qvr_packet_free(packet);
-    qvr_close_recording();
+    qvr_file_close(file);
     if (result < 0) {
         std::fprintf(stderr, "qvr-info: packet %" PRIu64 " could not be read\n", packets);
         return fail(result);
