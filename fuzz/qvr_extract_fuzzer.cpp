@@ -36,8 +36,7 @@ void empty_output() {
 
 void walk_packets(QvrFile* file) {
     QvrPacket* packet = qvr_packet_create(file, 1);
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
-    while (packet != nullptr && qvr_get_packet(file, packet, 0, saved) > 0) {
+    while (packet != nullptr && qvr_get_packet(file, packet, nullptr) > 0) {
     }
     qvr_packet_free(packet);
 }

@@ -183,7 +183,7 @@ TEST_F(QvrHeaderTest, RecorderRecordingOpensAtItsFirstPacket) {
     EXPECT_EQ(std::memcmp(raw, bytes.data(), size), 0);
 
     QvrPacket* packet = qvr_packet_create(file, 1);
-    EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), 32768);
+    EXPECT_EQ(qvr_get_packet(file, packet, nullptr), 32768);
     EXPECT_EQ(packet->send_time, 3100u);
     EXPECT_EQ(packet->payloads[0].pts, 100u);
     qvr_packet_free(packet);
@@ -509,7 +509,7 @@ TEST_F(QvrHeaderTest, SeekableOrNotTheFirstPacketIsNext) {
         ASSERT_EQ(open(recording), 1) << flags;
         QvrFile* file = recording_;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), 32768) << flags;
+        EXPECT_EQ(qvr_get_packet(file, packet, nullptr), 32768) << flags;
         EXPECT_EQ(packet->send_time, 1234u) << flags;
         EXPECT_EQ(file->position, 32661u + 50 + 32768);
         qvr_packet_free(packet);

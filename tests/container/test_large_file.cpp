@@ -64,7 +64,7 @@ TEST(QvrLargeFile, ReadsEveryPacketOfARecordingAboveFourGiB) {
     QvrPacket* packet = qvr_packet_create(file, 1);
     uint64_t count = 0;
     int32_t result;
-    while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+    while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
         ++count;
     }
     EXPECT_EQ(result, 0);

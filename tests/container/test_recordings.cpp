@@ -70,12 +70,12 @@ protected:
         std::map<int, std::vector<Bytes>> found;
         QvrFile* file = opened_;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
+        QvrContinuation saved{};
         Bytes collecting;
         uint32_t size = 0;
         int stream = 0;
         int32_t result;
-        while ((result = qvr_get_packet(file, packet, collecting.empty() ? 0 : 1, saved)) > 0) {
+        while ((result = qvr_get_packet(file, packet, collecting.empty() ? nullptr : &saved)) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& p = packet->payloads[i];
                 if (!collecting.empty()) {
@@ -99,11 +99,15 @@ protected:
                 collecting = std::move(data);
                 size = p.media_object_size;
                 stream = p.stream_number;
-                saved[0] = (packet->length_type_flags & 1) != 0 ? 17 : 15;
-                std::memcpy(saved + 1, p.header, 15);
+                // The identity as the first piece's header has it in the file.
+                saved = QvrContinuation{p.header[0],
+                                        p.header[1],
+                                        p.header[6],
+                                        qvr_get_u32(p.header + 7),
+                                        qvr_get_u32(p.header + 11),
+                                        0};
             }
-            const uint32_t collected = static_cast<uint32_t>(collecting.size());
-            std::memcpy(saved + 16, &collected, 4); // little-endian host
+            saved.collected = static_cast<uint32_t>(collecting.size());
         }
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(collecting.empty());

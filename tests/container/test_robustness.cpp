@@ -51,7 +51,7 @@ int32_t walk(const std::string& path) {
     if (result >= 0) {
         QvrFile* file = opened;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+        while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
                 EXPECT_GE(payload.data, packet->data);
@@ -147,21 +147,21 @@ TEST_F(QvrRobustness, DamagedPacketsInContinuationMode) {
     const Bytes original = small_recording().bytes();
     const size_t header_end = original.size() - 8 * 32768;
     std::mt19937 random(7);
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {17, 0x82, 1, 0, 0, 0, 0, 8, 0x60, 0xEA, 0, 0};
+    QvrContinuation saved{0x82, 1, 8, 60000, 0, 0};
     for (int round = 0; round < 300; ++round) {
         MemoryStream memory;
         memory.bytes.assign(original.begin() + header_end, original.end());
         for (int i = 0; i < 6; ++i) {
             memory.bytes[(random() % 8) * 32768 + random() % 64] = static_cast<uint8_t>(random());
         }
-        saved[16] = static_cast<uint8_t>(random());
-        saved[17] = static_cast<uint8_t>(random());
+        const uint32_t low = static_cast<uint8_t>(random());
+        saved.collected = low | static_cast<uint32_t>(static_cast<uint8_t>(random())) << 8;
         QvrFile* file = new QvrFile{};
         file->stream = memory.stream();
         file->packet_size = 32768;
         file->data_packets_count = 8;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        while (qvr_get_packet(file, packet, 1, saved) > 0) {
+        while (qvr_get_packet(file, packet, &saved) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
                 ASSERT_LE(payload.data + payload.datalen, packet->data + 32768);
@@ -188,10 +188,10 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
         QvrFile* file = opened;
         ASSERT_TRUE(qvr_file_use_map(file, map));
         QvrPacket* packet = qvr_packet_create(file, 1);
-        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
-        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
+        ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
+        ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
-        EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), QVR_ERROR_EOF);
+        EXPECT_EQ(qvr_get_packet(file, packet, nullptr), QVR_ERROR_EOF);
         qvr_packet_free(packet);
         close_recording(&opened);
     }

@@ -137,7 +137,8 @@ struct StreamSummary {
 // whose identity fields the recorder left zeroed is counted for its own stream.
 class Walker {
 public:
-    void payload(const QvrPacket& packet, const QvrPayload& p) {
+    explicit Walker(uint64_t preroll) : preroll_(preroll) {}
+    void payload(const QvrPayload& p) {
         StreamSummary& s = streams_[p.stream_number & 0x7F];
         ++s.payloads;
         s.bytes += p.datalen;
@@ -161,21 +162,13 @@ public:
             collected_ = p.datalen;
             size_ = p.media_object_size;
             stream_ = p.stream_number & 0x7F;
-            const bool multiple = (packet.length_type_flags & 1) != 0;
-            saved_[0] = multiple ? 17 : 15;
-            const size_t available = std::min<size_t>(
-                15, static_cast<size_t>(packet.data + packet.data_size - p.header));
-            std::memset(saved_ + 1, 0, 15);
-            std::memcpy(saved_ + 1, p.header, available);
+            continuation_ = qvr_continuation_of(p, preroll_);
         }
     }
-    // Arguments of the next qvr_get_packet.
-    int32_t continuation() const { return collecting_ ? 1 : 0; }
-    const uint8_t* saved() {
-        for (int i = 0; i < 4; ++i) {
-            saved_[16 + i] = static_cast<uint8_t>(collected_ >> (8 * i));
-        }
-        return saved_;
+    // What the next qvr_get_packet continues, if anything.
+    const QvrContinuation* continuation() {
+        continuation_.collected = collected_;
+        return collecting_ ? &continuation_ : nullptr;
     }
     void finish() {
         if (collecting_) {
@@ -190,7 +183,8 @@ private:
     uint32_t collected_ = 0;
     uint32_t size_ = 0;
     int stream_ = 0;
-    uint8_t saved_[QVR_SAVED_HEADER_SIZE] = {};
+    uint64_t preroll_;
+    QvrContinuation continuation_{};
 };
 
 void print_packet(uint64_t index, uint64_t offset, const QvrPacket& packet) {
@@ -278,12 +272,12 @@ int main(int argc, char** argv) {
         qvr_file_close(file);
         return fail(QVR_ERROR_OUTOFMEM);
     }
-    Walker walker;
+    Walker walker(file->preroll);
     uint64_t packets = 0;
     int32_t result;
     while (true) {
         const uint64_t offset = file->position;
-        result = qvr_get_packet(file, packet, walker.continuation(), walker.saved());
+        result = qvr_get_packet(file, packet, walker.continuation());
         if (result <= 0) {
             break;
         }
@@ -291,7 +285,7 @@ int main(int argc, char** argv) {
             print_packet(packets, offset, *packet);
         }
         for (uint16_t i = 0; i < packet->payload_count; ++i) {
-            walker.payload(*packet, packet->payloads[i]);
+            walker.payload(packet->payloads[i]);
         }
         ++packets;
     }
