@@ -704,7 +704,7 @@ int32_t Extraction::finish() {
         if (writer == nullptr) {
             continue;
         }
-        const int32_t flushed = qvr_flush_packet(slot, writer, sync_);
+        const int32_t flushed = qvr_flush_packet(writer);
         if (flushed < 0) {
             return flushed;
         }

@@ -523,7 +523,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
         }
         if (QVR_OUT_PAYLOAD_HEADER + size == room ||
             writer->out->payload_count == QVR_OUT_MAX_PAYLOADS) {
-            return std::min(qvr_flush_packet(writer->slot, writer, writer->sync), 0);
+            return std::min(qvr_flush_packet(writer), 0);
         }
         return 0;
     }
@@ -534,7 +534,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
             return result;
         }
     }
-    if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+    if (int32_t result = qvr_flush_packet(writer); result < 0) {
         return result;
     }
     while (size - offset > fresh) {
@@ -542,7 +542,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
             return result;
         }
         offset += fresh;
-        if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+        if (int32_t result = qvr_flush_packet(writer); result < 0) {
             return result;
         }
     }
@@ -552,38 +552,85 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
     return 0;
 }
 
-int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
-    if (writer == nullptr || writer->out == nullptr) {
-        return QVR_ERROR_INTERNAL;
+namespace {
+
+// The WAV file's "packet": its first payload's data, appended to the file's data.
+int32_t flush_wav_data(QvrWriter* writer) {
+    QvrPacket* out = writer->out;
+    const QvrPayload& payload = out->payloads[0];
+    out->payload_count = 0;
+    if (writer->pending_count >= kBatchEntries ||
+        writer->arena_capacity - writer->arena_used < payload.datalen) {
+        if (int32_t result = drain(writer); result < 0) {
+            return result;
+        }
     }
+    if (writer->arena_capacity < payload.datalen) {
+        if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
+            return result;
+        }
+    } else {
+        uint8_t* copy = take(writer, payload.datalen);
+        std::memcpy(copy, payload.data, payload.datalen);
+        if (!push(writer, copy, payload.datalen)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+    }
+    writer->file->file_size += payload.datalen;
+    return 1;
+}
+
+// The packet's send time: that of its first payload; with synchronisation on, of its
+// first video payload. The first packet of a file of its own time base starts the file's
+// times at kFirstPacketSendTime at the latest.
+uint32_t packet_send_time(QvrWriter* writer, const QvrPayload* payloads, uint32_t count,
+                          bool sync) {
+    const QvrPayload* timed = &payloads[0];
+    if (sync) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (payloads[i].stream_number != kAudioStream) {
+                timed = &payloads[i];
+                break;
+            }
+        }
+    }
+    if (writer->packets_written != 1 || writer->shared_time_base) {
+        return shifted(writer, timed->pts);
+    }
+    if (timed->pts < kFirstPacketSendTime) {
+        return timed->pts;
+    }
+    writer->rebased = 1;
+    writer->rebase_offset = timed->pts - kFirstPacketSendTime;
+    return kFirstPacketSendTime;
+}
+
+// Each payload's presentation time in its header, and with synchronisation on where each
+// audio payload stands in the file, for the recorder's own table (32-bit offsets only).
+void stamp_payloads(QvrWriter* writer, const QvrPayload* payloads, uint32_t count, bool sync) {
+    const QvrFile* file = writer->file;
+    uint64_t offset = file->file_size + QVR_OUT_PACKET_HEADER;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QvrPayload& payload = payloads[i];
+        qvr_put_u32(payload.header + 11,
+                    clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
+        if (sync && writer->audio_offsets != nullptr && i > 0 &&
+            payload.stream_number == kAudioStream &&
+            writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
+            offset <= std::numeric_limits<uint32_t>::max()) {
+            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
+                     static_cast<uint32_t>(offset));
+        }
+        offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
+    }
+}
+
+// A channel file's packet: its header and payload times completed, padded to the packet
+// size and queued for writing.
+int32_t flush_video_packet(QvrWriter* writer) {
     QvrPacket* out = writer->out;
     const uint32_t count = out->payload_count;
-    if (count == 0) {
-        return 0;
-    }
-    if (slot == QVR_WAV_SLOT) {
-        const QvrPayload& payload = out->payloads[0];
-        out->payload_count = 0;
-        if (writer->pending_count >= kBatchEntries ||
-            writer->arena_capacity - writer->arena_used < payload.datalen) {
-            if (int32_t result = drain(writer); result < 0) {
-                return result;
-            }
-        }
-        if (writer->arena_capacity < payload.datalen) {
-            if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
-                return result;
-            }
-        } else {
-            uint8_t* copy = take(writer, payload.datalen);
-            std::memcpy(copy, payload.data, payload.datalen);
-            if (!push(writer, copy, payload.datalen)) {
-                return QVR_ERROR_OUTOFMEM;
-            }
-        }
-        writer->file->file_size += payload.datalen;
-        return 1;
-    }
+    const bool sync = writer->sync != 0;
     QvrFile* file = writer->file;
     const uint32_t packet = file->packet_size;
     uint8_t* p = static_cast<uint8_t*>(writer->pending[writer->packet_first].iov_base);
@@ -598,28 +645,7 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     qvr_put_u16(p + 2, padding);
     ++writer->packets_written;
 
-    // The packet's time is that of its first payload; with synchronisation on, of its first
-    // video payload.
-    const QvrPayload* timed = &payloads[0];
-    if (sync) {
-        for (uint32_t i = 0; i < count; ++i) {
-            if (payloads[i].stream_number != kAudioStream) {
-                timed = &payloads[i];
-                break;
-            }
-        }
-    }
-    uint32_t send_time;
-    if (writer->packets_written == 1 && !writer->shared_time_base) {
-        send_time = timed->pts;
-        if (timed->pts >= kFirstPacketSendTime) {
-            send_time = kFirstPacketSendTime;
-            writer->rebased = 1;
-            writer->rebase_offset = timed->pts - kFirstPacketSendTime;
-        }
-    } else {
-        send_time = shifted(writer, timed->pts);
-    }
+    const uint32_t send_time = packet_send_time(writer, payloads, count, sync);
     qvr_put_u32(p + 4, send_time);
 
     const QvrPayload* last = &payloads[count - 1];
@@ -637,26 +663,11 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
         p[10] = static_cast<uint8_t>(kPayloadFlags16 | count);
     }
 
-    uint64_t offset = file->file_size + QVR_OUT_PACKET_HEADER;
-    for (uint32_t i = 0; i < count; ++i) {
-        const QvrPayload& payload = payloads[i];
-        qvr_put_u32(payload.header + 11,
-                    clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
-        // Where each audio payload stands in the file, for the recorder's own table; the
-        // table holds 32-bit offsets only.
-        if (sync && writer->audio_offsets != nullptr && i > 0 &&
-            payload.stream_number == kAudioStream &&
-            writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
-            offset <= std::numeric_limits<uint32_t>::max()) {
-            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
-                     static_cast<uint32_t>(offset));
-        }
-        offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
-    }
+    stamp_payloads(writer, payloads, count, sync);
 
     if (!grow_times(writer)) {
         writer->pending_count = writer->packet_first; // the packet is not written
-        return -1;
+        return QVR_ERROR_OUTOFMEM;
     }
     writer->send_times[writer->times_count] = send_time / 1000.0;
     writer->durations[writer->times_count] = duration / 1000.0;
@@ -679,6 +690,18 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     writer->out_used = 0;
     file->file_size += packet;
     return static_cast<int32_t>(count);
+}
+
+} // namespace
+
+int32_t qvr_flush_packet(QvrWriter* writer) {
+    if (writer == nullptr || writer->out == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (writer->out->payload_count == 0) {
+        return 0;
+    }
+    return writer->slot == QVR_WAV_SLOT ? flush_wav_data(writer) : flush_video_packet(writer);
 }
 
 int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
@@ -880,6 +903,6 @@ int32_t qvr_writer_append_wav(QvrWriter* writer, const uint8_t* data, uint64_t s
     payload.data = const_cast<uint8_t*>(data);
     payload.datalen = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
     writer->out->payload_count = 1;
-    const int32_t result = qvr_flush_packet(QVR_WAV_SLOT, writer, 0);
+    const int32_t result = qvr_flush_packet(writer);
     return result < 0 ? result : 0;
 }
