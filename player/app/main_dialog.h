@@ -9,6 +9,7 @@
 
 #include "app/recording_types.h"
 #include "app/strip_layout.h"
+#include "app/work_progress.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
 #include "engine/snapshot_names.h"
@@ -80,6 +81,11 @@ public:
     int32_t m_previousEntry = -1;
     int32_t m_nextEntry = -1;
     ExportRecord m_export;
+    // The export's progress: the passes it will run, those done, the files written.
+    CWorkProgress m_exportProgress;
+    int m_exportTotal = 0;
+    int m_exportDone = 0;
+    std::vector<std::wstring> m_exportFiles;
     CSnapshotNamer m_snapshotNames;
     // A device was chosen from the menu: later recordings play their sound on it too.
     bool m_audioDeviceChosen = false;
@@ -222,6 +228,12 @@ public:
     void CancelExport();
     void EnableExportCommand(bool enable);
     void ReportExportFailure(int channel);
+    // The export is over (done or cancelled): the progress goes and the user is told
+    // what was written where.
+    void FinishExport(bool cancelled);
+    // Timer 0: the export's progress window appears once it has run for a while, and
+    // its Cancel stops the export.
+    void TickExport();
 
     // Shut-down.
     void OnClose();

@@ -12,6 +12,7 @@
 void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
+        TickExport();
         if (m_playingSlots != 0) {
             int slot = 0;
             while (!((m_playingSlots >> slot) & 1)) {
