@@ -185,8 +185,9 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
         }
     }
 
-    m_picturePath += "/Pic/";
-    mkdir(m_picturePath.c_str(), 0755);
+    // Snapshots go to the user's pictures, never beside the program (its folder may be
+    // read-only); the folder is made when the first snapshot is taken.
+    m_picturePath = sys::PicturesFolder() + "/Quenlo/";
     m_fileMenu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_FILE_MENU));
     EnumerateAudioDevices();
     LoadSoundSettings();

@@ -82,10 +82,9 @@ std::string Probe(const fs::path& file) {
 
 class PictureAndExportCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::remove_all(ProgramFolder() / "Pic");
-        fs::create_directories(ProgramFolder() / "Pic");
-    }
+    void SetUp() override { fs::remove_all(Pictures()); }
+    // Where snapshots go: Quenlo/ in the user's pictures folder ($XDG_PICTURES_DIR).
+    static fs::path Pictures() { return ScratchFolder() / "pictures" / "Quenlo"; }
     void TearDown() override { ui::SetSaveFileHandler({}); }
 };
 
@@ -103,24 +102,30 @@ TEST_F(PictureAndExportCommands, SnapshotsTakeEachCheckedChannelsOwnPicture) {
     ASSERT_TRUE(WaitUntil(
         [&] { return dialog.m_slotGraphs[0]->IsPaused() && dialog.m_slotGraphs[2]->IsPaused(); }));
     window.Command(IDC_SNAPSHOT_BMP);
-    ASSERT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".bmp").size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(Pictures(), ".bmp").size() == 3; }));
     ui::ProcessEventsFor(200);
-    const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
+    const auto files = FilesIn(Pictures(), ".bmp");
     ASSERT_EQ(files.size(), 3u) << "three channels in one second: three files";
-    std::set<int> channels;
+    EXPECT_FALSE(fs::exists(ProgramFolder() / "Pic")) << "nothing beside the program";
+    std::string names;
     for (const fs::path& file : files) {
         const auto picture = ReadBmp(file);
         ASSERT_TRUE(picture) << file;
         EXPECT_EQ(picture->width, 352);
         const auto stamp = engine_test::Stamp(*picture);
         ASSERT_TRUE(stamp) << file;
-        channels.insert(stamp->channel);
+        // The name says the channel whose picture the file holds.
+        const std::string name = file.filename().string();
+        EXPECT_EQ(name.substr(14), "_ch" + std::to_string(stamp->channel) + ".bmp") << name;
+        names += "\n" + name;
     }
-    EXPECT_EQ(channels, (std::set<int>{2, 3, 4}));
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_EQ(window.Messages().front(),
+              "Snapshots saved in " + Pictures().string() + "/:" + names);
 
     window.Command(IDC_SNAPSHOT_JPEG);
-    EXPECT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".jpg").size() == 3; }));
-    EXPECT_TRUE(window.Messages().empty());
+    EXPECT_TRUE(WaitUntil([&] { return FilesIn(Pictures(), ".jpg").size() == 3; }));
+    EXPECT_EQ(window.Messages().size(), 2u);
 }
 
 TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
