@@ -4,6 +4,7 @@
 #include "app/main_dialog.h"
 
 #include "app/dialog_geometry.h"
+#include "app/installation.h"
 #include "app/time_text.h"
 #include "app/work_folders.h"
 #include "engine/dxgraph.h"
@@ -177,7 +178,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     // The decoder chain must play the test recording beside the program.
     auto* test = new CDXGraph;
     if (test->CreateGraph(self)) {
-        if (!test->OpenFile(media::Utf8ToWide(m_programFolder + "/test.qvr"))) {
+        const std::string testRecording = ProgramDataFile(m_programFolder, "test.qvr");
+        if (!test->OpenFile(media::Utf8ToWide(testRecording))) {
             test->ReleaseGraph();
             delete test;
             PostMessage(self, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1,9 +1,11 @@
 #include "app/player_app.h"
 
+#include "app/installation.h"
 #include "app/main_dialog.h"
 #include "com/runtime.h"
 #include "media/registration.h"
 #include "media/wide_string.h"
+#include "system/known_folders.h"
 #include "system/single_instance.h"
 #include "ui/window.h"
 
@@ -18,6 +20,7 @@ int CPelvorMediaPlayerApp::InitInstance() {
     }
     CoInitialize(nullptr);
     media::RegisterBuiltinClasses();
+    RegisterMissingModules(sys::ExecutableFolder());
 
     CPelvorMediaPlayerDlg dialog;
     if (!m_files.empty()) {

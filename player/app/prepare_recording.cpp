@@ -105,7 +105,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     // The program's Config.INI decides whether the audio goes into a channel file.
     QvrExtractOptions options;
-    const std::string config = m_programFolder + "/Config.INI";
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
     options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
                        ? QVR_SYNC_ON
                        : QVR_SYNC_OFF;

@@ -780,7 +780,7 @@ int32_t Extraction::run(const char* folder) {
 } // namespace
 
 bool qvr_read_sync_setting() {
-    const std::string path = sys::ExecutableFolder() + "/Config.INI";
+    const std::string path = sys::ProgramSettingsFile(sys::ExecutableFolder(), "Config.INI");
     return GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, path.c_str()) == 1;
 }
 
