@@ -2,21 +2,27 @@
 # A screenshot of the real player window under a virtual X server: starts the program on
 # a recording (the demo by default), lets it play for a moment and grabs the screen into
 # a PNG. Everything per-user (registry, work folders) lives in a temporary folder.
-# Usage: scripts/screenshot.sh BUILD_DIR OUTPUT.png [RECORDING] [SECONDS] [SIZE]
-#   SIZE: WIDTHxHEIGHT to resize the window to (with a window manager, openbox, and real
-#   input through xdotool), or "min" for the least size the window accepts.
+# Usage: scripts/screenshot.sh BUILD_DIR OUTPUT.png [RECORDING] [SECONDS] [STOP_FILE]
+# With STOP_FILE the screen is grabbed again every half second, each whole picture
+# replacing OUTPUT.png, until STOP_FILE exists or SECONDS have passed: a caller waiting
+# for something to appear on screen stops the series once it has seen it.
+# QUENLO_WINDOW_SIZE=WIDTHxHEIGHT resizes the window first (with a window manager,
+# openbox, and real input through xdotool; "min" for the least size it accepts), and
+# writes its size as xdotool reports it to OUTPUT.png.geometry.
 # QUENLO_PROGRAM names another program than BUILD_DIR/bin/quenlo (an installed one,
-# which then registers its own modules on its first start: nothing is registered here).
+# which then registers its own modules on its first start: nothing is registered here);
+# the registry it leaves is copied to OUTPUT.png.registry.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-    echo "usage: $0 BUILD_DIR OUTPUT.png [RECORDING] [SECONDS] [SIZE]" >&2
+    echo "usage: $0 BUILD_DIR OUTPUT.png [RECORDING] [SECONDS] [STOP_FILE]" >&2
     exit 2
 fi
 build=$(cd "$1" && pwd)
 output=$(realpath -m "$2")
 recording=${3:-$build/demo/demo.qvr}
 wait_seconds=${4:-4}
-size=${5:-}
+stop_file=${5:+$(realpath -m "$5")}
+size=${QUENLO_WINDOW_SIZE:-}
 program=${QUENLO_PROGRAM:-$build/bin/quenlo}
 tools=(xvfb-run ffmpeg)
 [ -z "$size" ] || tools+=(openbox xdotool)
@@ -52,7 +58,7 @@ fi
 # player in the background, the resize, the grab, then the player's end.
 cat >"$work/grab.sh" <<'GRAB'
 set -euo pipefail
-program=$1 recording=$2 wait_seconds=$3 work=$4 output=$5 size=$6
+program=$1 recording=$2 wait_seconds=$3 work=$4 output=$5 stop_file=$6 size=$7
 if [ -n "$size" ]; then
     openbox >"$work/openbox.log" 2>&1 &
 fi
@@ -67,17 +73,31 @@ if [ -n "$size" ]; then
     fi
     xdotool windowmove "$window" 0 0
     sleep 1
-    xdotool getwindowgeometry "$window" >"$work/geometry.txt"
+    xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p' >"$output.geometry"
 fi
-sleep "$wait_seconds"
-if ! kill -0 "$player" 2>/dev/null; then
-    echo "screenshot: the player ended early:" >&2
-    cat "$work/quenlo.log" >&2
-    exit 1
-fi
-ffmpeg -nostdin -v error -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$output"
-if [ -n "$size" ]; then
-    sed -n 's/.*Geometry: //p' "$work/geometry.txt" >"$output.geometry"
+still_running() {
+    if ! kill -0 "$player" 2>/dev/null; then
+        echo "screenshot: the player ended early:" >&2
+        cat "$work/quenlo.log" >&2
+        exit 1
+    fi
+}
+grab() {
+    ffmpeg -nostdin -v error -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$1"
+}
+if [ -z "$stop_file" ]; then
+    sleep "$wait_seconds"
+    still_running
+    grab "$output"
+else
+    partial="${output%.*}.part.png"
+    end=$((SECONDS + wait_seconds))
+    while [ ! -e "$stop_file" ] && [ "$SECONDS" -lt "$end" ]; do
+        still_running
+        grab "$partial"
+        mv -f "$partial" "$output"
+        sleep 0.5
+    done
 fi
 if [ -f "$QUENLO_REGISTRY" ]; then
     cp "$QUENLO_REGISTRY" "$output.registry"
@@ -86,5 +106,6 @@ kill "$player"
 wait "$player" 2>/dev/null || true
 GRAB
 (cd "$work" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    bash "$work/grab.sh" "$program" "$recording" "$wait_seconds" "$work" "$output" "$size")
+    bash "$work/grab.sh" "$program" "$recording" "$wait_seconds" "$work" "$output" \
+    "$stop_file" "$size")
 echo "screenshot: $output"

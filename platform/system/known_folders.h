@@ -7,10 +7,10 @@ namespace sys {
 
 // $XDG_DATA_HOME, default ~/.local/share: the application-data folder.
 std::string AppDataFolder();
-// $XDG_STATE_HOME, default ~/.local/state: stands in for the Windows directory.
-std::string WindowsFolder();
 // $XDG_CONFIG_HOME, default ~/.config: the user's settings.
 std::string ConfigFolder();
+// $XDG_STATE_HOME, default ~/.local/state: stands in for the Windows directory.
+std::string WindowsFolder();
 // The user's pictures folder: $XDG_PICTURES_DIR, else the one xdg-user-dirs names in
 // $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Pictures.
 std::string PicturesFolder();

@@ -17,6 +17,7 @@
 #include "ui/tooltip.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
     : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
@@ -384,7 +385,9 @@ void CPelvorMediaPlayerDlg::CloseAndClean() {
     CloseRecordings(true);
     CancelExport();
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
-    RemoveTreeBelow(sys::WindowsFolder() + "/Quenlo");
+    // The work folders went with the recordings; their parent goes too when nothing else
+    // is in it (a link, the user's choice of place, stays).
+    rmdir((sys::AppDataFolder() + "/Quenlo").c_str());
     KillTimer(GetSafeHwnd(), 0);
     m_running = false;
 }

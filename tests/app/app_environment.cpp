@@ -53,6 +53,8 @@ public:
         setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("XDG_PICTURES_DIR", (g_scratch / "pictures").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", g_scratch.c_str(), 1);
+        // Rotate.ini of this process alone.
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         fs::create_directories(g_scratch / "data");

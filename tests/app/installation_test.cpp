@@ -43,16 +43,13 @@ void ExpectPlaysTheDemo(const fs::path& prefix, const fs::path& modules) {
                            " --channels 4 --audio --seconds 12 --output " + Quote(demo) +
                            " >/dev/null"));
     const fs::path png = ScratchFolder() / (prefix.filename().string() + "-shot.png");
-    ASSERT_TRUE(RunCommand("QUENLO_PROGRAM=" + Quote(prefix / "bin" / "quenlo") + " " +
-                           Quote(SCREENSHOT_SCRIPT) + " " + Quote(BUILD_ROOT) + " " + Quote(png) +
-                           " " + Quote(demo) + " 3 >/dev/null"));
+    ExpectScreenShowsFourPanes("QUENLO_PROGRAM=" + Quote(prefix / "bin" / "quenlo"), demo, png);
     const std::string registry = ReadText(png.string() + ".registry");
     EXPECT_NE(registry.find((modules / "libvelmora.so").string()), std::string::npos)
         << "registered on the first start:\n"
         << registry;
     EXPECT_NE(registry.find((modules / "libquenlo-mpeg4.so").string()), std::string::npos)
         << registry;
-    ExpectFourChannelsInPlace(png);
 }
 
 } // namespace

@@ -1,15 +1,15 @@
 // scripts/screenshot.sh against the real program under a virtual X server: the picture
 // it takes of the window playing a four-channel recording shows channels 1-4 in their
-// panes (1 top left, 2 top right, 3 bottom left, 4 bottom right), in their colours.
+// panes (1 top left, 2 top right, 3 bottom left, 4 bottom right), in their colours; so it
+// does with the window resized by a window manager to its minimum and to a wide size.
 #include "app_environment.h"
-
 #include "screen_picture.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
 
+namespace fs = std::filesystem;
 using namespace app_test;
 
 namespace {
@@ -18,14 +18,8 @@ bool Installed(const char* tool) {
     return RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1");
 }
 
-std::string Shot(const std::filesystem::path& png, const std::filesystem::path& recording,
-                 const std::string& size, const std::string& environment = {}) {
-    return environment + " '" + std::string(SCREENSHOT_SCRIPT) + "' '" + BUILD_ROOT + "' '" +
-           png.string() + "' '" + recording.string() + "' 3 " + size + " >/dev/null";
-}
-
 // WIDTHxHEIGHT as xdotool reports a window's geometry.
-std::pair<int, int> GeometryOf(const std::filesystem::path& file) {
+std::pair<int, int> GeometryOf(const fs::path& file) {
     std::ifstream in(file);
     int width = 0, height = 0;
     char x = 0;
@@ -39,9 +33,7 @@ TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
     if (!Installed("xvfb-run") || !Installed("ffmpeg")) {
         GTEST_SKIP() << "xvfb-run or ffmpeg is not installed";
     }
-    const std::filesystem::path png = ScratchFolder() / "shot.png";
-    ASSERT_TRUE(RunCommand(Shot(png, FourChannelRecording(12), "")));
-    ExpectFourChannelsInPlace(png);
+    ExpectScreenShowsFourPanes("", FourChannelRecording(12), ScratchFolder() / "shot.png");
 }
 
 // With a window manager, the window resized by real input to the least it accepts and
@@ -52,17 +44,15 @@ TEST(Screenshot, AtTheMinimumAndAWideSizeThePanesStayInPlace) {
         !Installed("xdotool")) {
         GTEST_SKIP() << "xvfb-run, ffmpeg, openbox or xdotool is not installed";
     }
-    const std::filesystem::path minimum = ScratchFolder() / "shot-min.png";
-    ASSERT_TRUE(RunCommand(Shot(minimum, FourChannelRecording(12), "min")));
-    ExpectFourChannelsInPlace(minimum);
+    const fs::path minimum = ScratchFolder() / "shot-min.png";
+    ExpectScreenShowsFourPanes("QUENLO_WINDOW_SIZE=min", FourChannelRecording(12), minimum);
     const auto [minWidth, minHeight] = GeometryOf(minimum.string() + ".geometry");
     EXPECT_GT(minWidth, 100) << "the window refuses to be made smaller than its minimum";
     EXPECT_LE(minWidth, 500);
     EXPECT_LE(minHeight, 420);
 
-    const std::filesystem::path wide = ScratchFolder() / "shot-wide.png";
-    ASSERT_TRUE(RunCommand(Shot(wide, FourChannelRecording(12), "1270x990")));
-    ExpectFourChannelsInPlace(wide);
+    const fs::path wide = ScratchFolder() / "shot-wide.png";
+    ExpectScreenShowsFourPanes("QUENLO_WINDOW_SIZE=1270x990", FourChannelRecording(12), wide);
     const auto [wideWidth, wideHeight] = GeometryOf(wide.string() + ".geometry");
     EXPECT_EQ(wideWidth, 1270);
     EXPECT_EQ(wideHeight, 990);
