@@ -302,6 +302,9 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (TakenWhilePreparing(message)) {
+        return 0;
+    }
     switch (message) {
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

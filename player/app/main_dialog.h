@@ -10,6 +10,7 @@
 #include "app/recording_types.h"
 #include "app/strip_layout.h"
 #include "app/work_progress.h"
+#include "container/qvr_extract.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
 #include "engine/recording_clock.h"
@@ -147,9 +148,22 @@ public:
     void ShowFileMenu(const POINT& clientPoint);
     void OnInitMenuPopup(HMENU menu);
     void MeasureComboItems();
+    // Runs the split of the open recording into `folder` off the GUI thread, the window
+    // answering and the progress shown after half a second; answers the container's
+    // result (QVR_ERROR_CANCELLED when the user cancelled it).
+    int32_t RunSplit(const std::string& recording, const std::string& folder,
+                     QvrExtractOptions options);
+    // True when `message` is held back because a split runs (a close is done after it).
+    bool TakenWhilePreparing(UINT message);
+    CWorkProgress m_splitProgress;
+    bool m_preparing = false;
+    bool m_closeAfterPrepare = false;
+    // Called on the split's thread at each progress report (tests slow the split with it).
+    std::function<void()> m_splitHook;
     // Splits a multi-stream recording into a work folder (returned, and appended to
     // m_workFolders) or answers the path itself when it is to be played directly.
-    // `failed` (when given) tells whether a container error was shown.
+    // `failed` (when given) tells whether a container error was shown. Empty when the
+    // user cancelled the split.
     std::wstring PrepareRecording(const std::wstring& path, bool* failed = nullptr);
 
     // Transport and panes.

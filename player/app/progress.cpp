@@ -108,6 +108,9 @@ BOOL CPelvorMediaPlayerDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) {
         return FALSE;
     }
+    if (m_preparing) {
+        return TRUE; // no key acts while a recording is being split
+    }
     const bool playerKey =
         msg->wParam == VK_SPACE || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT;
     // A focused button or check box would take Space as a click and the arrows would

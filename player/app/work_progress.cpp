@@ -68,6 +68,9 @@ bool CWorkProgress::Shown() const {
 }
 
 void CWorkProgress::OnCancel() {
+    if (!m_cancelled && m_onCancel) {
+        m_onCancel();
+    }
     m_cancelled = true;
     SetDlgItemText(GetSafeHwnd(), IDC_PROGRESS_TEXT, "Cancelling...");
     EnableWindow(GetDlgItem(GetSafeHwnd(), IDCANCEL), FALSE);

@@ -8,6 +8,7 @@
 #include "ui/dialog.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 class CWorkProgress : public ui::Dialog {
@@ -32,6 +33,9 @@ public:
     // How long work runs before the window appears (kDelay unless set).
     void SetDelay(std::chrono::milliseconds delay) { m_delay = delay; }
 
+    // Called on the GUI thread the moment the user cancels (the work may run elsewhere).
+    void SetCancelAction(std::function<void()> action) { m_onCancel = std::move(action); }
+
     bool Active() const { return m_active; }
     bool Cancelled() const { return m_cancelled; }
     bool Shown() const;
@@ -43,6 +47,7 @@ protected:
 private:
     void Refresh();
 
+    std::function<void()> m_onCancel;
     HWND m_owner = nullptr;
     std::chrono::milliseconds m_delay = kDelay;
     std::chrono::steady_clock::time_point m_started;
