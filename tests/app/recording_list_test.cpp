@@ -489,9 +489,9 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     window.ClearMessages();
     window.Click(IDC_NEXT);
     ExpectOpen(window, 3, files[2], 4);
-    ui::ProcessEventsFor(300);
+    // Timer 2 gives Pre back; Next stays disabled at the end of the list.
+    EXPECT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
     EXPECT_FALSE(window.Enabled(IDC_NEXT)) << "the end of the list";
-    EXPECT_TRUE(window.Enabled(IDC_PRE));
 
     // Pre onto the refused entry, and Pre again from its place.
     window.Click(IDC_PRE);
