@@ -75,8 +75,8 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
                 samples.push_back({dialog.m_playingSlots, window.BarPosition()});
             }
             for (int channel = 1; channel <= 4; ++channel) {
-                if (dialog.m_playingSlots != 0 && window.Enabled(CheckBox(channel))) {
-                    ADD_FAILURE() << "box " << channel << " enabled while playing";
+                if (!window.Enabled(CheckBox(channel))) {
+                    ADD_FAILURE() << "box " << channel << " disabled while playing";
                 }
             }
             return dialog.m_playingSlots == 0;

@@ -74,13 +74,15 @@ TEST_F(GraphPlayTest, StatesChangeAndPauseWaitsForAFrame) {
     EXPECT_EQ(S_OK, control->Stop());
     EXPECT_EQ(State_Stopped, State(0));
 
-    // Run from stopped goes through pause and plays from the start again.
+    // Stop does not rewind: run from stopped goes through pause and plays on from where
+    // the graph stood.
+    const LONGLONG stoppedAt = Position();
+    EXPECT_GT(stoppedAt, 0);
     const size_t before = chain.renderer->PresentedSamples().size();
     EXPECT_TRUE(SUCCEEDED(control->Run()));
     EXPECT_EQ(State_Running, State(kWait));
     ASSERT_TRUE(chain.renderer->WaitPresented(before + 1));
-    EXPECT_EQ(0, chain.renderer->PresentedSamples()[before].start);
-    EXPECT_TRUE(chain.renderer->PresentedSamples()[before].discontinuity);
+    EXPECT_GE(Position(), stoppedAt);
     control->Stop();
 }
 
@@ -304,9 +306,11 @@ TEST_F(GraphPlayTest, PositionFollowsTheClockWhileRunningAndHoldsWhilePaused) {
     position = Position();
     EXPECT_GE(position, paused);
 
-    // Stopped: back at the last seek target.
+    // Stopped: the position stays where the graph stood, for the next run.
+    const LONGLONG running = Position();
     control->Stop();
-    EXPECT_EQ(2000 * kMs, Position());
+    EXPECT_GE(Position(), running);
+    EXPECT_LE(Position(), running + 100 * kMs);
 }
 
 TEST_F(GraphPlayTest, PositionStopsAtTheDuration) {
