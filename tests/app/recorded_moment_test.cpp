@@ -116,17 +116,15 @@ bool InStep(const Snapshot& s, int slack) {
 void ExpectInStep(CPelvorMediaPlayerDlg& dialog, uint8_t shown, int slack,
                   const std::string& when) {
     Snapshot last;
-    const bool ok = WaitUntil(
-        [&] {
-            last = Take(dialog);
-            for (int c = 0; c < 4; ++c) {
-                if (((shown >> c) & 1) && !last.frames[c]) {
-                    return false;
-                }
+    const bool ok = WaitUntil([&] {
+        last = Take(dialog);
+        for (int c = 0; c < 4; ++c) {
+            if (((shown >> c) & 1) && !last.frames[c]) {
+                return false;
             }
-            return InStep(last, slack);
-        },
-        10000);
+        }
+        return InStep(last, slack);
+    });
     EXPECT_TRUE(ok) << when << ": " << last.Describe();
 }
 
@@ -168,7 +166,7 @@ protected:
     }
 
     void WaitForPosition(double seconds) {
-        ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }, 30000))
+        ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }))
             << "at " << dialog_.PlaybackPosition();
     }
 
