@@ -592,9 +592,11 @@ void CPelvorMediaPlayerDlg::OnInitMenuPopup(HMENU menu) {
         if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
             CheckOneItem(menu, ID_FILE_LIST_FIRST, ID_FILE_LIST_LAST,
                          ID_FILE_LIST_FIRST + m_currentEntry);
-        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
-            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_LAST,
-                         ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice);
+        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_DEFAULT) {
+            // The check sits on what really plays: the default output until a device
+            // is chosen.
+            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_DEFAULT,
+                         PlayingAudioDeviceItem());
         }
     }
 }
