@@ -1,6 +1,7 @@
 // The list of loaded recordings: loading, opening one, stepping through them, closing
 // and deleting entries, and the File menu.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
 #include "container/qvr_recording.h"
@@ -106,7 +107,7 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
         auto* entry = new PlaylistEntry;
         entry->path = path;
         m_playlist.push_back(entry);
-        const std::string text = Narrow(path);
+        const std::string text = ReadableName(Narrow(path));
         const LRESULT index =
             SendDlgItemMessage(self, IDC_FILE_COMBO, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>(text.c_str()));
@@ -314,7 +315,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         set->singlePane = 0;
         ShowFourPanes(set);
     }
-    SetCaption(Narrow(path));
+    SetCaption(ReadableName(Narrow(path)));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
@@ -576,7 +577,7 @@ void CPelvorMediaPlayerDlg::ShowFileMenu(const POINT& clientPoint) {
                                         ID_FILE_LIST_LAST - ID_FILE_LIST_FIRST + 1);
         for (int i = 0; i < shown; ++i) {
             AppendMenu(list, MF_STRING, ID_FILE_LIST_FIRST + i,
-                       FileName(Narrow(m_playlist[i]->path)).c_str());
+                       ReadableName(FileName(Narrow(m_playlist[i]->path))).c_str());
         }
     }
     TrackPopupMenu(file, TPM_RIGHTBUTTON, point.x - 3, point.y - 7, 0, GetSafeHwnd(), nullptr);
