@@ -50,6 +50,8 @@ public:
         setenv("QUENLO_REGISTRY", registry.c_str(), 1);
         setenv("XDG_DATA_HOME", (g_scratch / "data").c_str(), 1);
         setenv("XDG_STATE_HOME", (g_scratch / "state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
+        setenv("XDG_PICTURES_DIR", (g_scratch / "pictures").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", g_scratch.c_str(), 1);
         // Rotate.ini of this process alone.
         setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
