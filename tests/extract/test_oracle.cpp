@@ -423,13 +423,34 @@ TEST_F(SplitTool, FailuresExitWithTheErrorsName) {
     EXPECT_NE(done.status, 0);
     EXPECT_NE(done.output.find("QVR_ERROR_FAIL_OPEN_FILE"), std::string::npos) << done.output;
 
-    // A recording cut inside its packets.
-    fs::resize_file(recording_, fs::file_size(recording_) - 40000);
+    // A recording cut inside its header.
+    const uintmax_t size = fs::file_size(recording_);
+    fs::resize_file(recording_, 400);
     done = split("");
     EXPECT_NE(done.status, 0);
     EXPECT_NE(done.output.find("QVR_ERROR_EOF"), std::string::npos) << done.output;
+    EXPECT_FALSE(fs::exists(out_.path + "/Video1.qvr"));
+    fs::resize_file(recording_, size);
 
     EXPECT_EQ(run(shell_quoted(tool_.path + "/quenlo-split") + " onlyone").status, 2);
+}
+
+// A recording cut inside its packets (a power loss) is split up to its last whole packet,
+// and the tool says how much of it could be read; ffprobe reads the channel files.
+TEST_F(SplitTool, ARecordingCutShortIsSplitUpToItsLastWholePacket) {
+    fs::resize_file(recording_, fs::file_size(recording_) - 40000);
+    const Command done = split("--no-sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_NE(
+        done.output.find("quenlo-split: The recording ends early; 0:00 of 0:01 could be read."),
+        std::string::npos)
+        << done.output;
+    EXPECT_EQ(files().size(), 5u);
+    const Command probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=nb_read_frames -of csv=p=0 " +
+                              shell_quoted(out_.path + "/Video1.qvr"));
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    EXPECT_GT(std::atoi(probe.output.c_str()), 0) << probe.output;
 }
 
 // A second split into the same folder needs --force, which replaces regular files only;
