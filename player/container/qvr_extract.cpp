@@ -123,6 +123,7 @@ public:
 
 private:
     int32_t prepare_streams();
+    void keep_one_video_stream();
     void name_outputs(const char* folder);
     int32_t check_outputs();
     QvrFile* create_partial(const std::string& path, std::string* partial);
@@ -147,7 +148,8 @@ private:
     QvrFile* rec_;
     int32_t sync_;
     const QvrExtractOptions* options_;
-    const uint8_t* header_ = nullptr;
+    const uint8_t* header_ = nullptr; // what the outputs' headers are made from
+    std::vector<uint8_t> own_header_; // the recording's, other channels' streams padded out
     uint64_t header_size_ = 0;
     uint64_t spo_position_ = 0;
     uint64_t spo_size_ = 0;
@@ -196,6 +198,10 @@ int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_s
     return 0;
 }
 
+// ASF_Padding_Object, as the file stores it.
+constexpr uint8_t kPaddingGuid[16] = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
+                                      0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
+
 // The file name of the recording, lower-cased, without its last four characters.
 std::string base_name(const char* path) {
     std::string name = path != nullptr ? path : "";
@@ -210,6 +216,33 @@ std::string base_name(const char* path) {
     }
     name.resize(name.size() > 4 ? name.size() - 4 : 0);
     return name;
+}
+
+// A channel file carries one video stream: the one whose stream number sits at the
+// recorder's fixed place, renumbered for its channel. A recording with one stream
+// properties object per channel has the others too; in the outputs they become padding
+// of the same size, so nothing behind them moves and no stream number repeats.
+void Extraction::keep_one_video_stream() {
+    const QvrHeader* header = rec_->header;
+    for (const QvrObject* object = header->first; object != nullptr; object = object->next) {
+        if (object->type != QVR_GUID_STREAM_PROPERTIES) {
+            continue;
+        }
+        const uint64_t at = static_cast<uint64_t>(object->full - header->bytes);
+        const bool audio = spo_size_ != 0 && at == spo_position_;
+        const bool kept =
+            at <= QVR_STREAM_NUMBER_OFFSET && QVR_STREAM_NUMBER_OFFSET < at + object->size;
+        if (audio || kept || at + sizeof(kPaddingGuid) > header_size_) {
+            continue;
+        }
+        if (own_header_.empty()) {
+            own_header_.assign(header_, header_ + header_size_);
+        }
+        std::memcpy(own_header_.data() + at, kPaddingGuid, sizeof(kPaddingGuid));
+    }
+    if (!own_header_.empty()) {
+        header_ = own_header_.data();
+    }
 }
 
 int32_t Extraction::prepare_streams() {
@@ -835,6 +868,7 @@ int32_t Extraction::run(const char* folder) {
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
         return result;
     }
+    keep_one_video_stream();
     // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
     // outputs' durations, and the index that has an entry per second of them, absurd.
     if (rec_->preroll > UINT32_MAX) {
