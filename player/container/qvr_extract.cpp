@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +151,7 @@ private:
     const QvrExtractOptions* options_;
     const uint8_t* header_ = nullptr; // what the outputs' headers are made from
     std::vector<uint8_t> own_header_; // the recording's, other channels' streams padded out
+    bool outputs_have_video_ = false; // a stream properties object besides the audio one
     uint64_t header_size_ = 0;
     uint64_t spo_position_ = 0;
     uint64_t spo_size_ = 0;
@@ -198,6 +200,42 @@ int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_s
     return 0;
 }
 
+// The writers patch the recorder's fixed fields in every channel file: each must lie in
+// the object the recorder keeps there (or in padding, which stands for a stream the
+// recording lacks), else the patches would break some other object of the header.
+int32_t check_fixed_places(const QvrHeader* header, uint64_t spo_size) {
+    constexpr uint64_t kVideoSpoOffset = 180;
+    for (size_t i = 0; i < std::size(kFixedFields); ++i) {
+        // The codec entry's FourCC is patched only where the audio object is cut out.
+        if (kFixedFields[i][0] == QVR_CODEC_FOURCC_OFFSET && spo_size == 0) {
+            continue;
+        }
+        bool placed = false;
+        for (const QvrObject* o = header->first; o != nullptr && !placed; o = o->next) {
+            const uint64_t at = static_cast<uint64_t>(o->full - header->bytes);
+            if (kFixedFields[i][0] < at || kFixedFields[i][1] > at + o->size) {
+                continue;
+            }
+            switch (kFixedFields[i][0]) {
+            case QVR_STREAM_NUMBER_OFFSET:
+            case QVR_FOURCC_OFFSET:
+                placed = (o->type == QVR_GUID_STREAM_PROPERTIES && at == kVideoSpoOffset) ||
+                         o->type == QVR_GUID_PADDING;
+                break;
+            case QVR_CODEC_FOURCC_OFFSET:
+                placed = o->type == QVR_GUID_CODEC_LIST || o->type == QVR_GUID_PADDING;
+                break;
+            default: // the recorder's settings
+                placed = o->type == QVR_GUID_UNKNOWN || o->type == QVR_GUID_PADDING;
+            }
+        }
+        if (!placed) {
+            return QVR_ERROR_INVALID_OBJECT_SIZE;
+        }
+    }
+    return 0;
+}
+
 // ASF_Padding_Object, as the file stores it.
 constexpr uint8_t kPaddingGuid[16] = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
                                       0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
@@ -230,6 +268,7 @@ void Extraction::keep_one_video_stream() {
         }
         const uint64_t at = static_cast<uint64_t>(object->full - header->bytes);
         const bool audio = spo_size_ != 0 && at == spo_position_;
+        outputs_have_video_ = outputs_have_video_ || !audio;
         const bool kept =
             at <= QVR_STREAM_NUMBER_OFFSET && QVR_STREAM_NUMBER_OFFSET < at + object->size;
         if (audio || kept || at + sizeof(kPaddingGuid) > header_size_) {
@@ -290,6 +329,10 @@ void Extraction::name_outputs(const char* folder) {
             if (!audio_in_video_ && audio_format_ != nullptr) {
                 paths_[slot] = dir + "/Audio1.wav";
             }
+        } else if (!outputs_have_video_ && slot != keep_slot_) {
+            // Without a video stream a channel file would hold no stream at all: not a
+            // file anyone could read.
+            continue;
         } else if (sync_) {
             paths_[slot] = dir + "/" + base + "_Video" + std::to_string(slot) + ".asf";
         } else {
@@ -866,6 +909,9 @@ int32_t Extraction::run(const char* folder) {
     spo_size_ = qvr_audio_spo_size();
     audio_definition_ = qvr_audio_channel_definition();
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
+        return result;
+    }
+    if (int32_t result = check_fixed_places(rec_->header, spo_size_); result < 0) {
         return result;
     }
     keep_one_video_stream();

@@ -492,6 +492,13 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         EXPECT_EQ(split(r), c.expected);
         EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing of a failed split stays";
     }
+    // An object in front of the video stream's: the recorder's fixed fields fall into
+    // other objects, which the writers' patches would break.
+    Recording shifted = recorder_recording();
+    shifted.objects.insert(shifted.objects.begin() + 2, object(kUnknownGuid, Bytes(8, 0)));
+    shifted.packets = {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})};
+    EXPECT_EQ(split(shifted), QVR_ERROR_INVALID_OBJECT_SIZE);
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(Extract, AnOutputThatCannotBeCreated) {

@@ -465,6 +465,24 @@ TEST_F(SplitTool, ARecordingCutShortIsSplitUpToItsLastWholePacket) {
     EXPECT_GT(std::atoi(probe.output.c_str()), 0) << probe.output;
 }
 
+// A recording without video: no channel file could hold a stream, so none is written
+// (with synchronisation on, only the file that carries the sound).
+TEST_F(SplitTool, ARecordingWithoutVideoGivesNoEmptyChannelFiles) {
+    ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
+                  " --channels 0 --seconds 1")
+                  .status,
+              0);
+    Command done = split("--no-sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(files(), std::vector<std::string>{"Audio1.wav"});
+    done = split("--sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(files(), std::vector<std::string>{"yard_Video1.asf"});
+    const Command probe = run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " +
+                              shell_quoted(out_.path + "/yard_Video1.asf"));
+    EXPECT_EQ(probe.output, "audio\n");
+}
+
 // A second split into the same folder needs --force, which replaces regular files only;
 // the recording itself is never an output; -- ends the options.
 TEST_F(SplitTool, ExistingOutputsNeedForceAndTheRecordingIsNeverAnOutput) {
