@@ -152,6 +152,7 @@ private:
     const uint8_t* header_ = nullptr; // what the outputs' headers are made from
     std::vector<uint8_t> own_header_; // the recording's, other channels' streams padded out
     bool outputs_have_video_ = false; // a stream properties object besides the audio one
+    uint64_t first_presentation_ = UINT64_MAX; // the least presentation time, preroll included
     uint64_t header_size_ = 0;
     uint64_t spo_position_ = 0;
     uint64_t spo_size_ = 0;
@@ -626,6 +627,12 @@ int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
     if (collection_.active) {
         return collect(packet, payload);
     }
+    // The first piece of an object carries its own presentation time.
+    if (payload.media_object_offset == 0 && payload.replicated != nullptr &&
+        payload.replicated_length >= 8) {
+        first_presentation_ =
+            std::min<uint64_t>(first_presentation_, qvr_get_u32(payload.replicated + 4));
+    }
     const bool audio = payload.stream_number == kAudioStream;
     const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
     // A later piece of an object whose first piece was not taken.
@@ -810,6 +817,7 @@ int32_t Extraction::finish() {
         }
         // The index first, so that the File Size written into the header counts it too.
         if (!sync_ || writer->keep_audio) {
+            writer->index_preroll = std::min<uint64_t>(rec_->preroll, first_presentation_);
             uint8_t* index = nullptr;
             uint64_t size = 0;
             int32_t result = qvr_build_index(writer, &index, &size);

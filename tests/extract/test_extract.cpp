@@ -301,6 +301,34 @@ TEST_F(Extract, IndexHasOneEntryPerSecondOfPlayDuration) {
     EXPECT_EQ(le16(f.index_bytes, 60), 1u);
 }
 
+// The index covers the data's real duration: a preroll near 2^32 ms that no presentation
+// time reaches adds no entries (before: four million of them, 26 MB per channel file);
+// a preroll the times do hold still counts, a second per entry.
+TEST_F(Extract, IndexIsBoundByTheDataNotByAPrerollTheTimesNeverReach) {
+    struct Case {
+        uint64_t preroll;
+        uint32_t entries;
+    };
+    for (const Case& c : {Case{UINT32_MAX - 1000, 3}, Case{3000, 5}}) {
+        SCOPED_TRACE(c.preroll);
+        RecordingOptions options;
+        options.properties.preroll = c.preroll;
+        Recording r = recorder_recording(options);
+        for (uint32_t t = 0; t <= 2000; t += 1000) {
+            // Presentation times as the recorder stores them: from 3000 ms on.
+            r.packets.push_back(multi_packet(t, 0,
+                                             {video(2, t == 0, static_cast<uint8_t>(t / 1000),
+                                                    3000 + t, frame(kPacket - 100, 2))}));
+        }
+        ASSERT_EQ(split(r), 1);
+        ChannelFile f = read_channel_file(out("Video1.qvr"));
+        ASSERT_EQ(f.error, "");
+        ASSERT_TRUE(f.index);
+        EXPECT_EQ(le32(f.index_bytes, 52), c.entries);
+        EXPECT_LT(f.bytes.size(), 200000u);
+    }
+}
+
 TEST_F(Extract, WavHeaderDescribesTheBlocksWritten) {
     RecordingOptions options;
     options.properties.send_duration = 50000000; // 5 s
