@@ -263,16 +263,26 @@ std::string base_name(const char* path) {
 // of the same size, so nothing behind them moves and no stream number repeats.
 void Extraction::keep_one_video_stream() {
     const QvrHeader* header = rec_->header;
-    for (const QvrObject* object = header->first; object != nullptr; object = object->next) {
-        if (object->type != QVR_GUID_STREAM_PROPERTIES) {
-            continue;
+    auto position = [&](const QvrObject* o) {
+        return static_cast<uint64_t>(o->full - header->bytes);
+    };
+    auto audio = [&](const QvrObject* o) { return spo_size_ != 0 && position(o) == spo_position_; };
+    bool fixed_place = false; // a stream properties object holds the fixed stream number
+    for (const QvrObject* o = header->first; o != nullptr; o = o->next) {
+        if (o->type == QVR_GUID_STREAM_PROPERTIES && !audio(o)) {
+            outputs_have_video_ = true;
+            fixed_place = fixed_place || (position(o) <= QVR_STREAM_NUMBER_OFFSET &&
+                                          QVR_STREAM_NUMBER_OFFSET < position(o) + o->size);
         }
-        const uint64_t at = static_cast<uint64_t>(object->full - header->bytes);
-        const bool audio = spo_size_ != 0 && at == spo_position_;
-        outputs_have_video_ = outputs_have_video_ || !audio;
-        const bool kept =
-            at <= QVR_STREAM_NUMBER_OFFSET && QVR_STREAM_NUMBER_OFFSET < at + object->size;
-        if (audio || kept || at + sizeof(kPaddingGuid) > header_size_) {
+    }
+    if (!fixed_place) {
+        return; // no stream the writers renumber: every one stays as it is
+    }
+    for (const QvrObject* o = header->first; o != nullptr; o = o->next) {
+        const uint64_t at = position(o);
+        if (o->type != QVR_GUID_STREAM_PROPERTIES || audio(o) ||
+            (at <= QVR_STREAM_NUMBER_OFFSET && QVR_STREAM_NUMBER_OFFSET < at + o->size) ||
+            at + sizeof(kPaddingGuid) > header_size_) {
             continue;
         }
         if (own_header_.empty()) {

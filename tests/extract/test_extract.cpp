@@ -698,6 +698,33 @@ TEST_F(Extract, AnOutputThatIsTheRecordingItselfIsRefused) {
     }
 }
 
+// A header whose video place holds padding and whose one stream is neither audio nor
+// video: the channel files keep that stream as it is (found by the fuzzer: it was padded
+// out too, and the files had no stream at all, which the reader refuses).
+TEST_F(Extract, EveryChannelFileItWritesItsOwnReaderReads) {
+    Recording r = recorder_recording();
+    const size_t video_size = r.objects[2].size();
+    r.objects[2] = object(guid_of(QVR_GUID_PADDING), Bytes(video_size - 24, 0));
+    Bytes& other = r.objects[3]; // the audio stream's object, now of a stream of no known type
+    Bytes type;
+    put_guid(type, kUnknownGuid);
+    std::copy(type.begin(), type.end(), other.begin() + 24);
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    for (const int32_t sync : {QVR_SYNC_OFF, QVR_SYNC_ON}) {
+        SCOPED_TRACE(sync);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            fs::remove(entry.path());
+        }
+        ASSERT_EQ(split(r, sync), 1);
+        ASSERT_FALSE(files().empty());
+        for (const std::string& name : files()) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(qvr_open_recording(out(name).c_str()), 1);
+            qvr_close_recording();
+        }
+    }
+}
+
 // The recording is cut short while the split reads it (the progress report comes every
 // 256 packets): a read error, never a signal, and no file left behind.
 TEST_F(Extract, ARecordingThatShrinksWhileItIsSplitFailsCleanly) {
