@@ -232,6 +232,12 @@ public:
             if (timed && start - m_queuedEnd > kGapThreshold) {
                 silence = TimeToBytes(std::min(start - m_queuedEnd, kMaxSilence), format);
                 m_queuedEnd = start;
+            } else if (timed && m_queuedEnd - start > kGapThreshold) {
+                // The part before where the queued sound ends is due already (the first
+                // sample after a seek begins before the position): it is not played late.
+                const size_t skip = std::min(TimeToBytes(m_queuedEnd - start, format), length);
+                data += skip;
+                length -= skip;
             }
             if (m_streamState == State_Paused)
                 SetReadyLocked(); // the pause is complete with data in hand

@@ -9,9 +9,10 @@
 // served (E_NOTIMPL): renderers here read the clock instead of waiting on advice.
 //
 // Samples are queued in order; a sample that starts later than the queued audio ends is
-// preceded by silence up to its time (at most 5 s). Running starts the device after
-// silence up to the run's start time. End of stream sends EC_COMPLETE once everything
-// queued has been played. IBasicAudio scales the samples (volume −10000..0 hundredths of
+// preceded by silence up to its time (at most 5 s), and the part of one that starts
+// earlier is dropped (the first sample after a seek begins before the position). Running
+// starts the device after silence up to the run's start time. End of stream sends EC_COMPLETE once
+// everything queued has been played. IBasicAudio scales the samples (volume −10000..0 hundredths of
 // a dB, balance −10000..10000); IRendererProbe::GetRenderedBytes counts delivered bytes
 // the device has consumed.
 #pragma once

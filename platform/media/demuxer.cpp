@@ -154,6 +154,24 @@ std::vector<BYTE> FindMpeg4Headers(const BYTE* data, size_t size) {
     return {}; // no picture follows: not a frame
 }
 
+// A WAV file of MS ADPCM blocks is read and seeked by its byte rate; the rate its header
+// states may be an average over a longer time than the sound lasts (the recorder's split
+// writes one so). The blocks themselves say the true one: samples per block (the first
+// two bytes of the format's extra data) at the sample rate.
+static void UseBlockRate(AVFormatContext* context) {
+    if (!context->iformat || std::strcmp(context->iformat->name, "wav") != 0)
+        return;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_id != AV_CODEC_ID_ADPCM_MS || par->extradata_size < 2 ||
+            par->block_align <= 0 || par->sample_rate <= 0)
+            continue;
+        const int samplesPerBlock = par->extradata[0] | (par->extradata[1] << 8);
+        if (samplesPerBlock > 0)
+            par->bit_rate = int64_t{8} * par->block_align * par->sample_rate / samplesPerBlock;
+    }
+}
+
 struct Demuxer::State {
     std::unique_ptr<AVFormatContext, FormatClose> context;
     std::vector<DemuxedStream> streams;
@@ -343,6 +361,8 @@ HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer
         if (!s.type.Format())
             return E_OUTOFMEMORY;
     }
+    // The media types keep the header as written; reading goes by the true rate.
+    UseBlockRate(context);
     demuxer->reset(new Demuxer(std::move(state)));
     return S_OK;
 }

@@ -177,7 +177,22 @@ HRESULT FilterGraph::Stop() {
     std::lock_guard lock(lock_);
     if (state_ == State_Stopped)
         return S_OK;
-    return StopLocked();
+    // Stopping does not rewind: the sources are set to where the graph stood, so that it
+    // runs on from there (a client that wants the start seeks to it).
+    const LONGLONG at = CurrentPositionLocked();
+    const HRESULT hr = StopLocked();
+    if (at != segmentStart_) {
+        bool moved = false;
+        for (const auto& seeking : Seekables()) {
+            LONGLONG position = at;
+            moved = SUCCEEDED(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning,
+                                                    nullptr, AM_SEEKING_NoPositioning)) ||
+                    moved;
+        }
+        if (moved)
+            segmentStart_ = at;
+    }
+    return hr;
 }
 
 HRESULT FilterGraph::GetState(LONG msTimeout, OAFilterState* state) {

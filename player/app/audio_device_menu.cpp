@@ -30,9 +30,15 @@ void CPelvorMediaPlayerDlg::OnAudioDevice(int index) {
     }
     m_selectedAudioDevice = index;
     m_audioDeviceChosen = true;
+    const double position = PlaybackPosition();
+    // The old renderer's clock goes with it.
+    m_clock->Follow(nullptr);
     ChooseAudioDevice(audio, m_slotGraphs.data(), m_audioDevices[index], GetSafeHwnd());
-    // Every graph is paused now: the transport shows it so, and Play resumes them all.
-    m_playingSlots = 0;
+    ApplyVolume(); // the new renderer starts at full volume
+    audio->UseClock(m_clock.get());
+    // Every graph is paused now, on one position: the transport shows it so, and Play
+    // resumes them all.
+    PauseAllAt(position);
 }
 
 IBaseFilter* CPelvorMediaPlayerDlg::ChosenAudioDevice() const {

@@ -11,6 +11,7 @@
 #include "app/strip_layout.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
+#include "engine/recording_clock.h"
 #include "engine/snapshot_names.h"
 #include "imaging/gdiplus.h"
 #include "ui/dialog.h"
@@ -84,6 +85,15 @@ public:
     // A device was chosen from the menu: later recordings play their sound on it too.
     bool m_audioDeviceChosen = false;
 
+    // ---- One position and one clock for the open recording ---------------------------
+    // Every graph of the recording follows m_clock. While anything plays, the position is
+    // m_playFrom at clock time m_playStart and runs on with the clock.
+    media::ComPtr<CRecordingClock> m_clock = CRecordingClock::Create();
+    REFERENCE_TIME m_playStart = 0;
+    double m_playFrom = 0;
+    // Where each output of the last split begins on its time line (file name, seconds).
+    std::vector<std::pair<std::string, double>> m_splitStarts;
+
     // ---- Operations shared by the handlers -------------------------------------------
     // Slot of channel c (1..4) under m_channelMask.
     int SlotOfChannel(int channel) const;
@@ -152,6 +162,21 @@ public:
     void DetachAudio();
     void AudioLink(int channel, bool on);
     void SeekAll(double seconds);
+    // The recording's position: from the clock while anything plays, else where it stands.
+    double PlaybackPosition();
+    // The transport's target: the position, unless the bar was moved away from it.
+    double TransportSeconds();
+    // Seeks every shown graph and the sound to `seconds` and starts them on one clock time.
+    void PlayAllFrom(double seconds);
+    // Pauses every shown graph and the sound on `seconds`.
+    void PauseAllAt(double seconds);
+    // Brings the graph of `slot` in at the current position, in step with the others.
+    void JoinPlayback(int slot, CDXGraph* graph);
+    // The clock of the recording's sound while it is shown (a reference the caller owns
+    // through the result); none when no sound is shown.
+    media::ComPtr<IReferenceClock> SoundClock();
+    // The graph follows the recording's clock, and its file begins where the split put it.
+    void JoinRecordingTimeLine(CDXGraph* graph, const std::string& fileName);
     // Calls `action` for every checked channel whose slot holds a graph, in channel order.
     void
     ForEachShownGraph(const std::function<void(int channel, int slot, CDXGraph* graph)>& action);
@@ -190,6 +215,20 @@ public:
     SIZE MinimumClientSize() const;
     void OnSize(UINT type, int cx, int cy);
     void FitVideoWindows();
+
+    // Sound volume (0..100) and mute, kept in the user's settings.
+    int32_t m_volume = 100;
+    bool m_muted = false;
+    // The renderer's level for a volume: hundredths of a decibel, -10000 silent.
+    static LONG VolumeLevel(int volume, bool muted);
+    // The graph renders sound (it has an audio renderer).
+    static bool CarriesSound(CDXGraph* graph);
+    void LoadSoundSettings();
+    void SaveSoundSettings();
+    // Sets the volume on every graph of the open recording that renders sound.
+    void ApplyVolume();
+    void OnVolumeScroll();
+    void OnMute();
 
     // Snapshots, audio devices and AVI export.
     void OnSnapshot(bool jpeg);

@@ -51,6 +51,12 @@ std::string MakeWorkFolder(const std::string& parent) {
     return {};
 }
 
+// The container's message, then the file's name on a line of its own.
+void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
+    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+}
+
 } // namespace
 
 std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
@@ -63,7 +69,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
-        MessageBox(self, ContainerErrorText(opened).c_str(), title, MB_OK);
+        ShowContainerError(self, opened, recording);
         if (failed) {
             *failed = true;
         }
@@ -110,8 +116,21 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
                        ? QVR_SYNC_ON
                        : QVR_SYNC_OFF;
+    // Where each file begins on the split's one time line: the channels and the sound
+    // keep the distances they were recorded with.
+    QvrExtractReport report{};
+    options.report = &report;
     const int32_t result = qvr_extract_channels(qvr_current_recording(), folder.c_str(), &options);
     qvr_close_recording();
+    m_splitStarts.clear();
+    for (const QvrOutputReport& out : report.outputs) {
+        if (out.path != nullptr && out.started) {
+            const std::string written = out.path;
+            m_splitStarts.emplace_back(written.substr(written.find_last_of('/') + 1),
+                                       out.start_seconds);
+        }
+    }
+    qvr_free_report(&report);
     if (result == 1) {
         const std::wstring wide = media::Utf8ToWide(folder);
         m_workFolders.push_back(wide);
@@ -122,7 +141,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
         RemoveWorkFolder(folder);
     }
     if (result < 0) {
-        MessageBox(self, ContainerErrorText(result).c_str(), title, MB_OK);
+        ShowContainerError(self, result, recording);
         if (failed) {
             *failed = true;
         }

@@ -13,26 +13,19 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
         if (m_playingSlots != 0) {
-            int slot = 0;
-            while (!((m_playingSlots >> slot) & 1)) {
-                ++slot;
-            }
-            double position = 0;
-            if (!m_slotGraphs[slot] || !m_slotGraphs[slot]->GetCurrentPosition(&position)) {
-                position = 0;
-            }
+            // One position for every channel: the recording's, from its clock.
+            const double position = PlaybackPosition();
             m_positionSeconds = static_cast<float>(position);
             const int bar =
                 m_totalSeconds > 0 ? static_cast<int>(position * 1000.0 / m_totalSeconds) : 0;
             SetBarPosition(bar);
-            UpdateData(FALSE);
-        } else {
-            for (int channel = 1; channel <= 4; ++channel) {
-                const bool enable = m_channelLoaded[channel - 1] && m_currentEntry != -1;
-                EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), enable);
-            }
-            UpdateData(FALSE);
         }
+        // A loaded channel's box is usable, playing or not.
+        for (int channel = 1; channel <= 4; ++channel) {
+            const bool enable = m_channelLoaded[channel - 1] && m_currentEntry != -1;
+            EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), enable);
+        }
+        UpdateData(FALSE);
     } else if (id == 2) {
         KillTimer(self, 2);
         UpdateStepButtons(true);
@@ -44,13 +37,16 @@ void CPelvorMediaPlayerDlg::OnHScroll(UINT code, HWND bar) {
     (void)bar;
     const double t = BarSeconds();
     bool seeked = false;
-    ForEachShownGraph([&](int, int, CDXGraph* graph) {
-        graph->SetCurrentPosition(t);
-        seeked = true;
-    });
-    if (CDXGraph* audio = ShownAudioGraph()) {
-        audio->SetCurrentPosition(t);
-        seeked = true;
+    ForEachShownGraph([&](int, int, CDXGraph*) { seeked = true; });
+    if (m_playingSlots != 0) {
+        // Playing on from the new position, every channel and the sound together.
+        PlayAllFrom(t);
+    } else {
+        SeekAll(t);
+        if (CDXGraph* audio = ShownAudioGraph()) {
+            audio->SetCurrentPosition(t);
+            seeked = true;
+        }
     }
     m_positionSeconds = seeked ? static_cast<float>(t) : 0.0f;
     UpdateData(FALSE);
@@ -69,6 +65,8 @@ LRESULT CPelvorMediaPlayerDlg::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
         if (graph->HandleGraphEvents() == 2) {
             m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
             if (m_playingSlots == 0) {
+                // The recording has ended: every channel goes back to its start, paused.
+                SeekAll(0);
                 SetBarPosition(0);
                 m_positionSeconds = 0;
                 UpdateData(FALSE);

@@ -214,7 +214,9 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
             set->audioGraph = new CDXGraph;
             set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
             if (set->audioGraph->CreateGraph(self)) {
-                if (!set->audioGraph->OpenFile(wide)) {
+                if (set->audioGraph->OpenFile(wide)) {
+                    JoinRecordingTimeLine(set->audioGraph, name);
+                } else {
                     set->audioGraph->SetNotifyWindow(nullptr);
                     set->audioGraph->ReleaseGraph();
                     delete set->audioGraph;
@@ -229,6 +231,7 @@ void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, Recording
             --n;
         } else if (IsChannelFile(name) && CarriesPackets(entryPath)) {
             if (CDXGraph* graph = OpenChannelGraph(wide)) {
+                JoinRecordingTimeLine(graph, name);
                 ++playable;
                 if (n >= 0 && n < 8) {
                     m_channelMask |= static_cast<uint8_t>(1u << n);
@@ -247,9 +250,11 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     m_previousEntry = index - 1;
     m_nextEntry = index + 1;
     // A refused file leaves the list as it is and nothing open.
-    const auto Refuse = [this, self](const char* text) {
+    const auto Refuse = [this, self, &path](const char* text) {
         if (text) {
-            MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+            // The file's name on a line of its own: in a list of many, the user sees which.
+            const std::string message = std::string(text) + "\n" + Narrow(path);
+            MessageBox(self, message.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
         }
         m_currentEntry = -1;
         ShowNothingOpen();
@@ -303,6 +308,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         m_workFolders.emplace_back();
         set->audioGraph = nullptr;
         if (CDXGraph* graph = OpenChannelGraph(path)) {
+            graph->UseClock(m_clock.get());
             m_channelMask = 1;
             largeTotal = graph->mLargeFrameCount;
             playable = 1;
@@ -334,6 +340,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         set->singlePane = 0;
         ShowFourPanes(set);
     }
+    ApplyVolume();
     SetCaption(Narrow(path));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);
@@ -427,6 +434,8 @@ void CPelvorMediaPlayerDlg::TearDownSet(RecordingSet* set) {
         CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_UNCHECKED);
         DetachAudio();
     }
+    m_clock->Follow(nullptr); // the sound's renderer goes with the set
+    m_positionSeconds = 0;
     ReleaseSetGraphs(set);
 }
 
@@ -463,6 +472,8 @@ void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
         }
         DetachSlotZeroReset();
         DetachAudio();
+        m_clock->Follow(nullptr);
+        m_positionSeconds = 0;
     }
     if (all) {
         for (PlaylistEntry* entry : m_playlist) {

@@ -8,9 +8,137 @@
 #include "ui/controls.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0;
+// Between the command and the clock time the graphs start at: every graph has been
+// seeked and told to run by then, and has its first picture decoded.
+constexpr REFERENCE_TIME kStartLead = 150 * 10000;
+// How long Stop waits for the pictures at the start before it stops the graphs.
+constexpr auto kStopPictureWait = std::chrono::seconds(3);
+
+} // namespace
 
 double CPelvorMediaPlayerDlg::BarSeconds() {
     return static_cast<double>(m_totalSeconds) * BarPosition() / 1000.0;
+}
+
+double CPelvorMediaPlayerDlg::PlaybackPosition() {
+    if (m_playingSlots == 0) {
+        return m_positionSeconds;
+    }
+    const REFERENCE_TIME now = m_clock->Now();
+    const double played = now > m_playStart ? (now - m_playStart) / kUnitsPerSecond : 0.0;
+    return std::min(m_playFrom + played, static_cast<double>(m_totalSeconds));
+}
+
+double CPelvorMediaPlayerDlg::TransportSeconds() {
+    if (m_totalSeconds <= 0) {
+        return 0;
+    }
+    // The bar shows the position to a thousandth of the total; a bar that still shows it
+    // stands for the position itself.
+    const int shown = static_cast<int>(m_positionSeconds * 1000.0 / m_totalSeconds);
+    return shown == BarPosition() ? static_cast<double>(m_positionSeconds) : BarSeconds();
+}
+
+media::ComPtr<IReferenceClock> CPelvorMediaPlayerDlg::SoundClock() {
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        return media::ComPtr<IReferenceClock>::Adopt(audio->RendererClock());
+    }
+    // A channel file split with the sound inside plays it in its own graph.
+    IReferenceClock* clock = nullptr;
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        if (!clock) {
+            clock = graph->RendererClock();
+        }
+    });
+    return media::ComPtr<IReferenceClock>::Adopt(clock);
+}
+
+void CPelvorMediaPlayerDlg::JoinRecordingTimeLine(CDXGraph* graph, const std::string& fileName) {
+    graph->UseClock(m_clock.get());
+    // The split's time line begins with its earliest output; each file stands where its
+    // own first moment is on it.
+    bool any = false;
+    double earliest = 0;
+    double own = 0;
+    for (const auto& [name, start] : m_splitStarts) {
+        earliest = any ? std::min(earliest, start) : start;
+        any = true;
+        if (name == fileName) {
+            own = start;
+        }
+    }
+    graph->mStartOffset = any ? own - earliest : 0.0;
+}
+
+void CPelvorMediaPlayerDlg::PlayAllFrom(double seconds) {
+    const media::ComPtr<IReferenceClock> sound = SoundClock();
+    m_clock->Follow(sound.get());
+    // Everything stands at the position before any graph starts, so that all start on
+    // one clock time.
+    ForEachShownGraph([&](int, int slot, CDXGraph* graph) {
+        if (graph->IsRunning()) {
+            graph->Pause();
+        }
+        graph->SetCurrentPosition(seconds);
+        m_playingSlots |= static_cast<uint8_t>(1u << slot);
+    });
+    CDXGraph* audio = ShownAudioGraph();
+    if (audio) {
+        if (audio->IsRunning()) {
+            audio->Pause();
+        }
+        audio->SetCurrentPosition(seconds);
+    }
+    m_playFrom = seconds;
+    m_playStart = m_clock->Now() + kStartLead;
+    ForEachShownGraph([&](int, int, CDXGraph* graph) { graph->RunAt(m_playStart); });
+    if (audio) {
+        audio->RunAt(m_playStart);
+    }
+    m_positionSeconds = static_cast<float>(seconds);
+}
+
+void CPelvorMediaPlayerDlg::PauseAllAt(double seconds) {
+    const HWND self = GetSafeHwnd();
+    ForEachShownGraph([&](int channel, int slot, CDXGraph* graph) {
+        if (!graph->IsPaused()) {
+            graph->Pause();
+        }
+        graph->SetCurrentPosition(seconds);
+        m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
+        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
+    });
+    if (CDXGraph* audio = ShownAudioGraph()) {
+        if (!audio->IsPaused()) {
+            audio->Pause();
+        }
+        audio->SetCurrentPosition(seconds);
+    }
+    m_playingSlots = 0;
+    m_positionSeconds = static_cast<float>(seconds);
+    if (m_totalSeconds > 0) {
+        SetBarPosition(static_cast<int>(seconds * 1000.0 / m_totalSeconds));
+    }
+    UpdateData(FALSE);
+}
+
+void CPelvorMediaPlayerDlg::JoinPlayback(int slot, CDXGraph* graph) {
+    if (m_playingSlots == 0) {
+        // Paused or stopped: it shows the picture of the position, as the others do.
+        graph->SetCurrentPosition(m_positionSeconds);
+        graph->Pause();
+        return;
+    }
+    const REFERENCE_TIME start = m_clock->Now() + kStartLead;
+    graph->SetCurrentPosition(m_playFrom + (start - m_playStart) / kUnitsPerSecond);
+    graph->RunAt(start);
+    m_playingSlots |= static_cast<uint8_t>(1u << slot);
 }
 
 void CPelvorMediaPlayerDlg::AttachSlot(int slot, int channel, CDXGraph* graph) {
@@ -73,7 +201,8 @@ void CPelvorMediaPlayerDlg::ForgetSlotDuration(int slot) {
         m_totalSeconds = static_cast<float>(longest);
     }
     m_slotSeconds[slot] = 0;
-    m_positionSeconds = 0;
+    // The position stays: the other channels go on from it.
+    m_positionSeconds = std::min(m_positionSeconds, m_totalSeconds);
     UpdateData(FALSE);
     m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
 }
@@ -99,10 +228,19 @@ void CPelvorMediaPlayerDlg::LinkAudio() {
 
 void CPelvorMediaPlayerDlg::AttachSetAudio(RecordingSet* set) {
     if (set->audioGraph) {
+        set->audioGraph->UseClock(m_clock.get());
         m_audioGraph = set->audioGraph;
         AttachAudio();
         m_audioLoaded = 1;
+        return;
     }
+    // With synchronisation on the sound plays inside a channel's own file: the box says
+    // so while that channel is shown.
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        if (CarriesSound(graph)) {
+            AttachAudio();
+        }
+    });
 }
 
 void CPelvorMediaPlayerDlg::AudioLink(int channel, bool on) {
@@ -157,6 +295,8 @@ void CPelvorMediaPlayerDlg::ShowFourPanes(RecordingSet* set) {
         m_channelLoaded[channel - 1] = 0;
         ShowWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + channel - 1), SW_SHOW);
         CheckDlgButton(self, IDC_CHANNEL1_CHECK + channel - 1, BST_UNCHECKED);
+        // Attaching enables the boxes of the channels this recording has.
+        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), FALSE);
     }
     int c = 0;
     for (size_t k = 0; k < set->graphs.size() && k < 4; ++k) {
@@ -168,6 +308,7 @@ void CPelvorMediaPlayerDlg::ShowFourPanes(RecordingSet* set) {
         }
         CDXGraph* graph = set->graphs[k];
         m_channelLoaded[c] = 1;
+        graph->UseClock(m_clock.get());
         graph->SetNotifyWindow(self);
         AttachSlot(static_cast<int>(k), c + 1, graph);
         ShowWindow(self, SW_SHOW);
@@ -193,6 +334,7 @@ void CPelvorMediaPlayerDlg::ShowSinglePane(RecordingSet* set) {
     }
     CDXGraph* graph = set->graphs.front();
     ShowWindow(GetDlgItem(self, IDC_VIDEO_AREA), SW_SHOW);
+    graph->UseClock(m_clock.get());
     graph->SetNotifyWindow(self);
     AttachSlot(0, 1, graph);
     ShowWindow(self, SW_SHOW);
@@ -245,48 +387,16 @@ void CPelvorMediaPlayerDlg::OnPlay() {
     if (m_currentEntry == -1) {
         return;
     }
-    const HWND self = GetSafeHwnd();
-    const double x = BarSeconds();
-    ForEachShownGraph([&](int, int slot, CDXGraph* graph) {
-        graph->SetCurrentPosition(x);
-        if (!graph->IsRunning()) {
-            graph->Run();
-        }
-        m_playingSlots |= static_cast<uint8_t>(1u << slot);
-    });
-    for (int channel = 1; channel <= 4; ++channel) {
-        if (m_channelLoaded[channel - 1]) {
-            EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), FALSE);
-        }
-    }
-    if (CDXGraph* audio = ShownAudioGraph(); audio && !audio->IsRunning()) {
-        audio->Run();
-    }
+    // The channel boxes stay usable: a camera can be switched on or off while playing.
+    PlayAllFrom(m_playingSlots != 0 ? PlaybackPosition() : TransportSeconds());
 }
 
 void CPelvorMediaPlayerDlg::OnPause() {
     if (m_currentEntry == -1) {
         return;
     }
-    const HWND self = GetSafeHwnd();
-    const double x = BarSeconds();
-    ForEachShownGraph([&](int channel, int slot, CDXGraph* graph) {
-        if (!graph->IsPaused()) {
-            graph->Pause();
-        }
-        graph->SetCurrentPosition(x);
-        m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
-        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
-        UpdateData(FALSE);
-    });
-    if (CDXGraph* audio = ShownAudioGraph()) {
-        if (!audio->IsPaused()) {
-            audio->Pause();
-        }
-        audio->SetCurrentPosition(x);
-        UpdateData(FALSE);
-    }
-    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
+    PauseAllAt(m_playingSlots != 0 ? PlaybackPosition() : TransportSeconds());
+    EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR), TRUE);
 }
 
 void CPelvorMediaPlayerDlg::OnStop() {
@@ -294,20 +404,29 @@ void CPelvorMediaPlayerDlg::OnStop() {
         return;
     }
     const HWND self = GetSafeHwnd();
+    // Each channel is paused on its picture at the start first, so that the stopped pane
+    // shows that picture and not the last one played.
     ForEachShownGraph([&](int channel, int slot, CDXGraph* graph) {
+        graph->Pause();
         graph->SetCurrentPosition(0);
-        graph->Stop();
-        SetBarPosition(0);
         EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), TRUE);
-        m_positionSeconds = 0;
-        UpdateData(FALSE);
         m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + kStopPictureWait;
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        while (!graph->IsPaused() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        graph->Stop();
     });
     if (CDXGraph* audio = ShownAudioGraph()) {
         audio->SetCurrentPosition(0);
         audio->Stop();
-        UpdateData(FALSE);
     }
+    m_playingSlots = 0;
+    SetBarPosition(0);
+    m_positionSeconds = 0;
+    UpdateData(FALSE);
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
 }
 
@@ -315,19 +434,7 @@ void CPelvorMediaPlayerDlg::OnReplay() {
     if (m_currentEntry == -1) {
         return;
     }
-    ForEachShownGraph([&](int, int slot, CDXGraph* graph) {
-        graph->SetCurrentPosition(0);
-        if (!graph->IsRunning()) {
-            graph->Run();
-        }
-        m_playingSlots |= static_cast<uint8_t>(1u << slot);
-    });
-    if (CDXGraph* audio = ShownAudioGraph()) {
-        audio->SetCurrentPosition(0);
-        if (!audio->IsRunning()) {
-            audio->Run();
-        }
-    }
+    PlayAllFrom(0);
 }
 
 void CPelvorMediaPlayerDlg::OnChannelCheck(int channel) {
@@ -350,12 +457,19 @@ void CPelvorMediaPlayerDlg::OnChannelCheck(int channel) {
             } else {
                 graph->SetDisplayWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + channel - 1));
             }
-            if (channel == 2) {
-                SeekAll(BarSeconds());
-            }
+            JoinPlayback(slot, graph);
         }
+        const bool sound = ShownAudioGraph() != nullptr;
         AudioLink(channel, true);
+        if (!sound && ShownAudioGraph() && m_playingSlots != 0) {
+            // The sound comes back: everything starts again with it, on its clock.
+            PlayAllFrom(PlaybackPosition());
+        } else if (!sound && ShownAudioGraph()) {
+            ShownAudioGraph()->SetCurrentPosition(m_positionSeconds);
+            ShownAudioGraph()->Pause();
+        }
     } else if (!checked && m_slotGraphs[slot]) {
+        const float position = m_positionSeconds;
         if (singleFirst) {
             DetachSlotZeroReset();
             ShowWindow(self, SW_SHOW);
@@ -363,10 +477,19 @@ void CPelvorMediaPlayerDlg::OnChannelCheck(int channel) {
         } else {
             DetachSlot(slot);
         }
-        if (channel != 2) {
-            SeekAll(BarSeconds());
-        }
+        // The sound may go with the channel: the clock then runs on without it, from the
+        // time it stands at.
         AudioLink(channel, false);
+        const media::ComPtr<IReferenceClock> sound = SoundClock();
+        m_clock->Follow(sound.get());
+        // Unchecking a channel never moves the position.
+        if (m_slotGraphs[0] || m_slotGraphs[1] || m_slotGraphs[2] || m_slotGraphs[3]) {
+            m_positionSeconds = position;
+            if (m_totalSeconds > 0) {
+                SetBarPosition(static_cast<int>(position * 1000.0 / m_totalSeconds));
+            }
+            UpdateData(FALSE);
+        }
     }
     const int count = CountCheckedChannels();
     if (checked && count == 2) {

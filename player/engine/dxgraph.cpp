@@ -463,13 +463,21 @@ void CDXGraph::StepRotation(bool right) {
     rotate->GetRotation(&mode);
     mode = right ? RotationAfterRightStep(mode) : RotationAfterLeftStep(mode);
     rotate->SetRotation(&mode);
-    WriteRotationSetting(mode);
+    const bool kept = WriteRotationSetting(mode);
     rotate->Release();
     IPin* out = nullptr;
     if (SUCCEEDED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
         mGraph->Render(out);
         out->Release();
     }
+    // Told once, not for every channel of every click, until a write succeeds again.
+    static bool told = false;
+    if (!kept && !told) {
+        const std::string text = "Failed to write the orientation to " + RotateIniPath() +
+                                 ", it will not be kept, please check it !";
+        MessageBox(mOwnerWindow, text.c_str(), kWarningTitle, MB_OK | MB_ICONWARNING);
+    }
+    told = !kept;
 }
 
 // ---- state ----
@@ -520,7 +528,7 @@ bool CDXGraph::GetCurrentPosition(double* seconds) {
     if (!seconds || !mSeeking || FAILED(mSeeking->GetCurrentPosition(&position))) {
         return false;
     }
-    *seconds = static_cast<double>(position) / kUnitsPerSecond;
+    *seconds = static_cast<double>(position) / kUnitsPerSecond + mStartOffset;
     return true;
 }
 
@@ -528,8 +536,10 @@ bool CDXGraph::SetCurrentPosition(double seconds) {
     if (!mSeeking) {
         return false;
     }
+    mTarget = seconds;
     mSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
-    LONGLONG position = static_cast<LONGLONG>(kUnitsPerSecond * seconds);
+    const double own = seconds > mStartOffset ? seconds - mStartOffset : 0.0;
+    LONGLONG position = static_cast<LONGLONG>(kUnitsPerSecond * own);
     return SUCCEEDED(mSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                             AM_SEEKING_NoPositioning));
 }
@@ -537,9 +547,61 @@ bool CDXGraph::SetCurrentPosition(double seconds) {
 double CDXGraph::GetDuration() {
     LONGLONG duration = 0;
     if (mSeeking && SUCCEEDED(mSeeking->GetDuration(&duration))) {
-        return static_cast<double>(duration) / kUnitsPerSecond;
+        return static_cast<double>(duration) / kUnitsPerSecond + mStartOffset;
     }
     return 0.0;
+}
+
+// ---- clock ----
+
+bool CDXGraph::UseClock(IReferenceClock* clock) {
+    if (!mGraph) {
+        return false;
+    }
+    IMediaFilter* filter = nullptr;
+    if (FAILED(QueryInto(mGraph, IID_IMediaFilter, filter)) || !filter) {
+        return false;
+    }
+    if (mMediaControl && !IsStopped()) {
+        mMediaControl->Stop();
+    }
+    const bool set = SUCCEEDED(filter->SetSyncSource(clock));
+    filter->Release();
+    return set;
+}
+
+IReferenceClock* CDXGraph::RendererClock() {
+    if (!mGraph) {
+        return nullptr;
+    }
+    IEnumFilters* filters = nullptr;
+    if (FAILED(mGraph->EnumFilters(&filters)) || !filters) {
+        return nullptr;
+    }
+    IReferenceClock* clock = nullptr;
+    IBaseFilter* filter = nullptr;
+    while (!clock && filters->Next(1, &filter, nullptr) == S_OK) {
+        if (FAILED(QueryInto(filter, IID_IReferenceClock, clock))) {
+            clock = nullptr;
+        }
+        filter->Release();
+    }
+    filters->Release();
+    return clock;
+}
+
+void CDXGraph::RunAt(REFERENCE_TIME start) {
+    if (!mGraph || !mMediaControl) {
+        return;
+    }
+    IMediaFilter* filter = nullptr;
+    if (FAILED(QueryInto(mGraph, IID_IMediaFilter, filter)) || !filter) {
+        return;
+    }
+    // A file that begins after the position waits for the clock to reach its first moment.
+    const double wait = mStartOffset > mTarget ? mStartOffset - mTarget : 0.0;
+    filter->Run(start + static_cast<REFERENCE_TIME>(wait * kUnitsPerSecond));
+    filter->Release();
 }
 
 // ---- video window ----
@@ -604,10 +666,11 @@ int CDXGraph::HandleGraphEvents() {
     while (mEvent->GetEvent(&code, &param1, &param2, 0) == S_OK) {
         mEvent->FreeEventParams(code, param1, param2);
         if (code == EC_COMPLETE) {
+            // The last picture stays while the recording's other channels play on; the
+            // recording as a whole returns to its start once every channel has ended.
             if (mGraph && mMediaControl && !IsPaused()) {
                 mMediaControl->Pause();
             }
-            SetCurrentPosition(0);
             return 2;
         }
         if (code == EC_USERABORT) {

@@ -55,9 +55,22 @@ public:
     bool IsPaused();
     bool IsStopped();
 
+    // Positions are on the recording's time line: the file's own times plus
+    // mStartOffset. A position before the file's first moment puts the graph at its start,
+    // and RunAt then holds it back until the clock gets there.
     bool GetCurrentPosition(double* seconds);
     bool SetCurrentPosition(double seconds);
     double GetDuration();
+
+    // The clock the graph follows from now on (none: the graph's own choice); a graph
+    // that is not stopped is stopped first.
+    bool UseClock(IReferenceClock* clock);
+    // The clock of the graph's audio renderer, as a reference the caller releases; none
+    // when it has none.
+    IReferenceClock* RendererClock();
+    // Runs the graph, paused or stopped, so that the position last set plays at `start` of
+    // its clock (100 ns units).
+    void RunAt(REFERENCE_TIME start);
 
     // Places the video window into the pane, fitted and centred with the picture's aspect
     // ratio, and shows it; none hides it and takes it out of its pane.
@@ -65,7 +78,7 @@ public:
     // Events reach `window` as WM_GRAPHNOTIFY; none stops the notification.
     bool SetNotifyWindow(HWND window);
     // Drains the event queue: 2 when the file played to its end (the graph is then paused
-    // at 0), 0 on a user abort (stopped at 0), 1 when the queue ran empty.
+    // on its last picture), 0 on a user abort (stopped at 0), 1 when the queue ran empty.
     int HandleGraphEvents();
 
     // One step of the picture orientation; the graph is left stopped with a new
@@ -88,6 +101,8 @@ public:
     AM_MEDIA_TYPE mFrameType{};
     bool mSnapshotJpeg = false;
     double mDuration = 0.0;
+    // Where the file's first moment stands on its recording's time line, in seconds.
+    double mStartOffset = 0.0;
     int32_t mLargeFrameCount = 0;
     HWND mOwnerWindow = nullptr;
     IBaseFilter* mpVelmora = nullptr;
@@ -104,6 +119,9 @@ public:
     DWORD mRotCookie = 0;
 
 private:
+    // The recording position last set.
+    double mTarget = 0.0;
+
     bool QueryState(OAFilterState wanted);
     void ReadHeaderDuration();
     void BuildRecordingChain(IPin*& out);

@@ -75,13 +75,13 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
                 samples.push_back({dialog.m_playingSlots, window.BarPosition()});
             }
             for (int channel = 1; channel <= 4; ++channel) {
-                if (dialog.m_playingSlots != 0 && window.Enabled(CheckBox(channel))) {
-                    ADD_FAILURE() << "box " << channel << " enabled while playing";
+                if (!window.Enabled(CheckBox(channel))) {
+                    ADD_FAILURE() << "box " << channel << " disabled while playing";
                 }
             }
             return dialog.m_playingSlots == 0;
         },
-        60000));
+        test_support::kDeadlineMs));
 
     // The slots end in the order of their lengths: 1 (2 s), 3 (3 s), 2 (4 s), 4 (5 s).
     std::vector<uint8_t> states;

@@ -130,7 +130,7 @@ TEST_F(TransportTest, PlayAfterMovingTheBarStartsEveryChannelThere) {
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsRunning));
     EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsRunning(); }));
     for (int channel = 1; channel <= 4; ++channel) {
-        EXPECT_FALSE(window.Enabled(CheckBox(channel))) << "boxes are locked while playing";
+        EXPECT_TRUE(window.Enabled(CheckBox(channel))) << "cameras switch while playing";
     }
     // The bar goes on from the middle, not from where the first run was paused.
     EXPECT_TRUE(WaitUntil([&] { return window.BarPosition() > 520; }));

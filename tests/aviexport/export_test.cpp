@@ -179,12 +179,16 @@ public:
     bool Export(const fs::path& folder, std::deque<fs::path> videos,
                 const std::optional<fs::path>& audio) {
         record.path = FolderPath(folder);
+        const int passes = static_cast<int>(videos.size());
         pending = std::move(videos);
         if (audio) {
             audioFile = Wide(*audio);
         }
         StartNext();
-        return ui::ProcessEventsUntil([this] { return !running; }, 120000) && failedStarts == 0;
+        // The tests' deadline for each pass.
+        return ui::ProcessEventsUntil([this] { return !running; },
+                                      passes * test_support::kDeadlineMs) &&
+               failedStarts == 0;
     }
 
     ExportRecord record;

@@ -126,7 +126,7 @@ TEST_F(Playback, SeekingBeforeAnythingWasPlayedShowsTheRightPicture) {
     EXPECT_EQ(PresentedCount(*graph_), 1) << "the first frame shown is the target";
 }
 
-TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedAtZero) {
+TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedOnItsLastPicture) {
     ASSERT_TRUE(graph_->SetCurrentPosition(3.5));
     graph_->Run();
     int answer = -1;
@@ -142,8 +142,9 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedAtZero) {
     EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
     double position = -1;
     ASSERT_TRUE(graph_->GetCurrentPosition(&position));
-    EXPECT_EQ(position, 0.0);
-    EXPECT_TRUE(WaitForPicture(*graph_, 0, ShowsFrame(0)).has_value());
+    EXPECT_GT(position, 3.5);
+    const int last = static_cast<int>(CifRecording().seconds * CifRecording().fps) - 1;
+    EXPECT_TRUE(WaitForPicture(*graph_, 0, ShowsFrame(last)).has_value());
     EXPECT_EQ(graph_->HandleGraphEvents(), 1) << "drained";
 }
 

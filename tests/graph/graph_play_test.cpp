@@ -1,6 +1,7 @@
 // A graph playing: state changes and their intermediate states, end of stream counted
 // over renderers, the event queue and its window notification, seeking while paused
 // and running, the current position.
+#include "deadline.h"
 #include "graph_fixture.h"
 
 #include "ui/application.h"
@@ -13,7 +14,7 @@ namespace graph_test {
 namespace {
 
 constexpr REFERENCE_TIME kMs = 10000;
-constexpr LONG kWait = 10000; // generous: the machine may be busy
+constexpr LONG kWait = test_support::kDeadlineMs;
 
 using SteadyClock = std::chrono::steady_clock;
 REFERENCE_TIME Since(SteadyClock::time_point then) {
@@ -73,13 +74,15 @@ TEST_F(GraphPlayTest, StatesChangeAndPauseWaitsForAFrame) {
     EXPECT_EQ(S_OK, control->Stop());
     EXPECT_EQ(State_Stopped, State(0));
 
-    // Run from stopped goes through pause and plays from the start again.
+    // Stop does not rewind: run from stopped goes through pause and plays on from where
+    // the graph stood.
+    const LONGLONG stoppedAt = Position();
+    EXPECT_GT(stoppedAt, 0);
     const size_t before = chain.renderer->PresentedSamples().size();
     EXPECT_TRUE(SUCCEEDED(control->Run()));
     EXPECT_EQ(State_Running, State(kWait));
     ASSERT_TRUE(chain.renderer->WaitPresented(before + 1));
-    EXPECT_EQ(0, chain.renderer->PresentedSamples()[before].start);
-    EXPECT_TRUE(chain.renderer->PresentedSamples()[before].discontinuity);
+    EXPECT_GE(Position(), stoppedAt);
     control->Stop();
 }
 
@@ -269,9 +272,7 @@ TEST_F(GraphPlayTest, SeekWhileRunningPausesAroundTheSeekAndRunsOn) {
                 return true;
         return false;
     };
-    for (int tries = 0; tries < 1000 && !restarted(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(restarted());
+    EXPECT_TRUE(test_support::PollUntil(restarted));
     EXPECT_EQ(4000 * kMs, std::get<0>(chain.renderer->Segments().back()));
     const LONGLONG position = Position();
     EXPECT_GE(position, 4000 * kMs);
@@ -305,9 +306,11 @@ TEST_F(GraphPlayTest, PositionFollowsTheClockWhileRunningAndHoldsWhilePaused) {
     position = Position();
     EXPECT_GE(position, paused);
 
-    // Stopped: back at the last seek target.
+    // Stopped: the position stays where the graph stood, for the next run.
+    const LONGLONG running = Position();
     control->Stop();
-    EXPECT_EQ(2000 * kMs, Position());
+    EXPECT_GE(Position(), running);
+    EXPECT_LE(Position(), running + 100 * kMs);
 }
 
 TEST_F(GraphPlayTest, PositionStopsAtTheDuration) {
@@ -317,11 +320,11 @@ TEST_F(GraphPlayTest, PositionStopsAtTheDuration) {
     ASSERT_EQ(S_OK, events->WaitForCompletion(kWait, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     LONGLONG position = 0;
-    for (int tries = 0; tries < 1000 && position < 100 * kMs; ++tries) {
+    test_support::PollUntil([&] {
         position = Position();
         EXPECT_LE(position, 100 * kMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return position >= 100 * kMs;
+    });
     EXPECT_EQ(100 * kMs, position);
     control->Stop();
 }
