@@ -4,6 +4,7 @@
 #include "app/readable_name.h"
 #include "app/work_folders.h"
 
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_extract.h"
 #include "container/qvr_recording.h"
@@ -75,6 +76,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
         }
         qvr_close_recording();
         return path;
+    }
+    // A recording cut short (a power loss) plays up to where it ends; the user hears of
+    // it once, here.
+    char lost[160];
+    if (qvr_cut_short_text(qvr_current_recording(), lost, sizeof(lost))) {
+        MessageBox(self, lost, title, MB_OK);
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);

@@ -13,7 +13,9 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +23,24 @@
 #include <cstring>
 
 namespace {
+
+// A recording is a regular file; a FIFO or a device named .qvr is refused without
+// waiting on it (a FIFO with no writer would block the open, and the window with it).
+FILE* OpenRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
 
 std::string Narrow(const std::wstring& text) {
     return media::WideToUtf8(text);
@@ -256,7 +276,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         Refuse("Not supported file format !!!");
         return;
     }
-    FILE* file = std::fopen(Narrow(path).c_str(), "rb");
+    FILE* file = OpenRegularFile(Narrow(path));
     if (!file) {
         Refuse("Failed to open the file to read, please check it !");
         return;

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -363,7 +365,13 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
         {"extension", wrongExtension, "Not supported file format !!!"},
         {"missing file", folder / "missing.qvr",
          "Failed to open the file to read, please check it !"},
+        // Not a file to read: a FIFO no one writes would block the window for good.
+        {"FIFO", folder / "fifo.qvr", "Failed to open the file to read, please check it !"},
+        {"folder", folder / "folder.qvr", "Failed to open the file to read, please check it !"},
     };
+    fs::remove(folder / "fifo.qvr");
+    ASSERT_EQ(mkfifo((folder / "fifo.qvr").c_str(), 0600), 0);
+    fs::create_directories(folder / "folder.qvr");
     const std::string bytes = ReadBytes(good);
     for (int byte : {0x05, 0x09, 0x0F, 0x1D, 0x04, 0xF4, 0x30}) {
         std::string patched = bytes;
