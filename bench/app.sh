@@ -15,6 +15,7 @@ work=$(mktemp -d "$build/app-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QUENLO_REGISTRY=$work/registry.ini QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work
+export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$work/program"
 cp "$build/bin/test.qvr" "$work/program/"
 # Four VGA channels at 4 Mbit/s with audio, 100 s: about 200 MB.

@@ -18,6 +18,7 @@ fi
 work=$(mktemp -d "$build/engine-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QUENLO_REGISTRY=$work/registry.ini QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME=$work/config
 "$build/bin/qvr-synth" --output "$work/four.qvr" --channels 4 --no-audio --width 640 \
     --height 480 --fps 25 --seconds 20 --bitrate 1000000 >/dev/null
 mkdir -p "$work/split"

@@ -1,6 +1,6 @@
-// The Velmora module: one class, the Tarvik Rotate Filter, and the entry points through
-// which the runtime creates it and quenlo-regsvr registers it.
-#include "com/module.h"
+// The Velmora module: one class, the Tarvik Rotate Filter, in the template table through
+// which the runtime creates it and quenlo-regsvr registers it (the entry points over the
+// table are quenlo_filter_module_exports').
 #include "media/module_entry.h"
 #include "velmora/velmora_filter.h"
 
@@ -24,23 +24,3 @@ CFactoryTemplate g_Templates[] = {
     {L"Tarvik Rotate Filter", &CLSID_Velmora, CreateFilterInstance, nullptr, &sudVelmora},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-
-COM_EXPORT HRESULT DllRegisterServer() {
-    return AMovieDllRegisterServer2(TRUE);
-}
-
-COM_EXPORT HRESULT DllUnregisterServer() {
-    return AMovieDllRegisterServer2(FALSE);
-}
-
-COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    return DllGetClassObjectFromTemplates(clsid, riid, ppv);
-}
-
-COM_EXPORT HRESULT DllCanUnloadNow() {
-    return DllCanUnloadNowFromTemplates();
-}
-
-COM_EXPORT BOOL DllMain(void* module, DWORD reason, void* reserved) {
-    return DllEntryPoint(module, reason, reserved);
-}

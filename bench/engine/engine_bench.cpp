@@ -8,7 +8,7 @@
 // interleaved rounds.
 //
 // Usage: engine_bench FOLDER [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr; the
-// current directory gets Rotate.ini; the modules must be registered.)
+// $XDG_CONFIG_HOME/quenlo gets Rotate.ini; the modules must be registered.)
 #include "engine/dxgraph.h"
 #include "engine/pin_functions.h"
 #include "engine/rotation_setting.h"

@@ -1,6 +1,6 @@
-// The MPEG-4 video decoder module: one class, the Quenlo MPEG-4 Video Decoder, and the
-// entry points through which the runtime creates it and quenlo-regsvr registers it.
-#include "com/module.h"
+// The MPEG-4 video decoder module: one class, the Quenlo MPEG-4 Video Decoder, in the
+// template table through which the runtime creates it and quenlo-regsvr registers it (the
+// entry points over the table are quenlo_filter_module_exports').
 #include "codecpack/mpeg4_decoder.h"
 #include "media/module_entry.h"
 
@@ -42,23 +42,3 @@ CFactoryTemplate g_Templates[] = {
      &sudMpeg4Decoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-
-COM_EXPORT HRESULT DllRegisterServer() {
-    return AMovieDllRegisterServer2(TRUE);
-}
-
-COM_EXPORT HRESULT DllUnregisterServer() {
-    return AMovieDllRegisterServer2(FALSE);
-}
-
-COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-    return DllGetClassObjectFromTemplates(clsid, riid, ppv);
-}
-
-COM_EXPORT HRESULT DllCanUnloadNow() {
-    return DllCanUnloadNowFromTemplates();
-}
-
-COM_EXPORT BOOL DllMain(void* module, DWORD reason, void* reserved) {
-    return DllEntryPoint(module, reason, reserved);
-}

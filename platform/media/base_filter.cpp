@@ -135,7 +135,7 @@ HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* time) {
 HRESULT CBaseFilter::EnumPins(IEnumPins** ppEnum) {
     if (!ppEnum)
         return E_POINTER;
-    auto* pins = new (std::nothrow) CEnumPins(this, nullptr);
+    auto* pins = new (std::nothrow) CEnumPins(this);
     if (!pins) {
         *ppEnum = nullptr;
         return E_OUTOFMEMORY;

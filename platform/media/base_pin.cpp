@@ -251,7 +251,7 @@ HRESULT CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {
 HRESULT CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
     if (!ppEnum)
         return E_POINTER;
-    auto* types = new (std::nothrow) CEnumMediaTypes(this, nullptr);
+    auto* types = new (std::nothrow) CEnumMediaTypes(this);
     if (!types) {
         *ppEnum = nullptr;
         return E_OUTOFMEMORY;

@@ -15,10 +15,6 @@ constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekF
                                 AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 constexpr LONG kBuffers = 8;
 
-bool IsMediaTime(const GUID* format) {
-    return !format || *format == TIME_FORMAT_MEDIA_TIME;
-}
-
 // The new value of a position from SetPositions' value and flags; false for no change.
 bool ApplyPositioning(DWORD flags, LONGLONG value, LONGLONG current, LONGLONG base,
                       LONGLONG* result) {
@@ -323,45 +319,6 @@ HRESULT CFileSource::GetCapabilities(DWORD* capabilities) {
     return S_OK;
 }
 
-HRESULT CFileSource::CheckCapabilities(DWORD* capabilities) {
-    if (!capabilities)
-        return E_POINTER;
-    const DWORD asked = *capabilities;
-    *capabilities &= kCapabilities;
-    if (*capabilities == asked)
-        return S_OK;
-    return *capabilities ? S_FALSE : E_FAIL;
-}
-
-HRESULT CFileSource::IsFormatSupported(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CFileSource::QueryPreferredFormat(GUID* format) {
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CFileSource::GetTimeFormat(GUID* format) {
-    return QueryPreferredFormat(format);
-}
-
-HRESULT CFileSource::IsUsingTimeFormat(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CFileSource::SetTimeFormat(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 HRESULT CFileSource::GetDuration(LONGLONG* duration) {
     if (!duration)
         return E_POINTER;
@@ -383,16 +340,6 @@ HRESULT CFileSource::GetCurrentPosition(LONGLONG* current) {
     if (!current)
         return E_POINTER;
     *current = m_start;
-    return S_OK;
-}
-
-HRESULT CFileSource::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                       const GUID* sourceFormat) {
-    if (!target)
-        return E_POINTER;
-    if (!IsMediaTime(targetFormat) || !IsMediaTime(sourceFormat))
-        return E_INVALIDARG;
-    *target = source;
     return S_OK;
 }
 
@@ -429,39 +376,4 @@ HRESULT CFileSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLON
     if (stop && (stopFlags & AM_SEEKING_ReturnTime))
         *stop = m_stop;
     return hr;
-}
-
-HRESULT CFileSource::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current)
-        *current = m_start;
-    if (stop)
-        *stop = m_stop;
-    return S_OK;
-}
-
-HRESULT CFileSource::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
-    CAutoLock lock(&m_lock);
-    if (earliest)
-        *earliest = 0;
-    if (latest)
-        *latest = m_duration;
-    return S_OK;
-}
-
-HRESULT CFileSource::SetRate(double rate) {
-    return rate == 1.0 ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CFileSource::GetRate(double* rate) {
-    if (!rate)
-        return E_POINTER;
-    *rate = 1.0;
-    return S_OK;
-}
-
-HRESULT CFileSource::GetPreroll(LONGLONG* preroll) {
-    if (!preroll)
-        return E_POINTER;
-    *preroll = 0;
-    return S_OK;
 }

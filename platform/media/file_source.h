@@ -25,6 +25,7 @@
 
 #include "media/base_filter.h"
 #include "media/graph_interfaces.h"
+#include "media/media_time_seeking.h"
 #include "media/source_stream.h"
 
 #include <atomic>
@@ -44,7 +45,7 @@ struct DemuxedStream;
 
 class CFileSourcePin;
 
-class CFileSource : public CBaseFilter, public IFileSourceFilter, public IMediaSeeking {
+class CFileSource : public CBaseFilter, public IFileSourceFilter, public media::MediaTimeSeeking {
 public:
     CFileSource(IUnknown* outer, HRESULT* phr);
     ~CFileSource() override;
@@ -65,26 +66,13 @@ public:
     HRESULT Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override;
     HRESULT GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) override;
 
-    // IMediaSeeking.
+    // IMediaSeeking (the time formats are media::MediaTimeSeeking's).
     HRESULT GetCapabilities(DWORD* capabilities) override;
-    HRESULT CheckCapabilities(DWORD* capabilities) override;
-    HRESULT IsFormatSupported(const GUID* format) override;
-    HRESULT QueryPreferredFormat(GUID* format) override;
-    HRESULT GetTimeFormat(GUID* format) override;
-    HRESULT IsUsingTimeFormat(const GUID* format) override;
-    HRESULT SetTimeFormat(const GUID* format) override;
     HRESULT GetDuration(LONGLONG* duration) override;
     HRESULT GetStopPosition(LONGLONG* stop) override;
     HRESULT GetCurrentPosition(LONGLONG* current) override;
-    HRESULT ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                              const GUID* sourceFormat) override;
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                          DWORD stopFlags) override;
-    HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override;
-    HRESULT GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    HRESULT SetRate(double rate) override;
-    HRESULT GetRate(double* rate) override;
-    HRESULT GetPreroll(LONGLONG* preroll) override;
 
     // For the pins' threads.
     media::Demuxer* Demuxer() const { return m_demuxer.get(); }

@@ -39,6 +39,7 @@
 #include "media/com_ptr.h"
 #include "media/graph_events.h"
 #include "media/graph_interfaces.h"
+#include "media/media_time_seeking.h"
 
 #include <atomic>
 #include <mutex>
@@ -52,7 +53,7 @@ class FilterGraph final : public CUnknown,
                           public IMediaControl,
                           public IMediaEventEx,
                           public IMediaEventSink,
-                          public IMediaSeeking,
+                          public MediaTimeSeeking,
                           public IMediaFilter,
                           public IBasicVideo,
                           public IVideoWindow,
@@ -115,27 +116,13 @@ public:
     // IMediaEventSink.
     HRESULT Notify(LONG eventCode, LONG_PTR param1, LONG_PTR param2) override;
 
-    // IMediaSeeking.
+    // IMediaSeeking (the time formats are MediaTimeSeeking's).
     HRESULT GetCapabilities(DWORD* capabilities) override;
-    HRESULT CheckCapabilities(DWORD* capabilities) override;
-    HRESULT IsFormatSupported(const GUID* format) override;
-    HRESULT QueryPreferredFormat(GUID* format) override;
-    HRESULT GetTimeFormat(GUID* format) override;
-    HRESULT IsUsingTimeFormat(const GUID* format) override;
-    // TIME_FORMAT_MEDIA_TIME (or TIME_FORMAT_NONE, meaning the same) only.
-    HRESULT SetTimeFormat(const GUID* format) override;
     HRESULT GetDuration(LONGLONG* duration) override;
     HRESULT GetStopPosition(LONGLONG* stop) override;
     HRESULT GetCurrentPosition(LONGLONG* current) override;
-    HRESULT ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                              const GUID* sourceFormat) override;
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                          DWORD stopFlags) override;
-    HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override;
-    HRESULT GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    HRESULT SetRate(double rate) override;
-    HRESULT GetRate(double* rate) override;
-    HRESULT GetPreroll(LONGLONG* preroll) override;
 
     // IPersist / IMediaFilter.
     HRESULT GetClassID(CLSID* clsid) override;

@@ -8,14 +8,6 @@
 
 namespace media {
 
-namespace {
-
-bool IsMediaTime(const GUID* format) {
-    return *format == TIME_FORMAT_MEDIA_TIME || *format == TIME_FORMAT_NONE;
-}
-
-} // namespace
-
 std::vector<ComPtr<IMediaSeeking>> FilterGraph::Seekables() const {
     std::lock_guard lock(lock_);
     std::vector<ComPtr<IMediaSeeking>> seekables;
@@ -69,47 +61,6 @@ HRESULT FilterGraph::GetCapabilities(DWORD* capabilities) {
     return S_OK;
 }
 
-HRESULT FilterGraph::CheckCapabilities(DWORD* capabilities) {
-    if (!capabilities)
-        return E_POINTER;
-    DWORD supported = 0;
-    GetCapabilities(&supported);
-    const DWORD asked = *capabilities;
-    *capabilities = asked & supported;
-    if (*capabilities == asked)
-        return S_OK;
-    return *capabilities ? S_FALSE : E_FAIL;
-}
-
-HRESULT FilterGraph::IsFormatSupported(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT FilterGraph::QueryPreferredFormat(GUID* format) {
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT FilterGraph::GetTimeFormat(GUID* format) {
-    return QueryPreferredFormat(format);
-}
-
-HRESULT FilterGraph::IsUsingTimeFormat(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT FilterGraph::SetTimeFormat(const GUID* format) {
-    if (!format)
-        return E_POINTER;
-    return IsMediaTime(format) ? S_OK : E_INVALIDARG;
-}
-
 HRESULT FilterGraph::GetDuration(LONGLONG* duration) {
     if (!duration)
         return E_POINTER;
@@ -132,18 +83,6 @@ HRESULT FilterGraph::GetCurrentPosition(LONGLONG* current) {
         return E_POINTER;
     std::lock_guard lock(lock_);
     *current = CurrentPositionLocked();
-    return S_OK;
-}
-
-HRESULT FilterGraph::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                       const GUID* sourceFormat) {
-    if (!target)
-        return E_POINTER;
-    const bool targetOk = !targetFormat || IsMediaTime(targetFormat);
-    const bool sourceOk = !sourceFormat || IsMediaTime(sourceFormat);
-    if (!targetOk || !sourceOk)
-        return E_INVALIDARG;
-    *target = source;
     return S_OK;
 }
 
@@ -221,43 +160,6 @@ HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLON
             *stop = newStop;
     }
     return result;
-}
-
-HRESULT FilterGraph::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current) {
-        const HRESULT hr = GetCurrentPosition(current);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (stop)
-        return GetStopPosition(stop);
-    return S_OK;
-}
-
-HRESULT FilterGraph::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
-    if (earliest)
-        *earliest = 0;
-    if (latest)
-        return GetDuration(latest);
-    return S_OK;
-}
-
-HRESULT FilterGraph::SetRate(double rate) {
-    return rate == 1.0 ? S_OK : E_NOTIMPL;
-}
-
-HRESULT FilterGraph::GetRate(double* rate) {
-    if (!rate)
-        return E_POINTER;
-    *rate = 1.0;
-    return S_OK;
-}
-
-HRESULT FilterGraph::GetPreroll(LONGLONG* preroll) {
-    if (!preroll)
-        return E_POINTER;
-    *preroll = 0;
-    return S_OK;
 }
 
 } // namespace media

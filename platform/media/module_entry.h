@@ -4,9 +4,9 @@
 //                                        nullptr, &sudMyFilter}};
 //     int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 //
-// and exports (COM_EXPORT, com/module.h) DllGetClassObject, DllCanUnloadNow,
-// DllRegisterServer and DllUnregisterServer forwarding to the functions below, and
-// DllMain forwarding to DllEntryPoint.
+// and links quenlo_filter_module_exports, whose DllGetClassObject, DllCanUnloadNow,
+// DllRegisterServer and DllUnregisterServer forward to the functions below and DllMain
+// to DllEntryPoint.
 #pragma once
 
 #include "media/class_factory.h"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,7 +23,40 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
     return HomeFolder() + "/" + fallbackBelowHome;
 }
 
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs: a quoted path, absolute or
+// relative to the home folder (written "$HOME/..."); empty when not there.
+std::string UserDirsPictures(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.rfind("$HOME", 0) == 0) {
+            value = HomeFolder() + value.substr(5);
+        }
+        return !value.empty() && value.front() == '/' ? value : std::string();
+    }
+    return {};
+}
+
 } // namespace
+
+std::string ConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string PicturesFolder() {
+    if (const char* value = std::getenv("XDG_PICTURES_DIR"); value && *value == '/')
+        return value;
+    const std::string named = UserDirsPictures(ConfigFolder() + "/user-dirs.dirs");
+    return named.empty() ? HomeFolder() + "/Pictures" : named;
+}
 
 std::string AppDataFolder() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");

@@ -34,6 +34,7 @@ void CPelvorMediaPlayerDlg::OnAudioDevice(int index) {
     // The old renderer's clock goes with it.
     m_clock->Follow(nullptr);
     ChooseAudioDevice(audio, m_slotGraphs.data(), m_audioDevices[index], GetSafeHwnd());
+    ApplyVolume(); // the new renderer starts at full volume
     audio->UseClock(m_clock.get());
     // Every graph is paused now, on one position: the transport shows it so, and Play
     // resumes them all.

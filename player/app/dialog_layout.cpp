@@ -35,7 +35,7 @@ constexpr int kMinimumStretch = 100;
 void CPelvorMediaPlayerDlg::MeasureLayout() {
     const HWND self = GetSafeHwnd();
     std::map<int, RECT> created;
-    for (int id = IDC_LOAD; id <= IDC_ROTATE_LEFT; ++id) {
+    for (int id = IDC_LOAD; id <= IDC_VOLUME; ++id) {
         if (GetDlgItem(self, id)) {
             created[id] = ControlRect(self, id);
         }
@@ -52,7 +52,7 @@ void CPelvorMediaPlayerDlg::MeasureLayout() {
            IDC_CHANNEL4_CHECK}},
          0,
          0},
-        {{{IDC_ENTRY_NUMBER}, {IDC_FILE_COMBO}, {IDC_START, IDC_DEL}},
+        {{{IDC_ENTRY_NUMBER}, {IDC_FILE_COMBO}, {IDC_START, IDC_DEL}, {IDC_MUTE_CHECK, IDC_VOLUME}},
          IDC_FILE_COMBO,
          kMinimumStretch},
     };
@@ -85,7 +85,7 @@ void CPelvorMediaPlayerDlg::OnSize(UINT type, int cx, int cy) {
     // the count label) keeps its x and its distance to the bottom.
     const StripPlacement strip = PlaceStrip(m_strip, cx, cy);
     const int oldHeight = Height(m_lastClientRect);
-    for (int id = IDC_LOAD; id <= IDC_ROTATE_LEFT; ++id) {
+    for (int id = IDC_LOAD; id <= IDC_VOLUME; ++id) {
         if (!GetDlgItem(self, id)) {
             continue;
         }

@@ -16,6 +16,7 @@
 #include "ui/tooltip.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
     : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
@@ -121,7 +122,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     } tips[] = {{IDC_PLAY, "Play Video File"}, {IDC_PAUSE, "Pause Video File"},
                 {IDC_STOP, "Stop Video File"}, {IDC_SEEK_BAR, "Video Progress Bar"},
                 {IDC_NEXT, "Next Video File"}, {IDC_PRE, "Previous Video File"},
-                {IDC_PLAY_LIST, "Play List"}};
+                {IDC_PLAY_LIST, "Play List"},  {IDC_ROTATE_RIGHT, "Turn right"},
+                {IDC_ROTATE_LEFT, "Turn left"}};
     for (const auto& tip : tips) {
         TOOLINFO info{};
         info.cbSize = sizeof info;
@@ -188,6 +190,7 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     mkdir(m_picturePath.c_str(), 0755);
     m_fileMenu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_FILE_MENU));
     EnumerateAudioDevices();
+    LoadSoundSettings();
     m_channelLoaded.fill(0);
     m_audioLoaded = 0;
     SetTimer(self, 0, 100, nullptr);
@@ -285,6 +288,11 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
     case IDC_EXPORT_AVI:
         OnExportAvi();
         return TRUE;
+    case IDC_MUTE_CHECK:
+        if (code == BN_CLICKED) {
+            OnMute();
+        }
+        return TRUE;
     default:
         return FALSE;
     }
@@ -322,6 +330,8 @@ LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_HSCROLL:
         if (reinterpret_cast<HWND>(lParam) == GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR)) {
             OnHScroll(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+        } else if (reinterpret_cast<HWND>(lParam) == GetDlgItem(GetSafeHwnd(), IDC_VOLUME)) {
+            OnVolumeScroll();
         }
         return Default(message, wParam, lParam);
     case WM_GRAPHNOTIFY:
@@ -372,7 +382,9 @@ void CPelvorMediaPlayerDlg::CloseAndClean() {
     CloseRecordings(true);
     CancelExport();
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
-    RemoveTreeBelow(sys::WindowsFolder() + "/Quenlo");
+    // The work folders went with the recordings; their parent goes too when nothing else
+    // is in it (a link, the user's choice of place, stays).
+    rmdir((sys::AppDataFolder() + "/Quenlo").c_str());
     KillTimer(GetSafeHwnd(), 0);
     m_running = false;
 }

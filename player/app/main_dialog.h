@@ -216,6 +216,20 @@ public:
     void OnSize(UINT type, int cx, int cy);
     void FitVideoWindows();
 
+    // Sound volume (0..100) and mute, kept in the user's settings.
+    int32_t m_volume = 100;
+    bool m_muted = false;
+    // The renderer's level for a volume: hundredths of a decibel, -10000 silent.
+    static LONG VolumeLevel(int volume, bool muted);
+    // The graph renders sound (it has an audio renderer).
+    static bool CarriesSound(CDXGraph* graph);
+    void LoadSoundSettings();
+    void SaveSoundSettings();
+    // Sets the volume on every graph of the open recording that renders sound.
+    void ApplyVolume();
+    void OnVolumeScroll();
+    void OnMute();
+
     // Snapshots, audio devices and AVI export.
     void OnSnapshot(bool jpeg);
     void EnumerateAudioDevices();

@@ -1,10 +1,15 @@
 #include "app/player_app.h"
 
 #include "app/main_dialog.h"
+#include "app/work_folders.h"
 #include "com/runtime.h"
 #include "media/registration.h"
 #include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "system/known_folders.h"
 #include "system/single_instance.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 CPelvorMediaPlayerApp::CPelvorMediaPlayerApp(std::vector<std::string> files)
@@ -13,8 +18,21 @@ CPelvorMediaPlayerApp::CPelvorMediaPlayerApp(std::vector<std::string> files)
 int CPelvorMediaPlayerApp::InitInstance() {
     // Held until the process ends, so a second instance ends at once and silently.
     static sys::SingleInstanceLock instance;
-    if (!instance.TryAcquire("Quenlo") && instance.HeldElsewhere()) {
+    const bool alone = instance.TryAcquire("Quenlo");
+    if (!alone && instance.HeldElsewhere()) {
         return 0;
+    }
+    // No other player runs: a work folder left in place is one that a killed run could
+    // not remove.
+    if (alone) {
+        const std::vector<std::string> stayed =
+            RemoveStaleWorkFolders(sys::AppDataFolder() + "/Quenlo");
+        for (const std::string& folder : stayed) {
+            const std::string text = "The work folder " + folder +
+                                     " of an earlier run could not be removed; please "
+                                     "remove it yourself.";
+            MessageBox(nullptr, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+        }
     }
     CoInitialize(nullptr);
     media::RegisterBuiltinClasses();

@@ -50,6 +50,12 @@ std::string MakeWorkFolder(const std::string& parent) {
     return {};
 }
 
+// The container's message, then the file's name on a line of its own.
+void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
+    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+}
+
 } // namespace
 
 std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
@@ -62,7 +68,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     const int32_t opened = qvr_open_recording(recording.c_str());
     if (opened < 0) {
-        MessageBox(self, ContainerErrorText(opened).c_str(), title, MB_OK);
+        ShowContainerError(self, opened, recording);
         if (failed) {
             *failed = true;
         }
@@ -128,7 +134,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
         RemoveWorkFolder(folder);
     }
     if (result < 0) {
-        MessageBox(self, ContainerErrorText(result).c_str(), title, MB_OK);
+        ShowContainerError(self, result, recording);
         if (failed) {
             *failed = true;
         }

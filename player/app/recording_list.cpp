@@ -230,9 +230,11 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     m_previousEntry = index - 1;
     m_nextEntry = index + 1;
     // A refused file leaves the list as it is and nothing open.
-    const auto Refuse = [this, self](const char* text) {
+    const auto Refuse = [this, self, &path](const char* text) {
         if (text) {
-            MessageBox(self, text, resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
+            // The file's name on a line of its own: in a list of many, the user sees which.
+            const std::string message = std::string(text) + "\n" + Narrow(path);
+            MessageBox(self, message.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
         }
         m_currentEntry = -1;
         ShowNothingOpen();
@@ -318,6 +320,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         set->singlePane = 0;
         ShowFourPanes(set);
     }
+    ApplyVolume();
     SetCaption(Narrow(path));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);

@@ -232,7 +232,15 @@ void CPelvorMediaPlayerDlg::AttachSetAudio(RecordingSet* set) {
         m_audioGraph = set->audioGraph;
         AttachAudio();
         m_audioLoaded = 1;
+        return;
     }
+    // With synchronisation on the sound plays inside a channel's own file: the box says
+    // so while that channel is shown.
+    ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        if (CarriesSound(graph)) {
+            AttachAudio();
+        }
+    });
 }
 
 void CPelvorMediaPlayerDlg::AudioLink(int channel, bool on) {

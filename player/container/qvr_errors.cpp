@@ -36,6 +36,10 @@ const char* qvr_error_name(int32_t code) {
         return "QVR_ERROR_INVALID_PAYLOAD_HEADER";
     case QVR_ERROR_FAIL_WRITE_FILE:
         return "QVR_ERROR_FAIL_WRITE_FILE";
+    case QVR_ERROR_OUTPUT_EXISTS:
+        return "QVR_ERROR_OUTPUT_EXISTS";
+    case QVR_ERROR_OUTPUT_IS_INPUT:
+        return "QVR_ERROR_OUTPUT_IS_INPUT";
     default:
         return "unknown error";
     }

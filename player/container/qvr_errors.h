@@ -22,6 +22,10 @@ inline constexpr int32_t QVR_ERROR_INVALID_PAYLOAD_COUNT = -9006;     // reserve
 inline constexpr int32_t QVR_ERROR_INVALID_PAYLOAD_HEADER = -9007;    // reserved
 // An output file could not be written, positioned or closed (disk full, folder gone).
 inline constexpr int32_t QVR_ERROR_FAIL_WRITE_FILE = -9008;
+// An output's name is taken and is not to be replaced (or is not a regular file).
+inline constexpr int32_t QVR_ERROR_OUTPUT_EXISTS = -9009;
+// An output would be the recording itself (the same file, also through a link).
+inline constexpr int32_t QVR_ERROR_OUTPUT_IS_INPUT = -9010;
 
 // "QVR_ERROR_EOF" for -201 and so on; codes without a name of their own get a short
 // description ("read error", "seek error"), anything else "unknown error".

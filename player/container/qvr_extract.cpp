@@ -2,6 +2,7 @@
 
 #include "container/qvr_errors.h"
 #include "container/qvr_header.h"
+#include "container/qvr_mapped_stream.h"
 #include "container/qvr_packet.h"
 #include "container/qvr_recording.h"
 #include "container/qvr_writer.h"
@@ -9,10 +10,13 @@
 #include "system/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -106,7 +110,8 @@ void put32(uint8_t* p, uint32_t v) {
 class Extraction {
 public:
     Extraction(QvrFile* recording, int32_t sync, const QvrExtractOptions* options)
-        : rec_(recording), sync_(sync), options_(options) {}
+        : rec_(recording), sync_(sync), options_(options),
+          replace_(options != nullptr && options->replace_existing != 0) {}
     ~Extraction() {
         for (QvrWriter*& writer : writers_) {
             qvr_writer_close(writer);
@@ -118,7 +123,11 @@ public:
 
 private:
     int32_t prepare_streams();
-    int32_t open_outputs(const char* folder);
+    void name_outputs(const char* folder);
+    int32_t check_outputs();
+    QvrFile* create_partial(const std::string& path, std::string* partial);
+    int32_t open_outputs();
+    int32_t publish();
     int32_t rewind();
     int32_t walk();
     int32_t scan_start_times();
@@ -149,7 +158,13 @@ private:
     uint8_t resolution_code_ = 2;
     uint8_t vol_[QVR_VOL_SIZE];
     QvrWriter* writers_[QVR_SLOT_COUNT] = {};
-    std::string paths_[QVR_SLOT_COUNT];
+    bool replace_ = false;
+    bool audio_in_video_ = false;
+    int32_t keep_slot_ = -1;
+    std::string paths_[QVR_SLOT_COUNT];    // the outputs' names; empty for none
+    std::string partials_[QVR_SLOT_COUNT]; // where each is written until it is whole
+    bool published_[QVR_SLOT_COUNT] = {};
+    std::string refused_; // the output that stopped the split
     bool vol_check_[QVR_SLOT_COUNT] = {};
     bool any_key_seen_ = false;
     // The first pass only finds where each output's content begins: the first picture of
@@ -225,42 +240,95 @@ int32_t Extraction::prepare_streams() {
     return 0;
 }
 
-int32_t Extraction::open_outputs(const char* folder) {
+void Extraction::name_outputs(const char* folder) {
     const std::string dir = folder;
     const std::string base = base_name(rec_->path);
     // With synchronisation on the audio travels inside its channel's file; a definition
     // that names no channel keeps it in the WAV file.
-    const bool audio_in_video = sync_ && audio_definition_ < kNoChannel;
-    const int32_t keep_slot = audio_in_video ? audio_definition_ + 1 : -1;
+    audio_in_video_ = sync_ && audio_definition_ < kNoChannel;
+    keep_slot_ = audio_in_video_ ? audio_definition_ + 1 : -1;
     if (audio_format_ != nullptr && block_ != 0) {
-        audio_slot_ = audio_in_video ? keep_slot : QVR_WAV_SLOT;
+        audio_slot_ = audio_in_video_ ? keep_slot_ : QVR_WAV_SLOT;
     }
     for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
-        std::string path;
         if (slot == QVR_WAV_SLOT) {
             // No WAV file for a recording without an audio stream: its header would describe
             // no format at all.
-            if (audio_in_video || audio_format_ == nullptr) {
-                continue;
+            if (!audio_in_video_ && audio_format_ != nullptr) {
+                paths_[slot] = dir + "/Audio1.wav";
             }
-            path = dir + "/Audio1.wav";
         } else if (sync_) {
-            path = dir + "/" + base + "_Video" + std::to_string(slot) + ".asf";
+            paths_[slot] = dir + "/" + base + "_Video" + std::to_string(slot) + ".asf";
         } else {
-            path = dir + "/Video" + std::to_string(slot) + ".qvr";
+            paths_[slot] = dir + "/Video" + std::to_string(slot) + ".qvr";
         }
-        QvrFile* file = qvr_file_open(path.c_str(), QVR_FOR_WRITING);
+    }
+}
+
+// Before anything is written: no output may be the recording itself, and an output that
+// exists is replaced only when asked, and only when it is a regular file.
+int32_t Extraction::check_outputs() {
+    struct stat input {};
+    const bool known = rec_->path != nullptr && stat(rec_->path, &input) == 0;
+    for (const std::string& path : paths_) {
+        struct stat info {};
+        if (path.empty() || lstat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        struct stat target {};
+        refused_ = path;
+        if (known && stat(path.c_str(), &target) == 0 && target.st_dev == input.st_dev &&
+            target.st_ino == input.st_ino) {
+            return QVR_ERROR_OUTPUT_IS_INPUT;
+        }
+        if (!replace_ || !S_ISREG(info.st_mode)) {
+            return QVR_ERROR_OUTPUT_EXISTS;
+        }
+        refused_.clear();
+    }
+    return 0;
+}
+
+// A fresh file beside `path` that no one else names, where the output is written until it
+// is whole.
+QvrFile* Extraction::create_partial(const std::string& path, std::string* partial) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = path.substr(0, slash + 1);
+    std::string name = path.substr(slash + 1);
+    std::replace(name.begin(), name.end(), '.', '_');
+    static uint32_t counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *partial = dir + ".partial-" + name + "-" + std::to_string(getpid()) + "-" +
+                   std::to_string(++counter);
+        if (QvrFile* file = qvr_file_open(partial->c_str(), QVR_FOR_WRITING_CREATE)) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    partial->clear();
+    return nullptr;
+}
+
+int32_t Extraction::open_outputs() {
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        const std::string& path = paths_[slot];
+        if (path.empty()) {
+            continue;
+        }
+        QvrFile* file = create_partial(path, &partials_[slot]);
         if (file == nullptr) {
             if (slot == QVR_WAV_SLOT) {
                 audio_slot_ = -1; // the extraction goes on without the audio
                 continue;
             }
+            refused_ = path;
             std::printf(sync_ ? "Error opening file %s\n" : "Error opening file %s ..... \n",
                         path.c_str());
             return sync_ ? QVR_ERROR_FAIL_OPEN_FILE : 0;
         }
-        paths_[slot] = path;
-        QvrWriter* writer = qvr_writer_create(file, rec_, slot, sync_, slot == keep_slot ? 1 : 0);
+        QvrWriter* writer = qvr_writer_create(file, rec_, slot, sync_, slot == keep_slot_ ? 1 : 0);
         if (writer == nullptr) {
             return QVR_ERROR_OUTOFMEM;
         }
@@ -273,6 +341,34 @@ int32_t Extraction::open_outputs(const char* folder) {
         if (result < 0) {
             return result;
         }
+    }
+    return 1;
+}
+
+// Gives every whole output its name; an output that cannot have it fails the split.
+int32_t Extraction::publish() {
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        if (partials_[slot].empty()) {
+            continue;
+        }
+        const char* from = partials_[slot].c_str();
+        const char* to = paths_[slot].c_str();
+        // Replacing renames over the old file (a name, never followed); otherwise the
+        // name must still be free.
+        int renamed =
+            replace_ ? rename(from, to) : renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        if (renamed != 0 && !replace_ && (errno == EINVAL || errno == ENOSYS)) {
+            renamed = link(from, to);
+            if (renamed == 0) {
+                unlink(from);
+            }
+        }
+        if (renamed != 0) {
+            refused_ = paths_[slot];
+            return errno == EEXIST ? QVR_ERROR_OUTPUT_EXISTS : QVR_ERROR_FAIL_WRITE_FILE;
+        }
+        partials_[slot].clear();
+        published_[slot] = true;
     }
     return 1;
 }
@@ -711,10 +807,16 @@ int32_t Extraction::close_all() {
     return result;
 }
 
+// Nothing of a split that failed is left to pass for a good file.
 void Extraction::remove_outputs() {
-    for (const std::string& path : paths_) {
-        if (!path.empty()) {
-            unlink(path.c_str());
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        if (!partials_[slot].empty()) {
+            unlink(partials_[slot].c_str());
+            partials_[slot].clear();
+        }
+        if (published_[slot]) {
+            unlink(paths_[slot].c_str());
+            published_[slot] = false;
         }
     }
     if (options_ != nullptr && options_->report != nullptr) {
@@ -739,8 +841,11 @@ int32_t Extraction::run(const char* folder) {
         return QVR_ERROR_INVALID_VALUE;
     }
     prepare_streams();
-
-    int32_t result = open_outputs(folder);
+    name_outputs(folder);
+    int32_t result = check_outputs();
+    if (result == 0) {
+        result = open_outputs();
+    }
     if (result == 1) {
         packet_ = qvr_packet_create(rec_, 1);
         if (packet_ == nullptr) {
@@ -764,15 +869,28 @@ int32_t Extraction::run(const char* folder) {
             result = QVR_ERROR_FAIL_WRITE_FILE;
         }
     }
+    // A recording that shrank or failed while it was read gave zeros, or failed writes,
+    // for the bytes it no longer had: that is the error to report.
+    const int32_t read_status = qvr_stream_status(&rec_->stream, true);
+    if (read_status < 0) {
+        result = read_status;
+    }
     if (result == 1) {
         fill_report();
     }
-    if (close_all() < 0) {
+    if (close_all() < 0 && result == 1) {
         result = QVR_ERROR_FAIL_WRITE_FILE;
     }
-    if (result == QVR_ERROR_FAIL_WRITE_FILE) {
-        // Nothing of a split that could not be written is left to pass for a good file.
+    if (result == 1) {
+        result = publish();
+    }
+    if (result != 1) {
         remove_outputs();
+    }
+    QvrExtractReport* report = options_ != nullptr ? options_->report : nullptr;
+    if (report != nullptr && !refused_.empty() && result != 1) {
+        std::free(report->refused);
+        report->refused = strdup(refused_.c_str());
     }
     return result;
 }
@@ -805,4 +923,6 @@ void qvr_free_report(QvrExtractReport* report) {
         std::free(out.path);
         out = QvrOutputReport{};
     }
+    std::free(report->refused);
+    report->refused = nullptr;
 }

@@ -37,6 +37,7 @@ struct QvrExtractReport {
     int32_t sync;
     uint32_t shift_ms; // taken off every time of every output alike
     QvrOutputReport outputs[5];
+    char* refused; // after a failure: the output that stopped the split, or none (owned)
 };
 
 struct QvrExtractOptions {
@@ -44,19 +45,26 @@ struct QvrExtractOptions {
     QvrProgressFn progress = nullptr;
     void* progress_context = nullptr;
     QvrExtractReport* report = nullptr; // filled in when set; free with qvr_free_report
+    // 1: outputs that exist as regular files are replaced once the new ones are whole;
+    // 0: an output that exists refuses the split. A link or anything else than a regular
+    // file at an output's name refuses it either way.
+    int32_t replace_existing = 0;
 };
 
 // True when Config.INI in the executable's folder sets iSupportAVSyncFunc in section
 // SYS_SETTING to exactly 1.
 bool qvr_read_sync_setting();
 
-// Splits the open recording (positioned anywhere) into files in `folder`. Returns 1 when
+// Splits the open recording (positioned anywhere) into files in `folder`. Each output is
+// written under a temporary name in the folder and given its own name only when every
+// output is whole, so that after a failure no output of the call remains. Returns 1 when
 // every output was written; 0 when a video output could not be created with
-// synchronisation off (the files already made stay); QVR_ERROR_FAIL_OPEN_FILE when an
-// output could not be created with it on; QVR_ERROR_FAIL_WRITE_FILE when an output could
-// not be written (every output of the call is then removed); or the code of the first
-// error in the recording (the outputs keep their placeholder headers). A header without
-// the recorder's fixed fields gives QVR_ERROR_INVALID_OBJECT_SIZE and a preroll beyond
+// synchronisation off; QVR_ERROR_FAIL_OPEN_FILE when an output could not be created with
+// it on; QVR_ERROR_OUTPUT_IS_INPUT when an output's name is the recording itself (also
+// through a link) and QVR_ERROR_OUTPUT_EXISTS when it is taken and not to be replaced,
+// both before anything is written; QVR_ERROR_FAIL_WRITE_FILE when an output could not be
+// written; or the code of the first error in the recording. A header without the
+// recorder's fixed fields gives QVR_ERROR_INVALID_OBJECT_SIZE and a preroll beyond
 // 32-bit milliseconds QVR_ERROR_INVALID_VALUE, before any file is made.
 int32_t qvr_extract_channels(QvrFile* recording, const char* folder,
                              const QvrExtractOptions* options = nullptr);

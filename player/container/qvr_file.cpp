@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
 
@@ -64,6 +66,48 @@ void close_stream(QvrIoStream* stream) {
     }
 }
 
+// A recording must be a regular file: a FIFO or a device would block the reader or never
+// end. It is opened without waiting (a FIFO with no writer would block the open itself).
+FILE* open_recording_file(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    FILE* handle = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+        handle = fdopen(fd, "rb");
+    }
+    if (handle == nullptr) {
+        close(fd);
+    }
+    return handle;
+}
+
+// An output made afresh: never a file that exists, nor through a link.
+FILE* create_output_file(const char* path) {
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* handle = fdopen(fd, "w+");
+    if (handle == nullptr) {
+        close(fd);
+    }
+    return handle;
+}
+
+FILE* open_output_file(const char* path) {
+    FILE* handle = std::fopen(path, "wb+");
+    struct stat info {};
+    if (handle != nullptr && (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
 } // namespace
 
 QvrFile* qvr_file_open(const char* path, int32_t mode) {
@@ -71,13 +115,10 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
         return nullptr;
     }
     const bool reading = mode == QVR_FOR_READING;
-    FILE* handle = std::fopen(path, reading ? "rb" : "wb+");
+    FILE* handle = reading                          ? open_recording_file(path)
+                   : mode == QVR_FOR_WRITING_CREATE ? create_output_file(path)
+                                                    : open_output_file(path);
     if (handle == nullptr) {
-        return nullptr;
-    }
-    struct stat info {};
-    if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(handle);
         return nullptr;
     }
     QvrIoStream stream{file_read, file_write, file_seek, handle};

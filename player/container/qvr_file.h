@@ -135,20 +135,23 @@ struct QvrFile {
 };
 
 enum QvrOpenMode : int32_t {
-    QVR_FOR_READING = 0, // "rb"; checks the audio channel definition
-    QVR_FOR_WRITING = 1, // "wb+"
+    QVR_FOR_READING = 0,        // "rb", a regular file only; checks the audio channel definition
+    QVR_FOR_WRITING = 1,        // "wb+"
+    QVR_FOR_WRITING_CREATE = 2, // "wb+" on a new file: fails when the name exists, even as a link
 };
 
 // Opens `path` (UTF-8 bytes) and returns a zeroed file object around its stream, or
-// none. A recording whose audio channel definition (low 4 bits of the byte at offset
-// 649) is above 4 is refused with a "Warning" message box.
+// none. Anything but a regular file (a FIFO, a device, a folder) is refused for reading,
+// without waiting on it. A recording whose audio channel definition (low 4 bits of the
+// byte at offset 649) is above 4 is refused with a "Warning" message box.
 QvrFile* qvr_file_open(const char* path, int32_t mode);
 
 // Frees the header tree, the data object, the index, the stream formats, closes the
 // stream when `path` is set, and frees the object. Accepts none.
 void qvr_file_close(QvrFile* file);
 
-// A regular file opened for reading is read through a read-only memory map (the file
-// must not shrink while it is open). Switches its reading to read() (false) or back to
-// the map (true) from the position reached; false when the file has no map.
+// A regular file opened for reading is read through a guarded read-only memory map: a
+// file that shrinks or fails while it is open gives read errors, not a signal. Switches its reading
+// to read() (false) or back to the map (true) from the position reached; false when the file has no
+// map.
 bool qvr_file_use_map(QvrFile* file, bool use);

@@ -1,6 +1,7 @@
 #include "container/qvr_mapped_stream.h"
 
 #include "container/qvr_errors.h"
+#include "container/qvr_map_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ struct MappedFile {
     uint64_t size;
     uint64_t position; // while reading through the map
     bool use_map;
+    QvrMapGuard* guard;
 };
 
 int32_t handle_read(FILE* handle, uint8_t* buffer, int32_t size) {
@@ -39,6 +41,9 @@ int32_t mapped_read(void* opaque, uint8_t* buffer, int32_t size) {
     const uint64_t count =
         std::min<uint64_t>(static_cast<uint64_t>(size), file->size - file->position);
     std::memcpy(buffer, file->bytes + file->position, count);
+    if (qvr_map_guard_faulted(file->guard)) {
+        return -1; // the file no longer holds what the map showed
+    }
     file->position += count;
     return static_cast<int32_t>(count);
 }
@@ -79,9 +84,15 @@ bool qvr_mapped_stream_open(FILE* handle, QvrIoStream* stream) {
     if (bytes == MAP_FAILED) {
         return false;
     }
+    // Without a guard a file that shrinks under the map would end the process.
+    QvrMapGuard* guard = qvr_map_guard_add(bytes, size);
     auto* file =
-        new (std::nothrow) MappedFile{handle, static_cast<const uint8_t*>(bytes), size, 0, true};
+        guard == nullptr
+            ? nullptr
+            : new (std::nothrow)
+                  MappedFile{handle, static_cast<const uint8_t*>(bytes), size, 0, true, guard};
     if (file == nullptr) {
+        qvr_map_guard_remove(guard);
         munmap(bytes, size);
         return false;
     }
@@ -98,6 +109,7 @@ void qvr_mapped_stream_close(QvrIoStream* stream) {
     if (file == nullptr) {
         return;
     }
+    qvr_map_guard_remove(file->guard);
     munmap(const_cast<uint8_t*>(file->bytes), file->size);
     std::fclose(file->handle);
     delete file;
@@ -138,4 +150,23 @@ int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t**
     *bytes = file->bytes + file->position;
     file->position += static_cast<uint64_t>(size);
     return size;
+}
+
+int32_t qvr_stream_status(const QvrIoStream* stream, bool check_size) {
+    MappedFile* file = mapped(stream);
+    if (file == nullptr) {
+        return 0;
+    }
+    const bool faulted = qvr_map_guard_faulted(file->guard);
+    if (!faulted && !check_size) {
+        return 0;
+    }
+    struct stat info {};
+    if (fstat(fileno(file->handle), &info) != 0) {
+        return QVR_ERROR_READ_FAILED;
+    }
+    if (static_cast<uint64_t>(info.st_size) < file->size) {
+        return QVR_ERROR_EOF;
+    }
+    return faulted ? QVR_ERROR_READ_FAILED : 0;
 }

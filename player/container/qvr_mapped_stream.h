@@ -1,7 +1,9 @@
 // A recording read through a read-only memory map. Its byte-stream functions copy out of
 // the map like read() would, and the packet reader takes its packets in place through
 // qvr_stream_view instead of copying them. The stream keeps its file open, so that it can
-// go back to reading with read() at any position.
+// go back to reading with read() at any position. The map is guarded (qvr_map_guard.h):
+// when the file shrinks or fails under it, what was read from then on is void, which
+// qvr_stream_status tells; a copy out of the map (read) fails at once.
 #pragma once
 
 #include "container/qvr_primitives.h"
@@ -11,7 +13,7 @@
 
 // Makes `stream` a mapped stream over `handle`, a regular file opened for reading, at
 // offset 0. False, with `handle` and `stream` untouched, when the file cannot be mapped
-// (empty, or too large for the address space); read it with read() then.
+// (empty, too large for the address space, or no guard for it); read it with read() then.
 bool qvr_mapped_stream_open(FILE* handle, QvrIoStream* stream);
 
 // True for a stream made by qvr_mapped_stream_open.
@@ -29,3 +31,10 @@ bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use);
 // position is then at its end); 0 when the stream does not read through a map, so the
 // caller reads the bytes instead. The bytes stay valid until the stream is closed.
 int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t** bytes);
+
+// 0 while every byte taken through the stream's map came from the file (and for a stream
+// without a map); QVR_ERROR_EOF once the file has become shorter than it was when mapped,
+// QVR_ERROR_READ_FAILED when a page of it could not be read. The file's size is looked at
+// only after a failed page, or with `check_size`: the system's own copies out of the map
+// (writing it to another file) fail without marking it.
+int32_t qvr_stream_status(const QvrIoStream* stream, bool check_size);

@@ -214,6 +214,87 @@ void clear_fields(QvrPacket* packet) {
     packet->payload_count = 0;
 }
 
+// Parses the `size` bytes of the packet in `packet->data`: its length, or an error.
+int32_t parse_packet(QvrFile* file, QvrPacket* packet, uint32_t size, bool continuation,
+                     const uint8_t* saved_header) {
+    uint8_t* const data = packet->data;
+    uint8_t* const end = data + size;
+    uint8_t* at = data;
+    if ((data[0] & kErrorCorrectionPresent) != 0) {
+        packet->ec_length = data[0] & 0x0F;
+        if ((data[0] & kErrorCorrectionLengthType) != 0 ||
+            (data[0] & kErrorCorrectionOpaque) != 0 || packet->ec_length != 2) {
+            return QVR_ERROR_INVALID_VALUE;
+        }
+        if (size < 3) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        packet->ec_data = data + 1;
+        at = data + 3;
+    }
+    if (end - at < 2) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    const uint8_t length_type_flags = at[0];
+    const uint8_t property_flags = at[1];
+    packet->length_type_flags = length_type_flags;
+    at += 2;
+
+    const uint32_t length_width = field_width(length_type_flags >> 5);
+    const uint32_t sequence_width = field_width(length_type_flags >> 1);
+    const uint32_t padding_width = field_width(length_type_flags >> 3);
+    if (static_cast<uint64_t>(end - at) < length_width + sequence_width + padding_width + 6) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    uint32_t length = read_field(at, length_width);
+    at += length_width;
+    packet->sequence = read_field(at, sequence_width);
+    at += sequence_width;
+    uint64_t padding = read_field(at, padding_width);
+    at += padding_width;
+    packet->send_time = qvr_get_u32(at);
+    packet->duration = qvr_get_u16(at + 4);
+    at += 6;
+
+    if (length_width == 0) {
+        length = size;
+    }
+    if (length < size) {
+        padding += size - length;
+        length = size;
+    }
+    packet->length = length;
+    if (length != size) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    if ((length_type_flags & kMultiplePayloads) != 0) {
+        if (at >= end) {
+            return QVR_ERROR_INVALID_LENGTH;
+        }
+        const uint8_t payload_flags = *at++;
+        packet->payload_count = payload_flags & 0x3F;
+        if (packet->payload_count == 0 || (payload_flags & 0xC0) != kPayloadLengthType16) {
+            return QVR_ERROR_INVALID_VALUE;
+        }
+    } else {
+        packet->payload_count = 1;
+    }
+    packet->payload_data = at;
+    packet->payload_data_len = static_cast<uint32_t>(end - at);
+    // Padding longer than the payload area would put the payloads' end before their start.
+    if (padding > packet->payload_data_len) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    packet->padding_length = static_cast<uint32_t>(padding);
+
+    if (int32_t result = parse_payloads(file, packet, at, end - padding, property_flags,
+                                        continuation, saved_header);
+        result < 0) {
+        return result;
+    }
+    return static_cast<int32_t>(length);
+}
+
 } // namespace
 
 QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate) {
@@ -327,82 +408,18 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
             return result;
         }
     }
-    uint8_t* const data = packet->data;
-    uint8_t* const end = data + size;
-    uint8_t* at = data;
-    if ((data[0] & kErrorCorrectionPresent) != 0) {
-        packet->ec_length = data[0] & 0x0F;
-        if ((data[0] & kErrorCorrectionLengthType) != 0 ||
-            (data[0] & kErrorCorrectionOpaque) != 0 || packet->ec_length != 2) {
-            return QVR_ERROR_INVALID_VALUE;
+    const int32_t parsed = parse_packet(file, packet, size, continuation == 1, saved_header);
+    // A mapped packet that the file no longer backs read as zeros: whatever the parse made
+    // of them, the packet could not be read.
+    if (packet->mapped != 0) {
+        if (const int32_t status = qvr_stream_status(&file->stream, false); status < 0) {
+            return status;
         }
-        if (size < 3) {
-            return QVR_ERROR_INVALID_LENGTH;
-        }
-        packet->ec_data = data + 1;
-        at = data + 3;
     }
-    if (end - at < 2) {
-        return QVR_ERROR_INVALID_LENGTH;
+    if (parsed < 0) {
+        return parsed;
     }
-    const uint8_t length_type_flags = at[0];
-    const uint8_t property_flags = at[1];
-    packet->length_type_flags = length_type_flags;
-    at += 2;
-
-    const uint32_t length_width = field_width(length_type_flags >> 5);
-    const uint32_t sequence_width = field_width(length_type_flags >> 1);
-    const uint32_t padding_width = field_width(length_type_flags >> 3);
-    if (static_cast<uint64_t>(end - at) < length_width + sequence_width + padding_width + 6) {
-        return QVR_ERROR_INVALID_LENGTH;
-    }
-    uint32_t length = read_field(at, length_width);
-    at += length_width;
-    packet->sequence = read_field(at, sequence_width);
-    at += sequence_width;
-    uint64_t padding = read_field(at, padding_width);
-    at += padding_width;
-    packet->send_time = qvr_get_u32(at);
-    packet->duration = qvr_get_u16(at + 4);
-    at += 6;
-
-    if (length_width == 0) {
-        length = size;
-    }
-    if (length < size) {
-        padding += size - length;
-        length = size;
-    }
-    packet->length = length;
-    if (length != size) {
-        return QVR_ERROR_INVALID_LENGTH;
-    }
-    if ((length_type_flags & kMultiplePayloads) != 0) {
-        if (at >= end) {
-            return QVR_ERROR_INVALID_LENGTH;
-        }
-        const uint8_t payload_flags = *at++;
-        packet->payload_count = payload_flags & 0x3F;
-        if (packet->payload_count == 0 || (payload_flags & 0xC0) != kPayloadLengthType16) {
-            return QVR_ERROR_INVALID_VALUE;
-        }
-    } else {
-        packet->payload_count = 1;
-    }
-    packet->payload_data = at;
-    packet->payload_data_len = static_cast<uint32_t>(end - at);
-    // Padding longer than the payload area would put the payloads' end before their start.
-    if (padding > packet->payload_data_len) {
-        return QVR_ERROR_INVALID_LENGTH;
-    }
-    packet->padding_length = static_cast<uint32_t>(padding);
-
-    if (int32_t result = parse_payloads(file, packet, at, end - padding, property_flags,
-                                        continuation == 1, saved_header);
-        result < 0) {
-        return result;
-    }
-    file->position += length;
+    file->position += static_cast<uint32_t>(parsed);
     ++file->packets_read;
-    return static_cast<int32_t>(length);
+    return parsed;
 }

@@ -463,13 +463,21 @@ void CDXGraph::StepRotation(bool right) {
     rotate->GetRotation(&mode);
     mode = right ? RotationAfterRightStep(mode) : RotationAfterLeftStep(mode);
     rotate->SetRotation(&mode);
-    WriteRotationSetting(mode);
+    const bool kept = WriteRotationSetting(mode);
     rotate->Release();
     IPin* out = nullptr;
     if (SUCCEEDED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
         mGraph->Render(out);
         out->Release();
     }
+    // Told once, not for every channel of every click, until a write succeeds again.
+    static bool told = false;
+    if (!kept && !told) {
+        const std::string text = "Failed to write the orientation to " + RotateIniPath() +
+                                 ", it will not be kept, please check it !";
+        MessageBox(mOwnerWindow, text.c_str(), kWarningTitle, MB_OK | MB_ICONWARNING);
+    }
+    told = !kept;
 }
 
 // ---- state ----

@@ -77,6 +77,12 @@ DialogTemplate PlayerDialogTemplate() {
         // label is kept, hidden, for whoever reads it.
         {"", IDC_ENTRY_NUMBER, WC_STATIC, SS_RIGHT | kVisible, 14, 423, 38, 8},
         {"", IDC_ENTRY_COUNT, WC_STATIC, kLabel, 40, 423, 12, 8},
+
+        // The sound's volume, remembered between runs.
+        {"Mute", IDC_MUTE_CHECK, WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP | kVisible, 375, 422, 29,
+         10},
+        {"", IDC_VOLUME, TRACKBAR_CLASS,
+         TBS_HORZ | TBS_NOTICKS | TBS_CLICKTOPOSITION | WS_TABSTOP | kVisible, 404, 420, 50, 15},
     };
     return t;
 }

@@ -43,6 +43,9 @@ inline constexpr int IDC_ENTRY_COUNT = 1041;
 inline constexpr int IDC_ENTRY_NUMBER = 1042;
 inline constexpr int IDC_ROTATE_RIGHT = 1043;
 inline constexpr int IDC_ROTATE_LEFT = 1047;
+// The sound: muted or not, and its volume (0..100).
+inline constexpr int IDC_MUTE_CHECK = 1048;
+inline constexpr int IDC_VOLUME = 1049;
 
 // Commands of the main dialog that no control of its template sends.
 inline constexpr int IDC_EXPORT_AVI = 1031;

@@ -50,7 +50,11 @@ public:
         setenv("QUENLO_REGISTRY", registry.c_str(), 1);
         setenv("XDG_DATA_HOME", (g_scratch / "data").c_str(), 1);
         setenv("XDG_STATE_HOME", (g_scratch / "state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
+        setenv("XDG_PICTURES_DIR", (g_scratch / "pictures").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", g_scratch.c_str(), 1);
+        // Rotate.ini of this process alone.
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         fs::create_directories(g_scratch / "data");

@@ -16,7 +16,8 @@
 
 namespace app_test {
 
-// This process's scratch folder (the current directory, so Rotate.ini is its own).
+// This process's scratch folder: the current directory, and its "config" folder is
+// $XDG_CONFIG_HOME, so Rotate.ini is its own.
 const std::filesystem::path& ScratchFolder();
 // The folder the dialog takes as the program's: test.qvr is in it.
 const std::filesystem::path& ProgramFolder();

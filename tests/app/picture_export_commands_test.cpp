@@ -11,6 +11,7 @@
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -100,8 +101,14 @@ TEST_F(PictureAndExportCommands, SnapshotsTakeEachCheckedChannelsOwnPicture) {
     ASSERT_TRUE(WaitUntil(
         [&] { return dialog.m_slotGraphs[0]->IsPaused() && dialog.m_slotGraphs[2]->IsPaused(); }));
     window.Command(IDC_SNAPSHOT_BMP);
-    ASSERT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".bmp").size() == 3; }));
-    ui::ProcessEventsFor(200);
+    // Each channel's streaming thread writes its file: wait until all three are whole.
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
+        return files.size() == 3 && std::all_of(files.begin(), files.end(), [](const auto& f) {
+                   return ReadBmp(f).has_value();
+               });
+    }));
+    ui::ProcessEventsFor(200); // room for a fourth file that must not come
     const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
     ASSERT_EQ(files.size(), 3u) << "three channels in one second: three files";
     std::set<int> channels;

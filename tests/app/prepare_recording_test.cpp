@@ -216,7 +216,8 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
         const std::wstring result = window.dialog().PrepareRecording(Wide(file));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, Wide(file));
-        const std::string message = std::string("The QVR File Parse Error (") + c.code + ").....";
+        const std::string message =
+            std::string("The QVR File Parse Error (") + c.code + ").....\n" + file.string();
         EXPECT_EQ(window.Messages(), std::vector<std::string>{message});
         EXPECT_TRUE(window.dialog().m_workFolders.empty());
         EXPECT_TRUE(WorkFolders().empty()) << "a failed split leaves no folder";
@@ -229,7 +230,8 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
     EXPECT_EQ(window.dialog().PrepareRecording(Wide(gone)), Wide(gone));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + gone.string() + "\n");
     EXPECT_EQ(window.Messages(),
-              std::vector<std::string>{"The QVR File Parse Error (QVR_ERROR_FAIL_OPEN_FILE)....."});
+              std::vector<std::string>{
+                  "The QVR File Parse Error (QVR_ERROR_FAIL_OPEN_FILE).....\n" + gone.string()});
 }
 
 // The work folders' parent cannot be made: "Create Dir error!" for it and for the work

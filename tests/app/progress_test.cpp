@@ -81,7 +81,7 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
             }
             return dialog.m_playingSlots == 0;
         },
-        60000));
+        test_support::kDeadlineMs));
 
     // The slots end in the order of their lengths: 1 (2 s), 3 (3 s), 2 (4 s), 4 (5 s).
     std::vector<uint8_t> states;

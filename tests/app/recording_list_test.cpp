@@ -331,7 +331,7 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     EXPECT_TRUE(dialog.m_workFolders.empty());
     // The labels count the empty list.
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
-    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "");
+    EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "") << "an empty list counts nothing";
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
     // Nothing open: both do nothing more.
@@ -398,7 +398,9 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
             ExpectOpen(window, 0, c.file, 2);
             continue;
         }
-        EXPECT_EQ(window.Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(window.Messages(),
+                  std::vector<std::string>{std::string(c.message) + "\n" + c.file.string()})
+            << "the system's text, then the file's name on a line of its own";
         ExpectNothingOpen(window);
         EXPECT_TRUE(dialog.m_sets.empty());
         EXPECT_EQ(WorkFoldersOnDisk(), 0u);
@@ -456,7 +458,8 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     window.Load({badDefinition, files[0], junk, files[2]});
     EXPECT_EQ(
         window.Messages(),
-        std::vector<std::string>{"The Audio channel definition isn't correct, please check it !"});
+        std::vector<std::string>{"The Audio channel definition isn't correct, please check it !\n" +
+                                 badDefinition.string()});
     ExpectNothingOpen(window);
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_TRUE(window.Enabled(IDC_NEXT));

@@ -4,6 +4,7 @@
 #include "app_environment.h"
 
 #include "engine/dxgraph.h"
+#include "engine/rotation_setting.h"
 #include "engine_support.h"
 #include "ui/application.h"
 
@@ -68,7 +69,7 @@ constexpr double kTurned = 288.0 / 352.0;
 class RotationButtons : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::remove(ScratchFolder() / "Rotate.ini"); // upright, whatever ran before
+        std::filesystem::remove(RotateIniPath()); // upright, whatever ran before
         window.Load({FourChannelRecording(6)});
         ASSERT_EQ(dialog.m_playingSlots, 0x0F);
     }

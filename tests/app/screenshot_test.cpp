@@ -8,8 +8,11 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
+namespace fs = std::filesystem;
 using namespace app_test;
 
 namespace {
@@ -23,21 +26,15 @@ struct Area {
     double x = 0, y = 0; // centroid
 };
 
-} // namespace
-
-TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
-    if (!Installed("xvfb-run") || !Installed("ffmpeg")) {
-        GTEST_SKIP() << "xvfb-run or ffmpeg is not installed";
-    }
-    const std::filesystem::path png = ScratchFolder() / "shot.png";
-    ASSERT_TRUE(RunCommand(std::string("'") + SCREENSHOT_SCRIPT + "' '" + BUILD_ROOT + "' '" +
-                           png.string() + "' '" + FourChannelRecording(12).string() +
-                           "' 3 >/dev/null"));
-    QImage image(QString::fromStdString(png.string()));
-    ASSERT_FALSE(image.isNull());
-    image = image.convertToFormat(QImage::Format_RGB888);
-
+// Where each channel's colour is on the screen.
+struct Panes {
     Area areas[4];
+    long floor = 0; // a pane is far larger
+};
+
+Panes Measure(const QImage& image) {
+    Panes panes;
+    panes.floor = image.width() * image.height() / 50;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
         for (int x = 0; x < image.width(); ++x) {
@@ -46,7 +43,7 @@ TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
                 const qvr_synth::Rgb c = qvr_synth::channel_colour(channel);
                 if (std::abs(p[0] - c.r) < 30 && std::abs(p[1] - c.g) < 30 &&
                     std::abs(p[2] - c.b) < 30) {
-                    Area& area = areas[channel - 1];
+                    Area& area = panes.areas[channel - 1];
                     ++area.count;
                     area.x += x;
                     area.y += y;
@@ -54,13 +51,68 @@ TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
             }
         }
     }
-    const long paneFloor = image.width() * image.height() / 50; // a pane is far larger
-    for (int channel = 1; channel <= 4; ++channel) {
-        Area& area = areas[channel - 1];
-        ASSERT_GT(area.count, paneFloor) << "channel " << channel << "'s colour is missing";
-        area.x /= area.count;
-        area.y /= area.count;
+    for (Area& area : panes.areas) {
+        if (area.count > 0) {
+            area.x /= area.count;
+            area.y /= area.count;
+        }
     }
+    return panes;
+}
+
+bool AllFourShown(const Panes& panes) {
+    for (const Area& area : panes.areas) {
+        if (area.count <= panes.floor) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
+    if (!Installed("xvfb-run") || !Installed("ffmpeg")) {
+        GTEST_SKIP() << "xvfb-run or ffmpeg is not installed";
+    }
+    // The script grabs the screen again and again while the player starts, splits the
+    // recording and plays; the test stops it once every channel's picture is up.
+    const fs::path png = ScratchFolder() / "shot.png";
+    const fs::path stop = ScratchFolder() / "shot.stop";
+    fs::remove(png);
+    fs::remove(stop);
+    bool scriptPassed = false;
+    std::thread script([&] {
+        scriptPassed = RunCommand(std::string("'") + SCREENSHOT_SCRIPT + "' '" + BUILD_ROOT +
+                                  "' '" + png.string() + "' '" + FourChannelRecording(12).string() +
+                                  "' " + std::to_string(test_support::kDeadlineMs / 1000) + " '" +
+                                  stop.string() + "' >/dev/null");
+        std::ofstream(stop).put('\n'); // the series is over, whatever ended it
+    });
+    QImage image;
+    Panes panes;
+    fs::file_time_type seen{};
+    test_support::PollUntil([&] {
+        std::error_code error;
+        const fs::file_time_type written = fs::last_write_time(png, error);
+        if (!error && written != seen) {
+            seen = written;
+            image =
+                QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB888);
+            panes = Measure(image);
+        }
+        return AllFourShown(panes) || fs::exists(stop);
+    });
+    std::ofstream(stop).put('\n');
+    script.join();
+    EXPECT_TRUE(scriptPassed);
+    ASSERT_FALSE(image.isNull()) << "no screenshot was taken";
+
+    for (int channel = 1; channel <= 4; ++channel) {
+        ASSERT_GT(panes.areas[channel - 1].count, panes.floor)
+            << "channel " << channel << "'s colour is missing";
+    }
+    const Area* areas = panes.areas;
     EXPECT_LT(areas[0].x, areas[1].x) << "1 left of 2";
     EXPECT_LT(areas[2].x, areas[3].x) << "3 left of 4";
     EXPECT_LT(areas[0].y, areas[2].y) << "1 above 3";

@@ -18,14 +18,14 @@ namespace {
 
 // A copy of the program with its output in `log`, in the test's environment (its own
 // runtime folder, registry and XDG folders).
-pid_t StartProgram(const fs::path& runtime, const fs::path& log) {
+pid_t StartProgram(const fs::path& runtime, const fs::path& log, const char* file = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
-        execl(QUENLO_PROGRAM, QUENLO_PROGRAM, static_cast<char*>(nullptr));
+        execl(QUENLO_PROGRAM, QUENLO_PROGRAM, file, static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -111,4 +111,58 @@ TEST(SingleInstance, SecondCopyEndsSilentlyWhileTheFirstRuns) {
                                     test_support::kDeadlineMs));
     EXPECT_TRUE(Running(third));
     Stop(third);
+}
+
+// A copy killed while it plays a split recording leaves its work folder; the next copy,
+// once it holds the lock, removes it, and nothing else: not a link of a work folder's
+// name, nor what it points at, nor a folder of another name.
+TEST(SingleInstance, TheNextCopyRemovesTheWorkFolderOfAKilledOne) {
+    const fs::path runtime = app_test::ScratchFolder() / "run-killed";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const fs::path recording = app_test::FourChannelRecording(2);
+    const fs::path root = app_test::WorkRoot();
+    auto work_folders = [&] {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator it(root, error), end; !error && it != end; ++it) {
+            if (it->path().filename().string().starts_with("tempFile") &&
+                fs::exists(it->path() / "Video1.qvr")) {
+                found.push_back(it->path());
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(work_folders().empty());
+    const pid_t first =
+        StartProgram(runtime, app_test::ScratchFolder() / "killed.log", recording.c_str());
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(app_test::WaitUntil([&] { return !work_folders().empty() || !Running(first); },
+                                    test_support::kDeadlineMs));
+    ASSERT_TRUE(Running(first)) << Contents(app_test::ScratchFolder() / "killed.log");
+    Stop(first);
+    const std::vector<fs::path> left = work_folders();
+    ASSERT_EQ(left.size(), 1u) << "a killed copy cannot remove its folder";
+
+    const fs::path elsewhere = app_test::ScratchFolder() / "elsewhere-killed";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "keep.txt") << "mine";
+    fs::create_directory_symlink(elsewhere, root / "tempFile20200101000000");
+    fs::create_directories(root / "mine");
+    std::ofstream(root / "mine" / "keep.txt") << "mine";
+
+    const fs::path log = app_test::ScratchFolder() / "next.log";
+    const pid_t next = StartProgram(runtime, log);
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(app_test::WaitUntil(
+        [&] { return !fs::exists(fs::symlink_status(left[0])) || !Running(next); },
+        test_support::kDeadlineMs));
+    EXPECT_TRUE(Running(next)) << Contents(log);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(left[0])));
+    EXPECT_TRUE(fs::is_symlink(root / "tempFile20200101000000"));
+    EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
+    EXPECT_TRUE(fs::exists(root / "mine" / "keep.txt"));
+    Stop(next);
+    fs::remove(root / "tempFile20200101000000");
+    fs::remove_all(root / "mine");
 }

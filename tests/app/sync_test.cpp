@@ -60,4 +60,12 @@ TEST(SyncSplit, ChannelFilesWithTheSoundInsidePlay) {
     ASSERT_NE(sound, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return sound->GetRenderedBytes() > 4000; }));
     sound->Release();
+    // The Audio box shows that sound plays, and follows the channel that carries it.
+    EXPECT_EQ(dialog.m_audioGraph, nullptr) << "no track of its own";
+    EXPECT_TRUE(window.Checked(1025));
+    window.Click(1017); // paused: the channel boxes can be used
+    window.Click(1021);
+    EXPECT_FALSE(window.Checked(1025)) << "channel 1 carries the sound";
+    window.Click(1021);
+    EXPECT_TRUE(window.Checked(1025));
 }

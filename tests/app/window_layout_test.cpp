@@ -40,7 +40,7 @@ struct Geometry {
 Geometry Measure(const PlayerWindow& window) {
     Geometry g;
     GetClientRect(window.hwnd(), &g.client);
-    for (int id = 1000; id <= 1047; ++id) {
+    for (int id = 1000; id <= 1049; ++id) {
         if (const HWND control = window.Item(id)) {
             g.controls[id] = ClientRectOf(window.hwnd(), control);
         }
@@ -87,8 +87,8 @@ std::string Describe(const RECT& r) {
 
 // The strip's controls in the order a reader meets them: rows of buttons, the check
 // boxes after them, the list's controls last.
-const int kStripOrder[] = {1029, 1027, 1018, 1028, 1016, 1017, 1020, 1030, 1026, 1043, 1047,
-                           1009, 1011, 1025, 1021, 1022, 1023, 1024, 1042, 1037, 1039, 1038};
+const int kStripOrder[] = {1029, 1027, 1018, 1028, 1016, 1017, 1020, 1030, 1026, 1043, 1047, 1009,
+                           1011, 1025, 1021, 1022, 1023, 1024, 1042, 1037, 1039, 1038, 1048, 1049};
 
 // More than the pixel that rounding dialog units may give neighbours in the template.
 bool Overlap(const RECT& a, const RECT& b) {

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <fstream>
+
 using namespace app_test;
 
 namespace {
@@ -121,4 +123,85 @@ TEST(WindowSeekBar, AClickSeeksToTheClick) {
         }
         EXPECT_EQ(dialog.m_playingSlots, 0) << "a click does not start playing";
     }
+}
+
+// A recording the container reader refuses: the message names the file on a line of its
+// own, and nothing is then shown as if it played.
+TEST(WindowErrors, ARefusedRecordingIsNamedAndNotPlayed) {
+    const std::filesystem::path broken = ScratchFolder() / "broken-header.qvr";
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << std::string(4096, '\x11'); // no ASF header: the container check refuses it
+    }
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({broken});
+    ASSERT_EQ(window.Messages().size(), 1u);
+    const std::string& message = window.Messages().front();
+    EXPECT_EQ(message.rfind("The QVR File Parse Error (", 0), 0u) << message;
+    EXPECT_NE(message.find(".....\n" + broken.string()), std::string::npos) << message;
+    EXPECT_EQ(dialog.m_currentEntry, -1);
+    EXPECT_TRUE(dialog.m_sets.empty());
+    for (CDXGraph* graph : dialog.m_slotGraphs) {
+        EXPECT_EQ(graph, nullptr);
+    }
+    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.m_playlist.size(), 1u) << "the list is kept";
+}
+
+// Every button that shows only an icon says what it does when the mouse rests on it.
+TEST(WindowTips, IconButtonsAndTheBarHaveTips) {
+    PlayerWindow window;
+    const struct {
+        int id;
+        const char* tip;
+    } tips[] = {{IDC_PLAY, "Play Video File"},    {IDC_PAUSE, "Pause Video File"},
+                {IDC_STOP, "Stop Video File"},    {IDC_SEEK_BAR, "Video Progress Bar"},
+                {IDC_NEXT, "Next Video File"},    {IDC_PRE, "Previous Video File"},
+                {IDC_ROTATE_RIGHT, "Turn right"}, {IDC_ROTATE_LEFT, "Turn left"}};
+    for (const auto& t : tips) {
+        EXPECT_EQ(ui::WidgetFromHwnd(window.Item(t.id))->toolTip().toStdString(), t.tip) << t.id;
+    }
+}
+
+// The Mute box and the volume bar set the level of the graph that plays the sound, and
+// a new window starts with what the user set last.
+TEST(WindowSound, MuteAndVolumeAreAppliedAndRemembered) {
+    const std::filesystem::path settings = ScratchFolder() / "config" / "quenlo" / "player.ini";
+    std::filesystem::remove(settings);
+    const auto level = [](CDXGraph* graph) {
+        LONG value = 1;
+        EXPECT_TRUE(graph && graph->mBasicAudio &&
+                    SUCCEEDED(graph->mBasicAudio->get_Volume(&value)));
+        return value;
+    };
+    {
+        PlayerWindow window;
+        auto& dialog = window.dialog();
+        EXPECT_EQ(SendMessage(window.Item(IDC_VOLUME), TBM_GETPOS, 0, 0), 100) << "full at first";
+        EXPECT_FALSE(window.Checked(IDC_MUTE_CHECK));
+        window.Load({FourChannelRecording(4)});
+        ASSERT_NE(dialog.m_audioGraph, nullptr);
+        EXPECT_EQ(level(dialog.m_audioGraph), 0);
+
+        SendMessage(window.Item(IDC_VOLUME), TBM_SETPOS, TRUE, 50);
+        SendMessage(window.hwnd(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                    reinterpret_cast<LPARAM>(window.Item(IDC_VOLUME)));
+        EXPECT_EQ(level(dialog.m_audioGraph), -602) << "half the amplitude";
+        window.Click(IDC_MUTE_CHECK);
+        EXPECT_TRUE(window.Checked(IDC_MUTE_CHECK));
+        EXPECT_EQ(level(dialog.m_audioGraph), -10000);
+    }
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    {
+        PlayerWindow window;
+        auto& dialog = window.dialog();
+        EXPECT_EQ(SendMessage(window.Item(IDC_VOLUME), TBM_GETPOS, 0, 0), 50);
+        EXPECT_TRUE(window.Checked(IDC_MUTE_CHECK));
+        window.Load({FourChannelRecording(4)});
+        EXPECT_EQ(level(dialog.m_audioGraph), -10000) << "the next recording starts muted";
+        window.Click(IDC_MUTE_CHECK);
+        EXPECT_EQ(level(dialog.m_audioGraph), -602);
+    }
+    std::filesystem::remove(settings);
 }

@@ -92,9 +92,9 @@ TEST(WindowStartUp, ProgramWithoutTestRecordingEnds) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Every way of closing removes the work folder of the open recording and the "Quenlo"
-// folder under the state folder with all it holds; links inside are removed as links,
-// and what they point at survives.
+// Every way of closing removes what the player made: the work folder of the open
+// recording, and its parent "Quenlo" in the data folder once it is empty. The state
+// folder's "Quenlo", which the player never makes, is left as it is.
 TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
     struct Case {
         const char* name;
@@ -109,21 +109,13 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
         {"Exit with a recording open", true, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
         {"Exit with none open", false, [](PlayerWindow& w) { w.Command(ID_FILE_EXIT); }},
     };
-    const fs::path mine = ScratchFolder() / "mine";
-    fs::create_directories(mine / "inner");
-    WriteFile(mine / "keep.txt", "mine");
-    WriteFile(mine / "inner" / "keep.txt", "mine");
-    WriteFile(ScratchFolder() / "keep-file.txt", "mine");
+    const fs::path state = StateQuenloFolder();
+    fs::create_directories(state / "deep");
+    WriteFile(state / "a.txt", "x");
+    WriteFile(state / "deep" / "b.txt", "x");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path quenlo = StateQuenloFolder();
-        fs::create_directories(quenlo / "deep" / "deeper");
-        WriteFile(quenlo / "a.txt", "x");
-        WriteFile(quenlo / "deep" / "deeper" / "b.txt", "x");
-        fs::create_directory_symlink(mine, quenlo / "deep" / "link-to-mine");
-        fs::create_symlink(ScratchFolder() / "keep-file.txt", quenlo / "link-to-file");
-
         PlayerWindow window;
         fs::path work;
         if (c.recordingOpen) {
@@ -134,28 +126,41 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
         }
         c.close(window);
         EXPECT_FALSE(IsWindowVisible(window.hwnd()));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(quenlo)));
         if (c.recordingOpen) {
             EXPECT_FALSE(fs::exists(work));
             EXPECT_TRUE(window.dialog().m_workFolders.empty());
             EXPECT_TRUE(window.dialog().m_playlist.empty());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(WorkRoot())));
         }
-        EXPECT_TRUE(fs::exists(mine / "keep.txt"));
-        EXPECT_TRUE(fs::exists(mine / "inner" / "keep.txt"));
-        EXPECT_TRUE(fs::exists(ScratchFolder() / "keep-file.txt"));
+        EXPECT_TRUE(fs::exists(state / "a.txt"));
+        EXPECT_TRUE(fs::exists(state / "deep" / "b.txt"));
     }
 }
 
-// A "Quenlo" folder that is itself a link is not the player's to empty.
-TEST(WindowShutDown, QuenloFolderThatIsALinkIsLeftAlone) {
+// A "Quenlo" data folder that holds something of the user's, or is a link to a folder
+// elsewhere, stays with what it holds.
+TEST(WindowShutDown, AQuenloFolderWithOtherThingsOrALinkStays) {
     const fs::path elsewhere = ScratchFolder() / "elsewhere";
     fs::create_directories(elsewhere);
     WriteFile(elsewhere / "keep.txt", "mine");
-    fs::create_directory_symlink(elsewhere, StateQuenloFolder());
-    {
-        PlayerWindow window;
-        SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        fs::remove_all(WorkRoot());
+        if (link) {
+            fs::create_directory_symlink(elsewhere, WorkRoot());
+        } else {
+            fs::create_directories(WorkRoot());
+            WriteFile(WorkRoot() / "keep.txt", "mine");
+        }
+        {
+            PlayerWindow window;
+            window.Load({FourChannelRecording(2)});
+            ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
+            EXPECT_EQ(window.Messages(), std::vector<std::string>{}) << "a link is used as it is";
+            SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
+        }
+        EXPECT_TRUE(fs::exists(WorkRoot() / "keep.txt"));
+        EXPECT_EQ(fs::is_symlink(WorkRoot()), link);
     }
-    EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
-    fs::remove(StateQuenloFolder());
+    fs::remove(WorkRoot());
 }

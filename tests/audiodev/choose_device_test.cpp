@@ -194,7 +194,8 @@ protected:
         ASSERT_GE(before, 0);
         audio_->Run();
         EXPECT_TRUE(ui::ProcessEventsUntil(
-            [&] { return RenderedBytes(device) >= before + kBytesPerSecond / 4; }, 60000))
+            [&] { return RenderedBytes(device) >= before + kBytesPerSecond / 4; },
+            test_support::kDeadlineMs))
             << "rendered " << RenderedBytes(device) - before << " bytes after Run";
     }
 
@@ -215,7 +216,8 @@ TEST_F(ChooseAudioDeviceTest, WhilePlayingRebuildsTheSoundOnTheDeviceAtTheVideos
     PlayFrom(1.0);
     double playing = 0;
     ASSERT_TRUE(ui::ProcessEventsUntil(
-        [&] { return graphs_[0]->GetCurrentPosition(&playing) && playing >= 1.3; }, 30000));
+        [&] { return graphs_[0]->GetCurrentPosition(&playing) && playing >= 1.3; },
+        test_support::kDeadlineMs));
     ASSERT_EQ(audio_->mBasicAudio->put_Volume(-1500), S_OK);
 
     Choose(0);
@@ -253,7 +255,8 @@ TEST_F(ChooseAudioDeviceTest, SoundGoesToTheFirstSlotsPositionEvenWhenThatSlotIs
     PlayFrom(2.0);
     double other = 0;
     ASSERT_TRUE(ui::ProcessEventsUntil(
-        [&] { return graphs_[1]->GetCurrentPosition(&other) && other >= 2.2; }, 30000));
+        [&] { return graphs_[1]->GetCurrentPosition(&other) && other >= 2.2; },
+        test_support::kDeadlineMs));
 
     Choose(1);
     ExpectRendersOn(devices_[1]);

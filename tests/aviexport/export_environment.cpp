@@ -86,6 +86,8 @@ public:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         g_scratch = pattern;
         setenv("QUENLO_REGISTRY", (g_scratch / "registry.ini").c_str(), 1);
+        // Rotate.ini of this process alone.
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         media::RegisterBuiltinClasses();

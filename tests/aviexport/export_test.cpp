@@ -181,13 +181,17 @@ public:
                 const std::optional<fs::path>& audio,
                 std::deque<std::pair<double, double>> starts = {}) {
         record.path = FolderPath(folder);
+        const int passes = static_cast<int>(videos.size());
         pending = std::move(videos);
         pendingStarts = std::move(starts);
         if (audio) {
             audioFile = Wide(*audio);
         }
         StartNext();
-        return ui::ProcessEventsUntil([this] { return !running; }, 120000) && failedStarts == 0;
+        // The tests' deadline for each pass.
+        return ui::ProcessEventsUntil([this] { return !running; },
+                                      passes * test_support::kDeadlineMs) &&
+               failedStarts == 0;
     }
 
     ExportRecord record;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace qvrtest;
 
@@ -512,6 +513,41 @@ TEST(QvrFileOpen, OutputFilesAreCreatedForWriting) {
     qvr_file_close(file);
     EXPECT_EQ(std::filesystem::file_size(path.path), 3u);
     EXPECT_EQ(qvr_file_open((path.path + "/no/such/dir").c_str(), QVR_FOR_WRITING), nullptr);
+}
+
+// Only a regular file is a recording: a FIFO, a device or a folder is refused at once with
+// the open-failure code (a FIFO without a writer would otherwise block the reader for good).
+TEST(QvrFileOpen, AnythingButARegularFileIsRefused) {
+    TempPath fifo("fifo.qvr");
+    ASSERT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);
+    TempPath folder("folder.qvr");
+    std::filesystem::create_directory(folder.path);
+    testing::internal::CaptureStdout();
+    for (const std::string& path : {fifo.path, std::string("/dev/zero"), folder.path}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(qvr_open_recording(path.c_str()), QVR_ERROR_FAIL_OPEN_FILE);
+        qvr_close_recording();
+    }
+    testing::internal::GetCapturedStdout();
+    std::filesystem::remove(folder.path);
+}
+
+// A new output never takes a name that exists, not even that of a link.
+TEST(QvrFileOpen, NewOutputsAreNeverExistingFilesOrLinks) {
+    TempPath target("target");
+    TempPath link("link.qvr");
+    {
+        std::FILE* f = std::fopen(target.path.c_str(), "wb");
+        std::fclose(f);
+    }
+    std::filesystem::create_symlink(target.path, link.path);
+    EXPECT_EQ(qvr_file_open(link.path.c_str(), QVR_FOR_WRITING_CREATE), nullptr);
+    EXPECT_EQ(qvr_file_open(target.path.c_str(), QVR_FOR_WRITING_CREATE), nullptr);
+    std::filesystem::remove(link.path);
+    QvrFile* file = qvr_file_open(link.path.c_str(), QVR_FOR_WRITING_CREATE);
+    ASSERT_NE(file, nullptr);
+    qvr_file_close(file);
+    EXPECT_TRUE(std::filesystem::is_regular_file(link.path));
 }
 
 } // namespace

@@ -286,6 +286,15 @@ TEST_F(SimulatedRecording, QvrInfoSummarisesOrNamesTheError) {
         << broken.output;
 
     EXPECT_EQ(run(std::string(QVR_INFO)).status, 2);
+
+    // -- ends the options: a recording whose name starts with a dash (the broken one).
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    std::filesystem::copy_file(path, folder + "/-dash.qvr",
+                               std::filesystem::copy_options::overwrite_existing);
+    const Command dashed = run("cd '" + folder + "' && " + std::string(QVR_INFO) + " -- -dash.qvr");
+    EXPECT_NE(dashed.output.find("QVR_ERROR_INVALID_PACKET_SIZE"), std::string::npos)
+        << dashed.output;
+    EXPECT_EQ(run("cd '" + folder + "' && " + std::string(QVR_INFO) + " -dash.qvr").status, 2);
 }
 
 } // namespace

@@ -171,4 +171,28 @@ TEST_F(QvrRobustness, DamagedPacketsInContinuationMode) {
     }
 }
 
+// A file cut short between two packets: the next packet is an end of file, read through
+// the map or with read(), and the process lives on.
+TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
+    const Bytes bytes = small_recording().bytes();
+    const size_t header_end = bytes.size() - 8 * 32768;
+    TempPath path("shrinking.qvr");
+    for (const bool map : {true, false}) {
+        SCOPED_TRACE(map ? "map" : "read");
+        FILE* out = std::fopen(path.path.c_str(), "wb");
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+        ASSERT_EQ(qvr_open_recording(path.path.c_str()), 1);
+        QvrFile* file = qvr_current_recording();
+        ASSERT_TRUE(qvr_file_use_map(file, map));
+        QvrPacket* packet = qvr_packet_create(file, 1);
+        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
+        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
+        ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
+        EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), QVR_ERROR_EOF);
+        qvr_packet_free(packet);
+        qvr_close_recording();
+    }
+}
+
 } // namespace

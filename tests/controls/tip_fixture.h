@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace tiptest {
@@ -18,6 +20,39 @@ namespace tiptest {
 inline constexpr int kCombo = 1037;
 inline constexpr int kList = 1050;
 inline constexpr int kOther = 1060;
+
+// Counts the messages a subclassed window gets, in front of its class's procedure,
+// while it lives.
+class MessageCounter {
+public:
+    explicit MessageCounter(HWND hwnd)
+        : m_hwnd(hwnd), m_previous(std::make_shared<ui::WindowProcedure>()),
+          m_counts(std::make_shared<std::map<UINT, int>>()) {
+        *m_previous = ui::SetWindowProcedure(hwnd,
+                                             [previous = m_previous, counts = m_counts](
+                                                 HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                                 ++(*counts)[m];
+                                                 return CallWindowProc(*previous, h, m, w, l);
+                                             });
+    }
+    ~MessageCounter() {
+        if (IsWindow(m_hwnd)) {
+            ui::SetWindowProcedure(m_hwnd, *m_previous);
+        }
+    }
+    MessageCounter(const MessageCounter&) = delete;
+    MessageCounter& operator=(const MessageCounter&) = delete;
+
+    int operator[](UINT message) const {
+        const auto found = m_counts->find(message);
+        return found == m_counts->end() ? 0 : found->second;
+    }
+
+private:
+    HWND m_hwnd;
+    std::shared_ptr<ui::WindowProcedure> m_previous;
+    std::shared_ptr<std::map<UINT, int>> m_counts;
+};
 
 class TipTest : public ::testing::Test {
 protected:

@@ -7,48 +7,13 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include <map>
-#include <memory>
-
 namespace {
 
 using tiptest::kCombo;
 using tiptest::kOther;
+using tiptest::MessageCounter;
 
 const char kLongName[] = "CH1_20240131_235959_front_door_camera.qvr";
-
-// Counts the messages a subclassed window gets, in front of its class's procedure,
-// while it lives.
-class MessageCounter {
-public:
-    explicit MessageCounter(HWND hwnd)
-        : m_hwnd(hwnd), m_previous(std::make_shared<ui::WindowProcedure>()),
-          m_counts(std::make_shared<std::map<UINT, int>>()) {
-        *m_previous = ui::SetWindowProcedure(hwnd,
-                                             [previous = m_previous, counts = m_counts](
-                                                 HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                                                 ++(*counts)[m];
-                                                 return CallWindowProc(*previous, h, m, w, l);
-                                             });
-    }
-    ~MessageCounter() {
-        if (IsWindow(m_hwnd)) {
-            ui::SetWindowProcedure(m_hwnd, *m_previous);
-        }
-    }
-    MessageCounter(const MessageCounter&) = delete;
-    MessageCounter& operator=(const MessageCounter&) = delete;
-
-    int operator[](UINT message) const {
-        const auto found = m_counts->find(message);
-        return found == m_counts->end() ? 0 : found->second;
-    }
-
-private:
-    HWND m_hwnd;
-    std::shared_ptr<ui::WindowProcedure> m_previous;
-    std::shared_ptr<std::map<UINT, int>> m_counts;
-};
 
 class ComboTipTest : public tiptest::TipTest {
 protected:

@@ -10,6 +10,7 @@ namespace {
 
 using tiptest::kCombo;
 using tiptest::kList;
+using tiptest::MessageCounter;
 
 const char kLongName[] = "CH3_20240131_235959_parking_lot_camera.qvr";
 
@@ -101,9 +102,11 @@ TEST_F(ListTipTest, BelowTheItemsTheTipStaysUntilTheCursorLeavesTheList) {
     GetClientRect(list, &client);
     const POINT below{item.left + 5, item.bottom + 10};
     ASSERT_LT(below.y, client.bottom);
+    MessageCounter counts(list);
     MoveMouse(list, below);
     // Several ticks with the cursor inside the list: the tip stays where it was.
-    ui::ProcessEventsFor(300);
+    ASSERT_TRUE(
+        ui::ProcessEventsUntil([&] { return counts[WM_TIMER] >= 3; }, test_support::kDeadlineMs));
     ui::TooltipState state = Tip(tip);
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.window.left, shown.left);

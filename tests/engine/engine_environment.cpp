@@ -95,6 +95,8 @@ public:
         g_registryWithoutRotation = (g_scratch / "registry-without-rotation.ini").string();
         ASSERT_TRUE(registerInto(g_registryWithoutRotation, CODECPACK_MODULE));
         setenv("QUENLO_REGISTRY", g_fullRegistry.c_str(), 1);
+        // Rotate.ini of this process alone.
+        setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(chdir(g_scratch.c_str()), 0);

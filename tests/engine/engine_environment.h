@@ -35,7 +35,7 @@ const ChannelFiles& SifRecording();
 const ChannelFiles& VgaRecording();
 
 // This process's own folder, removed at exit; tests run with it as the current
-// directory, so each has its own Rotate.ini.
+// directory, and its "config" folder is $XDG_CONFIG_HOME, so each has its own Rotate.ini.
 const std::filesystem::path& ScratchFolder();
 
 // Registry files of this process: with both modules, and with the rotation filter only.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -295,11 +296,13 @@ std::vector<std::string> MessageRecorder::Texts() const {
 }
 
 void WriteRotateIni(const std::string& text) {
-    std::ofstream(kRotateIniPath, std::ios::trunc) << text;
+    std::filesystem::create_directories(std::filesystem::path(RotateIniPath()).parent_path());
+    std::ofstream(RotateIniPath(), std::ios::trunc) << text;
+    std::filesystem::remove(kLegacyRotateIniPath);
 }
 
 std::string ReadRotateIni() {
-    std::ifstream in(kRotateIniPath);
+    std::ifstream in(RotateIniPath());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

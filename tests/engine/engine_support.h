@@ -105,7 +105,8 @@ private:
     std::vector<Message> messages_;
 };
 
-// Rotate.ini in the current directory.
+// Rotate.ini in the settings folder ($XDG_CONFIG_HOME/quenlo of this process); writing
+// it removes one in the current directory.
 void WriteRotateIni(const std::string& text);
 std::string ReadRotateIni();
 // The text of the Rotation key's line in Rotate.ini (after "Rotation=", line end removed).

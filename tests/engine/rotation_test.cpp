@@ -1,6 +1,7 @@
 // Turning a channel's picture: RotateRight/RotateLeft on a playing graph, the presented
 // frames against the upright picture, and the value kept in Rotate.ini.
 #include "engine/dxgraph.h"
+#include "engine/rotation_setting.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
 using namespace engine_test;
 
 namespace {
@@ -99,6 +104,69 @@ TEST_F(Rotation, FlipModesFromRotateIniStepIntoTheQuarterTurns) {
         PausedAtOneSecond(c.after);
         graph_.reset();
     }
+}
+
+// A value that is no mode (edited by hand, or written by something else) is read as
+// upright, so recordings keep their picture; the next step writes a mode again.
+TEST_F(Rotation, AStoredValueThatIsNoModeReadsAsUprightAndTheNextStepMendsIt) {
+    for (const char* text : {"7", "-1", "99999999999", "0x10", "two"}) {
+        SCOPED_TRACE(text);
+        WriteRotateIni(std::string("[PelvorMediaPlayer]\nRotation=") + text + "\n");
+        Open();
+        PausedAtOneSecond(RotationNone);
+        graph_->RotateRight();
+        EXPECT_EQ(StoredRotationText(), "1");
+        ASSERT_TRUE(graph_->SetDisplayWindow(pane_));
+        PausedAtOneSecond(Rotation90);
+        graph_.reset();
+    }
+    EXPECT_TRUE(messages_.messages().empty());
+}
+
+// The setting lives in the user's settings folder; a Rotate.ini an earlier version left
+// in the current directory is read until that folder has one, and is left as it was.
+TEST_F(Rotation, ARotateIniInTheCurrentDirectoryIsReadUntilTheSettingsFolderHasOne) {
+    fs::remove(RotateIniPath());
+    const std::string legacy = RotateIniWith(Rotation180);
+    std::ofstream(kLegacyRotateIniPath, std::ios::trunc) << legacy;
+    Open();
+    PausedAtOneSecond(Rotation180);
+    graph_->RotateRight();
+    EXPECT_EQ(StoredRotationText(), "3");
+    EXPECT_EQ(RotateIniPath(), (ScratchFolder() / "config" / "quenlo" / "Rotate.ini").string());
+    std::ifstream in(kLegacyRotateIniPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), legacy);
+    graph_.reset();
+
+    Open(); // the settings folder's value now
+    PausedAtOneSecond(Rotation270);
+    graph_.reset();
+    fs::remove(kLegacyRotateIniPath);
+}
+
+// Where the setting cannot be written the user is told, once, not at every step of
+// every channel; the picture still turns.
+TEST_F(Rotation, ARotateIniThatCannotBeWrittenIsToldOnce) {
+    const fs::path folder = fs::path(RotateIniPath()).parent_path();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "a file where the settings folder would be";
+    ASSERT_TRUE(fs::is_regular_file(folder));
+    Open();
+    PausedAtOneSecond(RotationNone);
+    graph_->RotateRight();
+    graph_->RotateRight();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_NE(messages_.Texts()[0].find(RotateIniPath()), std::string::npos)
+        << messages_.Texts()[0];
+    ASSERT_TRUE(graph_->SetDisplayWindow(pane_));
+    PausedAtOneSecond(Rotation180);
+
+    // Writable again: kept, and no more messages.
+    fs::remove(folder);
+    graph_->RotateRight();
+    EXPECT_EQ(StoredRotationText(), "3");
+    EXPECT_EQ(messages_.Texts().size(), 1u);
 }
 
 } // namespace

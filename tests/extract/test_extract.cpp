@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace qvrtest;
 using extracttest::ChannelFile;
@@ -77,14 +80,17 @@ Payload sound(uint8_t object, uint32_t time, Bytes data) {
 
 class Extract : public testing::Test {
 protected:
-    // Writes the recording, opens it and splits it into the test's folder.
-    int32_t split(const Recording& recording, int32_t sync = QVR_SYNC_OFF) {
+    // Writes the recording, opens it and splits it into the test's folder (replacing what
+    // an earlier split of the test left there, unless told otherwise).
+    int32_t split(const Recording& recording, int32_t sync = QVR_SYNC_OFF, bool replace = true,
+                  const std::string& folder = {}) {
         recording.write(recording_);
         EXPECT_EQ(qvr_open_recording(recording_.c_str()), 1);
         QvrExtractOptions options;
         options.sync = sync;
-        const int32_t result =
-            qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        options.replace_existing = replace ? 1 : 0;
+        const int32_t result = qvr_extract_channels(
+            qvr_current_recording(), (folder.empty() ? folder_.path : folder).c_str(), &options);
         qvr_close_recording();
         return result;
     }
@@ -196,6 +202,7 @@ TEST_F(Extract, ShiftsEveryOutputAlikeSoTheChannelsKeepTheirDistances) {
         QvrExtractOptions options;
         options.sync = QVR_SYNC_OFF;
         options.report = &report;
+        options.replace_existing = 1; // the files of the case before
         ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options), 1);
         qvr_close_recording();
         const uint32_t sends[2] = {c.send1, c.send2};
@@ -437,7 +444,6 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         size_t settings_room;
         uint64_t preroll;
         int32_t expected;
-        bool outputs;
     };
     const Bytes piece(100, 7);
     const std::vector<Case> cases = {
@@ -445,39 +451,33 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
          {multi_packet(0, 0, {video(6, true, 0, 0, frame(40, 1))})},
          32000,
          0,
-         QVR_ERROR_INVALID_STREAM_NUMBER,
-         true},
+         QVR_ERROR_INVALID_STREAM_NUMBER},
         {"stream 0 behind a valid payload",
          {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1)), video(0, true, 0, 0, piece)})},
          32000,
          0,
-         QVR_ERROR_INVALID_STREAM_NUMBER,
-         true},
+         QVR_ERROR_INVALID_STREAM_NUMBER},
         {"a continuation of another size",
          {multi_packet(0, 0, {Payload{2, true, 0, 0, 1000, 0, piece}}),
           single_packet(0, 0, Payload{2, true, 0, 100, 999, 0, piece})},
          32000,
          0,
-         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
-         true},
+         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE},
         {"a piece longer than its object",
          {multi_packet(0, 0, {Payload{2, true, 0, 0, 50, 0, piece}})},
          32000,
          0,
-         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE,
-         true},
+         QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE},
         {"a header too short for the recorder's fields",
          {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
          0,
          0,
-         QVR_ERROR_INVALID_OBJECT_SIZE,
-         false},
+         QVR_ERROR_INVALID_OBJECT_SIZE},
         {"a preroll beyond 32-bit milliseconds",
          {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})},
          32000,
          1ull << 40,
-         QVR_ERROR_INVALID_VALUE,
-         false},
+         QVR_ERROR_INVALID_VALUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,40 +490,219 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         Recording r = recorder_recording(options);
         r.packets = c.packets;
         EXPECT_EQ(split(r), c.expected);
-        EXPECT_EQ(files().size(), c.outputs ? 5u : 0u);
+        EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing of a failed split stays";
     }
 }
 
 TEST_F(Extract, AnOutputThatCannotBeCreated) {
     Recording r = recorder_recording();
     r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
-    fs::create_directory(out("Video3.qvr"));
-    fs::create_directory(out("rec0001_Video3.asf"));
+    const std::string missing = folder_.path + "/missing";
     testing::internal::CaptureStdout();
-    EXPECT_EQ(split(r, QVR_SYNC_OFF), 0);
-    EXPECT_EQ(split(r, QVR_SYNC_ON), QVR_ERROR_FAIL_OPEN_FILE);
+    EXPECT_EQ(split(r, QVR_SYNC_OFF, false, missing), 0);
+    EXPECT_EQ(split(r, QVR_SYNC_ON, false, missing), QVR_ERROR_FAIL_OPEN_FILE);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("Error opening file " + out("Video3.qvr") + " ..... \n"),
+    EXPECT_NE(printed.find("Error opening file " + missing + "/Video1.qvr ..... \n"),
               std::string::npos);
-    EXPECT_NE(printed.find("Error opening file " + out("rec0001_Video3.asf") + "\n"),
+    EXPECT_NE(printed.find("Error opening file " + missing + "/rec0001_Video1.asf\n"),
               std::string::npos);
 }
 
+// A file size limit makes the writes fail when the files reach it: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previous_signal_)(int);
+};
+
 TEST_F(Extract, AFailedWriteFailsTheSplitAndLeavesNoFiles) {
-    // /dev/full takes the bytes and fails them when they reach it: a full disk.
-    for (const auto& [name, sync] :
-         std::vector<std::pair<std::string, int32_t>>{{"Video2.qvr", QVR_SYNC_OFF},
-                                                      {"Audio1.wav", QVR_SYNC_OFF},
-                                                      {"rec0001_Video1.asf", QVR_SYNC_ON}}) {
-        SCOPED_TRACE(name);
+    // A channel file with a packet is its header (about 32 KiB) and 32 KiB more; the WAV
+    // file of 300 blocks is 77 KiB.
+    std::vector<Bytes> blocks;
+    for (int i = 0; i < 300; ++i) {
+        blocks.push_back(block(static_cast<uint8_t>(i)));
+    }
+    const Bytes sound_data = audio(blocks);
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        int32_t sync;
+    };
+    for (const Case& c :
+         {Case{"channel files", 40000, QVR_SYNC_OFF}, Case{"the WAV file", 70000, QVR_SYNC_OFF},
+          Case{"synchronised channel files", 40000, QVR_SYNC_ON}}) {
+        SCOPED_TRACE(c.name);
         Recording r = recorder_recording();
-        r.packets.push_back(
-            multi_packet(0, 0,
-                         {video(2, true, 0, 0, frame(40, 1)), video(3, true, 0, 0, frame(40, 2)),
-                          sound(0, 10, audio({block(1)}))}));
-        fs::create_symlink("/dev/full", out(name));
-        EXPECT_EQ(split(r, sync), QVR_ERROR_FAIL_WRITE_FILE);
+        r.packets.push_back(multi_packet(
+            0, 0, {video(2, true, 0, 0, frame(40, 1)), video(3, true, 0, 0, frame(40, 2))}));
+        for (uint8_t i = 0; i < 3; ++i) {
+            r.packets.push_back(
+                multi_packet(10, 0,
+                             {sound(i, 10,
+                                    Bytes(sound_data.begin() + i * 100 * 258,
+                                          sound_data.begin() + (i + 1) * 100 * 258))}));
+        }
+        r.write(recording_);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrExtractOptions options;
+        options.sync = c.sync;
+        int32_t result = 0;
+        {
+            FileSizeLimit limit(c.limit);
+            result = qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        }
+        qvr_close_recording();
+        EXPECT_EQ(result, QVR_ERROR_FAIL_WRITE_FILE);
         EXPECT_EQ(files(), std::vector<std::string>{}) << "no partial file passes for a good one";
+    }
+}
+
+// Outputs are made afresh: a name that is taken refuses the split before anything is
+// written, unless a regular file there is to be replaced; a link is never written through.
+TEST_F(Extract, OutputsThatExistAreRefusedOrReplacedButNeverFollowed) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    const std::string victim = recordings_.path + "/victim";
+    const Bytes kept = {'k', 'e', 'e', 'p'};
+    auto write = [](const std::string& path, const Bytes& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(victim, kept);
+    write(out("Video2.qvr"), kept);
+    QvrExtractReport report{};
+    r.write(recording_);
+    ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+    QvrExtractOptions options;
+    options.sync = QVR_SYNC_OFF;
+    options.report = &report;
+    EXPECT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options),
+              QVR_ERROR_OUTPUT_EXISTS);
+    qvr_close_recording();
+    ASSERT_NE(report.refused, nullptr);
+    EXPECT_EQ(std::string(report.refused), out("Video2.qvr"));
+    qvr_free_report(&report);
+    EXPECT_EQ(files(), std::vector<std::string>{"Video2.qvr"});
+    EXPECT_EQ(read_file(out("Video2.qvr")), kept);
+
+    // Replaced: the regular file gives way to the new output.
+    EXPECT_EQ(split(r, QVR_SYNC_OFF, true), 1);
+    EXPECT_GT(read_file(out("Video2.qvr")).size(), kept.size());
+
+    // A link at an output's name stops the split, replacing or not; its target stays.
+    fs::remove(out("Video3.qvr"));
+    fs::create_symlink(victim, out("Video3.qvr"));
+    for (const bool replace : {false, true}) {
+        EXPECT_EQ(split(r, QVR_SYNC_OFF, replace), QVR_ERROR_OUTPUT_EXISTS);
+        EXPECT_EQ(read_file(victim), kept);
+        EXPECT_TRUE(fs::is_symlink(out("Video3.qvr")));
+    }
+    for (const auto& entry : fs::directory_iterator(folder_.path)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".partial")) << entry.path();
+    }
+}
+
+// Splitting a recording into its own folder, where it has an output's name, would write
+// over it: refused before anything is opened for writing, by name, hard link or link.
+TEST_F(Extract, AnOutputThatIsTheRecordingItselfIsRefused) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    const Bytes original = r.bytes();
+    struct Case {
+        const char* name;
+        std::function<std::string()> place; // makes the recording's path
+    };
+    const std::string own = out("Video1.qvr");
+    const std::vector<Case> cases = {
+        {"its own name", [&] { return own; }},
+        {"a hard link",
+         [&] {
+             fs::create_hard_link(recording_, out("Video2.qvr"));
+             return recording_;
+         }},
+        {"a link",
+         [&] {
+             fs::create_symlink(recording_, out("Audio1.wav"));
+             return recording_;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            fs::remove(entry.path());
+        }
+        r.write(recording_);
+        const std::string path = c.place();
+        r.write(path);
+        ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+        QvrExtractOptions options;
+        options.sync = QVR_SYNC_OFF;
+        options.replace_existing = 1;
+        EXPECT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options),
+                  QVR_ERROR_OUTPUT_IS_INPUT);
+        qvr_close_recording();
+        EXPECT_EQ(read_file(path), original);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".partial"));
+        }
+    }
+}
+
+// The recording is cut short while the split reads it (the progress report comes every
+// 256 packets): a read error, never a signal, and no file left behind.
+TEST_F(Extract, ARecordingThatShrinksWhileItIsSplitFailsCleanly) {
+    Recording r = recorder_recording();
+    for (uint32_t i = 0; i < 600; ++i) {
+        r.packets.push_back(multi_packet(i * 40, 40,
+                                         {video(2, i % 10 == 0, static_cast<uint8_t>(i), i * 40,
+                                                frame(20000, static_cast<uint8_t>(i))),
+                                          video(3, i % 10 == 0, static_cast<uint8_t>(i), i * 40,
+                                                frame(9000, static_cast<uint8_t>(i + 1)))}));
+    }
+    r.write(recording_);
+    const uint64_t header = r.header().size() + 50;
+    for (const uint64_t keep : {header + 100 * kPacket, header + 300 * kPacket + 5}) {
+        SCOPED_TRACE(keep);
+        r.write(recording_);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        struct Cut {
+            std::string path;
+            uint64_t keep;
+            bool done;
+        } cut{recording_, keep, false};
+        QvrExtractOptions options;
+        options.sync = QVR_SYNC_OFF;
+        options.progress_context = &cut;
+        options.progress = [](void* context, uint64_t, uint64_t) {
+            auto* c = static_cast<Cut*>(context);
+            if (!c->done) {
+                c->done = true;
+                ASSERT_EQ(truncate(c->path.c_str(), static_cast<off_t>(c->keep)), 0);
+            }
+        };
+        testing::internal::CaptureStdout();
+        const int32_t result =
+            qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        testing::internal::GetCapturedStdout();
+        qvr_close_recording();
+        EXPECT_TRUE(cut.done);
+        EXPECT_EQ(result, QVR_ERROR_EOF);
+        EXPECT_EQ(files(), std::vector<std::string>{});
     }
 }
 

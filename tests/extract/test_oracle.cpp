@@ -432,4 +432,48 @@ TEST_F(SplitTool, FailuresExitWithTheErrorsName) {
     EXPECT_EQ(run(shell_quoted(tool_.path + "/quenlo-split") + " onlyone").status, 2);
 }
 
+// A second split into the same folder needs --force, which replaces regular files only;
+// the recording itself is never an output; -- ends the options.
+TEST_F(SplitTool, ExistingOutputsNeedForceAndTheRecordingIsNeverAnOutput) {
+    auto tool = [&](const std::string& arguments) {
+        return run(shell_quoted(tool_.path + "/quenlo-split") + " --no-sync " + arguments);
+    };
+    const std::string into = shell_quoted(recording_) + " " + shell_quoted(out_.path);
+    ASSERT_EQ(split("--no-sync").status, 0);
+    const uintmax_t size = fs::file_size(out_.path + "/Video1.qvr");
+
+    Command done = tool(into);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.output.find(out_.path + "/Audio1.wav exists; --force replaces it"),
+              std::string::npos)
+        << done.output;
+    done = tool("--force " + into);
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(fs::file_size(out_.path + "/Video1.qvr"), size);
+
+    // Into the recording's own folder, where it is called Video2.qvr.
+    const std::string own = out_.path + "/Video2.qvr";
+    fs::copy_file(recording_, own, fs::copy_options::overwrite_existing);
+    const Bytes before = read_file(own);
+    done = tool("--force " + shell_quoted(own) + " " + shell_quoted(out_.path));
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.output.find(own + " is the recording itself"), std::string::npos) << done.output;
+    EXPECT_TRUE(read_file(own) == before);
+
+    // A recording whose name starts with a dash, after --.
+    const std::string dashed = dir_.path + "/-yard.qvr";
+    fs::copy_file(recording_, dashed);
+    fs::remove_all(out_.path);
+    done =
+        run("cd " + shell_quoted(dir_.path) + " && " + shell_quoted(tool_.path + "/quenlo-split") +
+            " --no-sync -- -yard.qvr " + shell_quoted(out_.path));
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(files().size(), 5u);
+    EXPECT_EQ(
+        run(shell_quoted(tool_.path + "/quenlo-split") + " -yard.qvr " + shell_quoted(out_.path))
+            .status,
+        2)
+        << "an unknown option without --";
+}
+
 } // namespace

@@ -332,6 +332,31 @@ TEST_F(GraphBuildTest, SeekingSpeaksMediaTimeOnly) {
     EXPECT_EQ(S_OK, seeking->GetCapabilities(&caps));
     EXPECT_TRUE(caps & AM_SEEKING_CanSeekAbsolute);
     EXPECT_TRUE(caps & AM_SEEKING_CanGetCurrentPos);
+
+    // A null format, or none, is the one in use; any other is refused.
+    struct Conversion {
+        const GUID* target;
+        const GUID* source;
+        HRESULT result;
+    } conversions[] = {
+        {nullptr, nullptr, S_OK},
+        {&TIME_FORMAT_MEDIA_TIME, nullptr, S_OK},
+        {nullptr, &TIME_FORMAT_NONE, S_OK},
+        {&TIME_FORMAT_FRAME, nullptr, E_INVALIDARG},
+        {nullptr, &TIME_FORMAT_SAMPLE, E_INVALIDARG},
+    };
+    for (const auto& c : conversions) {
+        LONGLONG converted = -1;
+        EXPECT_EQ(c.result, seeking->ConvertTimeFormat(&converted, c.target, 1234, c.source));
+        EXPECT_EQ(SUCCEEDED(c.result) ? 1234 : -1, converted);
+    }
+    DWORD asked = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanPlayBackwards;
+    EXPECT_EQ(S_FALSE, seeking->CheckCapabilities(&asked));
+    EXPECT_EQ(DWORD{AM_SEEKING_CanSeekAbsolute}, asked);
+    double rate = 0;
+    EXPECT_EQ(S_OK, seeking->GetRate(&rate));
+    EXPECT_EQ(1.0, rate);
+    EXPECT_TRUE(FAILED(seeking->SetRate(2.0)));
 }
 
 } // namespace

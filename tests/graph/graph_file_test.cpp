@@ -2,6 +2,7 @@
 // rendered (file source → MS ADPCM decoder → audio renderer) and played to its end, as
 // the player's audio graph is built.
 #include "com/runtime.h"
+#include "deadline.h"
 #include "media/adpcm_decoder.h"
 #include "media/com_ptr.h"
 #include "media/file_source.h"
@@ -137,7 +138,7 @@ TEST_F(GraphFileTest, TheWavTrackPlaysThroughTheDecoderIntoTheChosenRenderer) {
     EXPECT_EQ(renderer.As<IReferenceClock>(IID_IReferenceClock).get(), clock.get());
 
     LONG code = 0;
-    ASSERT_EQ(S_OK, events->WaitForCompletion(30000, &code));
+    ASSERT_EQ(S_OK, events->WaitForCompletion(test_support::kDeadlineMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     LONGLONG position = 0;
     ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
@@ -150,7 +151,7 @@ TEST_F(GraphFileTest, TheWavTrackPlaysThroughTheDecoderIntoTheChosenRenderer) {
     ASSERT_EQ(S_OK, seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
                                           AM_SEEKING_NoPositioning));
     OAFilterState state = -1;
-    EXPECT_EQ(S_OK, control->GetState(30000, &state));
+    EXPECT_EQ(S_OK, control->GetState(test_support::kDeadlineMs, &state));
     EXPECT_EQ(State_Paused, state);
     ASSERT_EQ(S_OK, seeking->GetCurrentPosition(&position));
     EXPECT_EQ(0, position);

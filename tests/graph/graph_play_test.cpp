@@ -1,6 +1,7 @@
 // A graph playing: state changes and their intermediate states, end of stream counted
 // over renderers, the event queue and its window notification, seeking while paused
 // and running, the current position.
+#include "deadline.h"
 #include "graph_fixture.h"
 
 #include "ui/application.h"
@@ -13,7 +14,7 @@ namespace graph_test {
 namespace {
 
 constexpr REFERENCE_TIME kMs = 10000;
-constexpr LONG kWait = 10000; // generous: the machine may be busy
+constexpr LONG kWait = test_support::kDeadlineMs;
 
 using SteadyClock = std::chrono::steady_clock;
 REFERENCE_TIME Since(SteadyClock::time_point then) {
@@ -271,9 +272,7 @@ TEST_F(GraphPlayTest, SeekWhileRunningPausesAroundTheSeekAndRunsOn) {
                 return true;
         return false;
     };
-    for (int tries = 0; tries < 1000 && !restarted(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(restarted());
+    EXPECT_TRUE(test_support::PollUntil(restarted));
     EXPECT_EQ(4000 * kMs, std::get<0>(chain.renderer->Segments().back()));
     const LONGLONG position = Position();
     EXPECT_GE(position, 4000 * kMs);
@@ -321,11 +320,11 @@ TEST_F(GraphPlayTest, PositionStopsAtTheDuration) {
     ASSERT_EQ(S_OK, events->WaitForCompletion(kWait, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     LONGLONG position = 0;
-    for (int tries = 0; tries < 1000 && position < 100 * kMs; ++tries) {
+    test_support::PollUntil([&] {
         position = Position();
         EXPECT_LE(position, 100 * kMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return position >= 100 * kMs;
+    });
     EXPECT_EQ(100 * kMs, position);
     control->Stop();
 }

@@ -1,4 +1,5 @@
 #include "graph_test_filters.h"
+#include "deadline.h"
 
 #include "media/builtin_filters.h"
 #include "media/system_clock.h"
@@ -177,28 +178,6 @@ HRESULT PushSource::GetCapabilities(DWORD* capabilities) {
                     AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetDuration;
     return S_OK;
 }
-HRESULT PushSource::CheckCapabilities(DWORD* capabilities) {
-    DWORD mine = 0;
-    GetCapabilities(&mine);
-    *capabilities &= mine;
-    return S_OK;
-}
-HRESULT PushSource::IsFormatSupported(const GUID* format) {
-    return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-HRESULT PushSource::QueryPreferredFormat(GUID* format) {
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-HRESULT PushSource::GetTimeFormat(GUID* format) {
-    return QueryPreferredFormat(format);
-}
-HRESULT PushSource::IsUsingTimeFormat(const GUID* format) {
-    return IsFormatSupported(format);
-}
-HRESULT PushSource::SetTimeFormat(const GUID* format) {
-    return IsFormatSupported(format) == S_OK ? S_OK : E_INVALIDARG;
-}
 HRESULT PushSource::GetDuration(LONGLONG* duration) {
     *duration = count_ * frame_;
     return S_OK;
@@ -211,10 +190,6 @@ HRESULT PushSource::GetCurrentPosition(LONGLONG* current) {
     *current = start_;
     return S_OK;
 }
-HRESULT PushSource::ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) {
-    return E_NOTIMPL;
-}
-
 HRESULT PushSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* /*stop*/,
                                  DWORD /*stopFlags*/) {
     if ((currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_AbsolutePositioning)
@@ -241,26 +216,6 @@ HRESULT PushSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG
         StartThread();
     return S_OK;
 }
-HRESULT PushSource::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    GetCurrentPosition(current);
-    return GetDuration(stop);
-}
-HRESULT PushSource::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
-    *earliest = 0;
-    return GetDuration(latest);
-}
-HRESULT PushSource::SetRate(double rate) {
-    return rate == 1.0 ? S_OK : E_INVALIDARG;
-}
-HRESULT PushSource::GetRate(double* rate) {
-    *rate = 1.0;
-    return S_OK;
-}
-HRESULT PushSource::GetPreroll(LONGLONG* preroll) {
-    *preroll = 0;
-    return S_OK;
-}
-
 HRESULT PushSource::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* /*type*/) {
     if (!fileName)
         return E_POINTER;
@@ -484,8 +439,7 @@ std::vector<std::tuple<REFERENCE_TIME, REFERENCE_TIME, double>> HoldingRenderer:
 }
 bool HoldingRenderer::WaitPresented(size_t n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return presented_.size() >= n; });
+    return changed_.wait_for(lock, test_support::kDeadline, [&] { return presented_.size() >= n; });
 }
 
 // ---- TestTransform ----

@@ -9,6 +9,7 @@
 #include "media/graph_interfaces.h"
 #include "media/input_pin.h"
 #include "media/media_guids.h"
+#include "media/media_time_seeking.h"
 #include "media/output_pin.h"
 #include "media/task_memory.h"
 #include "media/transform_filter.h"
@@ -41,7 +42,7 @@ CMediaType TypeOf(const GUID& major, const GUID& subtype);
 // while paused or running; sample n is at n × frame in the stream and is stamped
 // relative to the current segment start. Seeking flushes downstream and starts again
 // from the sample at or before the target (the earlier ones marked preroll).
-class PushSource : public CBaseFilter, public IMediaSeeking, public IFileSourceFilter {
+class PushSource : public CBaseFilter, public media::MediaTimeSeeking, public IFileSourceFilter {
 public:
     PushSource(std::vector<CMediaType> types, int count, REFERENCE_TIME frame);
     ~PushSource() override;
@@ -61,26 +62,13 @@ public:
     std::vector<REFERENCE_TIME> Seeks();
     int Delivered() const { return delivered_; }
 
-    // IMediaSeeking.
+    // IMediaSeeking (the time formats are media::MediaTimeSeeking's).
     HRESULT GetCapabilities(DWORD* capabilities) override;
-    HRESULT CheckCapabilities(DWORD* capabilities) override;
-    HRESULT IsFormatSupported(const GUID* format) override;
-    HRESULT QueryPreferredFormat(GUID* format) override;
-    HRESULT GetTimeFormat(GUID* format) override;
-    HRESULT IsUsingTimeFormat(const GUID* format) override;
-    HRESULT SetTimeFormat(const GUID* format) override;
     HRESULT GetDuration(LONGLONG* duration) override;
     HRESULT GetStopPosition(LONGLONG* stop) override;
     HRESULT GetCurrentPosition(LONGLONG* current) override;
-    HRESULT ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                              const GUID* sourceFormat) override;
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                          DWORD stopFlags) override;
-    HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override;
-    HRESULT GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    HRESULT SetRate(double rate) override;
-    HRESULT GetRate(double* rate) override;
-    HRESULT GetPreroll(LONGLONG* preroll) override;
 
     // IFileSourceFilter: a path containing "missing" is a file that is not there.
     HRESULT Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override;
@@ -136,7 +124,7 @@ public:
     int CompletesSent();
     int Flushes();
     std::vector<std::tuple<REFERENCE_TIME, REFERENCE_TIME, double>> Segments();
-    // Waits (up to 10 s) for `n` presented samples.
+    // Waits (up to the tests' deadline) for `n` presented samples.
     bool WaitPresented(size_t n);
 
 private:

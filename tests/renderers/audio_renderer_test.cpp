@@ -1,6 +1,7 @@
 // The audio renderer on SDL's drivers: what the disk driver really wrote, the clock's
 // speed, the silent consumer when no device opens, end of stream, flushing, volume.
 // Each test chooses its SDL driver before the renderer opens its output.
+#include "deadline.h"
 #include "renderer_fixture.h"
 
 #include "media/audio_renderer.h"
@@ -163,10 +164,10 @@ TEST_P(DiskDriverTest, WritesTheDeliveredPcmScaledByTheVolume) {
         rig.Pause();
         auto streamed = rig.Stream(pcm, 4096 - 4096 % frameBytes, c.rate * frameBytes, true);
         FILTER_STATE state{};
-        ASSERT_EQ(rig.renderer->GetState(10000, &state), S_OK);
+        ASSERT_EQ(rig.renderer->GetState(test_support::kDeadlineMs, &state), S_OK);
         rig.Run();
-        ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, seconds(30)));
-        ASSERT_TRUE(Finishes(streamed, seconds(10)));
+        ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, test_support::kDeadline));
+        ASSERT_TRUE(Finishes(streamed, test_support::kDeadline));
         EXPECT_EQ(streamed.get(), S_OK);
         EXPECT_EQ(rig.probe->GetRenderedBytes(), static_cast<LONGLONG>(pcm.size()));
         rig.Close();
@@ -212,7 +213,7 @@ TEST_P(DriverTest, ClockFollowsThePlayedAudioAndStandsWhilePaused) {
     rig.Pause();
     auto streamed = rig.Stream(pcm, 3200, rate * 4, true);
     FILTER_STATE state{};
-    ASSERT_EQ(rig.renderer->GetState(10000, &state), S_OK);
+    ASSERT_EQ(rig.renderer->GetState(test_support::kDeadlineMs, &state), S_OK);
 
     const REFERENCE_TIME pausedAt = rig.Now();
     std::this_thread::sleep_for(milliseconds(200));
@@ -220,7 +221,7 @@ TEST_P(DriverTest, ClockFollowsThePlayedAudioAndStandsWhilePaused) {
 
     const auto wallStart = steady_clock::now();
     rig.Run();
-    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, seconds(30)));
+    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, test_support::kDeadline));
     const double wall =
         std::chrono::duration<double>(graph.Events().front().at - wallStart).count();
     const double clock = static_cast<double>(rig.Now() - pausedAt) / 1e7;
@@ -248,18 +249,18 @@ TEST_P(DriverTest, FlushReleasesAWriterBlockedOnAFullBuffer) {
     // Three seconds while paused: far more than the buffer holds.
     auto streamed = rig.Stream(Tone(rate * 3, 1), 1600, rate * 2, false);
     FILTER_STATE state{};
-    ASSERT_EQ(rig.renderer->GetState(10000, &state), S_OK);
+    ASSERT_EQ(rig.renderer->GetState(test_support::kDeadlineMs, &state), S_OK);
     EXPECT_FALSE(Finishes(streamed, milliseconds(300)));
     ASSERT_EQ(rig.source->Output()->DeliverBeginFlush(), S_OK);
-    ASSERT_TRUE(Finishes(streamed, seconds(10)));
+    ASSERT_TRUE(Finishes(streamed, test_support::kDeadline));
     ASSERT_EQ(rig.source->Output()->DeliverEndFlush(), S_OK);
     EXPECT_EQ(rig.probe->GetRenderedBytes(), 0) << "nothing played while paused";
 
     // After the flush, a stream that ends completes once it has played.
     rig.Run();
     auto rest = rig.Stream(Tone(rate / 5, 1), 1600, rate * 2, true);
-    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, seconds(30)));
-    ASSERT_TRUE(Finishes(rest, seconds(10)));
+    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, test_support::kDeadline));
+    ASSERT_TRUE(Finishes(rest, test_support::kDeadline));
     EXPECT_EQ(rig.probe->GetRenderedBytes(), rate / 5 * 2);
 }
 

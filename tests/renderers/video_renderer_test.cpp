@@ -168,7 +168,7 @@ TEST_P(VideoLayoutTest, PausedPresentsTheFirstFrameAtOnceWithItsPixels) {
     EXPECT_EQ(state, State_Paused);
 
     auto sent = SendAsync(rig.source.get(), bytes, At(0));
-    EXPECT_EQ(rig.State(10000, &state), S_OK);
+    EXPECT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
     EXPECT_EQ(state, State_Paused);
     EXPECT_EQ(rig.probe->GetPresentedCount(), 1);
     EXPECT_FALSE(Finishes(sent, std::chrono::milliseconds(100))) << "a paused renderer holds";
@@ -208,7 +208,7 @@ TEST_P(VideoLayoutTest, PausedPresentsTheFirstFrameAtOnceWithItsPixels) {
     EXPECT_EQ(h, rows);
 
     rig.renderer->Stop();
-    EXPECT_TRUE(Finishes(sent, std::chrono::seconds(10))) << "Stop releases the held sample";
+    EXPECT_TRUE(Finishes(sent, test_support::kDeadline)) << "Stop releases the held sample";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +306,7 @@ TEST_F(VideoRendererTest, RunningPresentsEachFrameWhenTheClockReachesIt) {
         EXPECT_FALSE(Finishes(sent, std::chrono::milliseconds(100))) << "frame " << i;
         EXPECT_EQ(rig.probe->GetPresentedCount(), i);
         clock.now = start + at;
-        ASSERT_TRUE(Finishes(sent, std::chrono::seconds(10))) << "frame " << i;
+        ASSERT_TRUE(Finishes(sent, test_support::kDeadline)) << "frame " << i;
         EXPECT_EQ(sent.get(), S_OK);
         EXPECT_EQ(rig.probe->GetPresentedCount(), i + 1);
         EXPECT_EQ(LastFrame(rig.probe.get()).start, at);
@@ -340,13 +340,13 @@ TEST_F(VideoRendererTest, PausingWhileAFrameWaitsShowsItAndHolds) {
 
     ASSERT_EQ(rig.renderer->Pause(), S_OK);
     FILTER_STATE state{};
-    EXPECT_EQ(rig.State(10000, &state), S_OK);
+    EXPECT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
     EXPECT_EQ(rig.probe->GetPresentedCount(), 1);
     EXPECT_FALSE(Finishes(sent, std::chrono::milliseconds(100)));
 
     // Running again does not show the same frame twice.
     rig.Run(0);
-    ASSERT_TRUE(Finishes(sent, std::chrono::seconds(10)));
+    ASSERT_TRUE(Finishes(sent, test_support::kDeadline));
     EXPECT_EQ(rig.probe->GetPresentedCount(), 1);
 }
 
@@ -375,22 +375,22 @@ TEST_F(VideoRendererTest, FlushReleasesTheHeldFrameAndTheNextOneIsShown) {
     rig.Pause();
     auto held = SendAsync(rig.source.get(), media_test::Pattern(64, 1), At(0));
     FILTER_STATE state{};
-    ASSERT_EQ(rig.State(10000, &state), S_OK);
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
 
     ASSERT_EQ(rig.source->Output()->DeliverBeginFlush(), S_OK);
-    ASSERT_TRUE(Finishes(held, std::chrono::seconds(10)));
+    ASSERT_TRUE(Finishes(held, test_support::kDeadline));
     EXPECT_EQ(held.get(), S_OK);
     EXPECT_EQ(rig.State(0, &state), VFW_S_STATE_INTERMEDIATE) << "a flush forgets the frame";
     ASSERT_EQ(rig.source->Output()->DeliverEndFlush(), S_OK);
     ASSERT_EQ(rig.source->Output()->DeliverNewSegment(20'000'000, INT64_MAX, 1.0), S_OK);
 
     auto next = SendAsync(rig.source.get(), media_test::Pattern(64, 2), At(0));
-    ASSERT_EQ(rig.State(10000, &state), S_OK);
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
     EXPECT_EQ(rig.probe->GetPresentedCount(), 2);
     // The top left pixel of the bottom-up frame: the first of its last row.
     EXPECT_EQ(LastFrame(rig.probe.get()).bgra[0], media_test::Pattern(64, 2)[48]);
     ASSERT_EQ(rig.source->Output()->DeliverBeginFlush(), S_OK);
-    EXPECT_TRUE(Finishes(next, std::chrono::seconds(10)));
+    EXPECT_TRUE(Finishes(next, test_support::kDeadline));
     rig.source->Output()->DeliverEndFlush();
 }
 
@@ -407,7 +407,7 @@ TEST_F(VideoRendererTest, EndOfStreamCompletesOnceWhenRunning) {
     EXPECT_EQ(rig.source->Send(media_test::Pattern(64), At(0)), VFW_E_SAMPLE_REJECTED_EOS);
 
     rig.Run(0);
-    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, std::chrono::seconds(10)));
+    ASSERT_TRUE(graph.WaitFor(EC_COMPLETE, test_support::kDeadline));
     const Event complete = graph.Events().front();
     EXPECT_EQ(complete.param1, S_OK);
     EXPECT_EQ(complete.param2, reinterpret_cast<LONG_PTR>(rig.renderer.get()));
@@ -433,10 +433,10 @@ TEST_F(VideoRendererTest, NullRendererWithoutClockTakesEverythingAtOnce) {
     ASSERT_EQ(source->Pause(), S_OK);
     auto first = SendAsync(source.get(), media_test::Pattern(64), At(0));
     FILTER_STATE state{};
-    ASSERT_EQ(null->GetState(10000, &state), S_OK);
+    ASSERT_EQ(null->GetState(test_support::kDeadlineMs, &state), S_OK);
     ASSERT_EQ(null->Run(0), S_OK);
     ASSERT_EQ(source->Run(0), S_OK);
-    ASSERT_TRUE(Finishes(first, std::chrono::seconds(10)));
+    ASSERT_TRUE(Finishes(first, test_support::kDeadline));
     // An hour of frames, no clock: none waits.
     for (int i = 1; i < 100; ++i)
         EXPECT_EQ(source->Send(media_test::Pattern(40), At(i * 36'000'000'000LL / 100)), S_OK);
@@ -533,7 +533,7 @@ TEST_F(VideoRendererTest, WindowPaintsTheFrameStretchedToItsSize) {
     rig.Pause();
     auto sent = SendAsync(rig.source.get(), dib, At(0));
     FILTER_STATE state{};
-    ASSERT_EQ(rig.State(10000, &state), S_OK);
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
 
     QWidget* video = ui::WidgetFromHwnd(pane)->findChildren<QWidget*>().front();
     const QImage painted = video->grab().toImage();
@@ -587,7 +587,7 @@ TEST_F(VideoRendererTest, OwnerDestroyedFirstLeavesTheRendererUsable) {
     rig.Pause();
     auto sent = SendAsync(rig.source.get(), media_test::Pattern(256), At(0));
     FILTER_STATE state{};
-    ASSERT_EQ(rig.State(10000, &state), S_OK);
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
     ui::ProcessEventsFor(50);
     EXPECT_EQ(rig.probe->GetPresentedCount(), 1);
 

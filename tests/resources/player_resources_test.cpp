@@ -69,6 +69,8 @@ const ExpectedControl kControls[] = {
     {1038, Kind::Button, "Del", 345, 420, 25, 15},
     {1042, Kind::Static, "", 14, 423, 38, 8},
     {1041, Kind::Static, "", 40, 423, 12, 8},
+    {1048, Kind::Check, "Mute", 375, 422, 29, 10},
+    {1049, Kind::Trackbar, "", 404, 420, 50, 15},
 };
 
 bool IsKind(QWidget* widget, Kind kind) {

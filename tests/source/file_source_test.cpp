@@ -384,6 +384,12 @@ TEST(FileSource, SeeksInMediaTimeOnly) {
     EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
     EXPECT_EQ(seeking->IsFormatSupported(&TIME_FORMAT_FRAME), S_FALSE);
     EXPECT_TRUE(FAILED(seeking->SetTimeFormat(&TIME_FORMAT_FRAME)));
+    LONGLONG converted = 0;
+    EXPECT_EQ(seeking->ConvertTimeFormat(&converted, nullptr, kSecond, &TIME_FORMAT_MEDIA_TIME),
+              S_OK);
+    EXPECT_EQ(converted, kSecond);
+    EXPECT_EQ(seeking->ConvertTimeFormat(&converted, &TIME_FORMAT_FRAME, kSecond, nullptr),
+              E_INVALIDARG);
 
     // Relative positioning and the time handed back.
     LONGLONG at = 2 * kSecond;

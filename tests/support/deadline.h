@@ -5,10 +5,23 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace test_support {
 
 inline constexpr std::chrono::milliseconds kDeadline{60'000};
 inline constexpr int kDeadlineMs = static_cast<int>(kDeadline.count());
+
+// Polls `done` on this thread, without running an event loop, until it holds or the
+// deadline has passed; answers done(). For state another thread changes.
+template <typename Done> bool PollUntil(Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 } // namespace test_support

@@ -29,7 +29,8 @@ TEST_F(UiTest, PostedMessagesFromManyThreadsArriveOnTheGuiThreadInOrderPerThread
         p.join();
     }
     ASSERT_TRUE(ui::ProcessEventsUntil(
-        [&] { return Messages(hwnd, kGraphEvent).size() == size_t{kThreads * kEach}; }, 5000));
+        [&] { return Messages(hwnd, kGraphEvent).size() == size_t{kThreads * kEach}; },
+        test_support::kDeadlineMs));
 
     std::vector<LPARAM> next(kThreads, 0);
     for (const auto& m : Messages(hwnd, kGraphEvent)) {

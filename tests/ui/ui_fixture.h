@@ -58,6 +58,12 @@ protected:
         return found;
     }
 
+    // The last `message` the window got; a record of zeros while none has come.
+    Logged Last(HWND hwnd, UINT message) const {
+        const std::vector<Logged> found = Messages(hwnd, message);
+        return found.empty() ? Logged{} : found.back();
+    }
+
     std::vector<Logged> log; // outlives the application, whose end destroys windows
     ui::Application app;
 };

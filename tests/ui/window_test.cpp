@@ -38,13 +38,25 @@ RECT WindowRect(HWND hwnd) {
     return r;
 }
 
+// The client size as WM_SIZE packs it.
+LPARAM ClientSize(HWND hwnd) {
+    const RECT r = ClientRect(hwnd);
+    return MAKELPARAM(r.right, r.bottom);
+}
+
 TEST_F(UiTest, ResizingATopLevelWindowSendsWmSizeWithItsClientSize) {
     const HWND hwnd = MakeTopLevel(50, 60, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     ASSERT_TRUE(hwnd);
     ASSERT_FALSE(Messages(hwnd, WM_SIZE).empty()); // creation reports the first size
 
     ASSERT_TRUE(MoveWindow(hwnd, 40, 30, 420, 310, TRUE));
-    ui::ProcessEventsFor(20);
+    ASSERT_TRUE(ui::ProcessEventsUntil(
+        [&] {
+            const RECT r = WindowRect(hwnd);
+            return r.left == 40 && r.right - r.left == 420 && r.bottom - r.top == 310 &&
+                   Last(hwnd, WM_SIZE).lParam == ClientSize(hwnd);
+        },
+        test_support::kDeadlineMs));
     const RECT whole = WindowRect(hwnd);
     EXPECT_EQ(whole.left, 40);
     EXPECT_EQ(whole.top, 30);
@@ -60,27 +72,31 @@ TEST_F(UiTest, ResizingATopLevelWindowSendsWmSizeWithItsClientSize) {
 
     // A resize from the window system (the user dragging the border) reports the same way.
     ui::WidgetFromHwnd(hwnd)->resize(333, 222);
-    ui::ProcessEventsFor(20);
-    EXPECT_EQ(Messages(hwnd, WM_SIZE).back().lParam, MAKELPARAM(333, 222));
+    EXPECT_TRUE(ui::ProcessEventsUntil(
+        [&] { return Last(hwnd, WM_SIZE).lParam == LPARAM{MAKELPARAM(333, 222)}; },
+        test_support::kDeadlineMs));
 }
 
 TEST_F(UiTest, MinimisingAndMaximisingAreReportedInWmSize) {
     const HWND hwnd = MakeTopLevel(10, 10, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     const RECT restored = ClientRect(hwnd);
     ShowWindow(hwnd, SW_MINIMIZE);
-    ui::ProcessEventsFor(20);
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Last(hwnd, WM_SIZE).wParam == SIZE_MINIMIZED; },
+                                       test_support::kDeadlineMs));
     EXPECT_TRUE(IsIconic(hwnd));
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().wParam, SIZE_MINIMIZED);
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().lParam, 0);
 
     ShowWindow(hwnd, SW_RESTORE);
-    ui::ProcessEventsFor(20);
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Last(hwnd, WM_SIZE).wParam == SIZE_RESTORED; },
+                                       test_support::kDeadlineMs));
     EXPECT_FALSE(IsIconic(hwnd));
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().wParam, SIZE_RESTORED);
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().lParam, MAKELPARAM(restored.right, restored.bottom));
 
     ShowWindow(hwnd, SW_MAXIMIZE);
-    ui::ProcessEventsFor(20);
+    ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Last(hwnd, WM_SIZE).wParam == SIZE_MAXIMIZED; },
+                                       test_support::kDeadlineMs));
     EXPECT_TRUE(IsZoomed(hwnd));
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().wParam, SIZE_MAXIMIZED);
     EXPECT_EQ(Messages(hwnd, WM_SIZE).back().lParam,
@@ -104,7 +120,12 @@ TEST_F(UiTest, TheMinimumTrackingSizeFromWmGetMinMaxInfoHolds) {
     });
     ASSERT_TRUE(hwnd);
     MoveWindow(hwnd, 0, 0, 100, 100, TRUE);
-    ui::ProcessEventsFor(20);
+    ui::ProcessEventsUntil(
+        [&] {
+            const RECT r = WindowRect(hwnd);
+            return r.right - r.left == 356 && r.bottom - r.top == 348;
+        },
+        test_support::kDeadlineMs);
     RECT whole = WindowRect(hwnd);
     EXPECT_EQ(whole.right - whole.left, 356);
     EXPECT_EQ(whole.bottom - whole.top, 348);

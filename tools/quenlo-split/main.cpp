@@ -16,12 +16,16 @@ namespace {
 constexpr uint64_t kLongRecording = 2048; // packets (64 MiB): worth a progress line
 
 const char* kUsage =
-    "Usage: quenlo-split [--sync|--no-sync] RECORDING FOLDER\n"
+    "Usage: quenlo-split [--sync|--no-sync] [--force] [--] RECORDING FOLDER\n"
     "\n"
     "Splits RECORDING into FOLDER as the player does: Video1.qvr-Video4.qvr and Audio1.wav,\n"
     "or with audio/video synchronisation <name>_Video1.asf-<name>_Video4.asf with the audio\n"
     "inside its channel's file. Config.INI next to the program chooses the mode (section\n"
-    "SYS_SETTING, key iSupportAVSyncFunc = 1); --sync and --no-sync override it.\n";
+    "SYS_SETTING, key iSupportAVSyncFunc = 1); --sync and --no-sync override it.\n"
+    "\n"
+    "Files of these names already in FOLDER stop the split; --force replaces them when they\n"
+    "are regular files (never a link). Each file appears only when the whole split worked.\n"
+    "-- ends the options.\n";
 
 void show_progress(void* context, uint64_t done, uint64_t total) {
     auto* last = static_cast<int*>(context);
@@ -44,28 +48,49 @@ int fail(const char* what, int32_t code) {
     return 1;
 }
 
+// Why the split would not write an output: said with the output's name.
+int refuse(const char* output, int32_t code) {
+    if (code == QVR_ERROR_OUTPUT_IS_INPUT) {
+        std::fprintf(stderr, "quenlo-split: %s is the recording itself; not splitting into it\n",
+                     output);
+    } else {
+        std::fprintf(stderr,
+                     "quenlo-split: %s exists; --force replaces it when it is a regular file "
+                     "(never a link)\n",
+                     output);
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int32_t sync = QVR_SYNC_FROM_SETTING;
+    bool force = false;
+    bool options_end = false;
     const char* operands[2] = {};
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--sync") {
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            if (count == 2) {
+                std::fprintf(stderr, "quenlo-split: too many arguments\n\n%s", kUsage);
+                return 2;
+            }
+            operands[count++] = argv[i];
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--force") {
+            force = true;
+        } else if (arg == "--sync") {
             sync = QVR_SYNC_ON;
         } else if (arg == "--no-sync") {
             sync = QVR_SYNC_OFF;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-            std::fprintf(stderr, "quenlo-split: unknown option %s\n\n%s", argv[i], kUsage);
-            return 2;
-        } else if (count < 2) {
-            operands[count++] = argv[i];
         } else {
-            std::fprintf(stderr, "quenlo-split: too many arguments\n\n%s", kUsage);
+            std::fprintf(stderr, "quenlo-split: unknown option %s\n\n%s", argv[i], kUsage);
             return 2;
         }
     }
@@ -99,8 +124,15 @@ int main(int argc, char** argv) {
     options.progress = show_progress;
     options.progress_context = &last_percent;
     options.report = &report;
+    options.replace_existing = force ? 1 : 0;
     result = qvr_extract_channels(qvr_current_recording(), folder, &options);
     qvr_close_recording();
+    if ((result == QVR_ERROR_OUTPUT_EXISTS || result == QVR_ERROR_OUTPUT_IS_INPUT) &&
+        report.refused != nullptr) {
+        const int status = refuse(report.refused, result);
+        qvr_free_report(&report);
+        return status;
+    }
     if (result < 0) {
         qvr_free_report(&report);
         return fail("split failed", result);

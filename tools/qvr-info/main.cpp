@@ -231,7 +231,7 @@ int fail(int32_t code) {
 }
 
 int usage(FILE* out) {
-    std::fprintf(out, "usage: qvr-info [--packets] RECORDING\n");
+    std::fprintf(out, "usage: qvr-info [--packets] [--] RECORDING\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -240,16 +240,20 @@ int usage(FILE* out) {
 int main(int argc, char** argv) {
     bool list_packets = false;
     const char* path = nullptr;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--packets") {
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            if (path != nullptr) {
+                return usage(stderr);
+            }
+            path = argv[i];
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--packets") {
             list_packets = true;
         } else if (arg == "--help" || arg == "-h") {
             return usage(stdout);
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-            return usage(stderr);
-        } else if (path == nullptr) {
-            path = argv[i];
         } else {
             return usage(stderr);
         }
