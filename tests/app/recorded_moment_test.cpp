@@ -32,10 +32,6 @@ constexpr double kOrigin = 20.0 / kFps;
 constexpr double kSoundStart = 1.0;
 constexpr double kPcmBytesPerSecond = 8000 * 2; // the decoded track: 8 kHz, 16-bit mono
 
-double Seconds(const std::string& label) {
-    return LabelSeconds(label);
-}
-
 std::filesystem::path StaggeredRecording() {
     return Recording("staggered", "--channels 4 --audio --fps 25 --gop 25 --seconds 8 "
                                   "--start-frames 20,70,40,90");
@@ -203,12 +199,12 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     ui::ProcessEventsFor(300);
     EXPECT_EQ(dialog_.PlaybackPosition(), paused) << "paused: the position stands";
     ExpectInStep(dialog_, 0x0F, 1, "paused");
-    EXPECT_NEAR(Seconds(window_.Text(IDC_POSITION)), paused, 0.051); // tenths shown
+    EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051); // to the tenth
 
     // Off and on again while paused: it shows the moment of the others, not its start,
     // and the position label does not move.
     window_.Click(IDC_CHANNEL1_CHECK + 2);
-    EXPECT_NEAR(Seconds(window_.Text(IDC_POSITION)), paused, 0.051); // tenths shown
+    EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051);
     window_.Click(IDC_CHANNEL1_CHECK + 2);
     ExpectInStep(dialog_, 0x0F, 1, "channel 3 checked again while paused");
 
