@@ -92,8 +92,10 @@ void CPelvorMediaPlayerDlg::StartNextExportPass() {
         m_exportCursor = i + 1;
         EnableExportCommand(false);
         m_export.channel = channel;
+        // The channel and the sound keep the distance they were recorded at.
         if (StartExportPass(audio ? &audio->mFileName : nullptr, GetSafeHwnd(), &m_export,
-                            graph->mFileName)) {
+                            graph->mFileName, graph->mStartOffset,
+                            audio ? audio->mStartOffset : 0.0)) {
             m_exportProgress.Update("Exporting channel " + std::to_string(channel) + " to " +
                                         FileName(m_export.output) + " (" +
                                         std::to_string(m_exportDone + 1) + " of " +
