@@ -1,8 +1,10 @@
 // Preparing a recording for playback: one with at most one media stream is played as it
 // is; any other is split into a fresh work folder, one file per channel.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_extract.h"
 #include "container/qvr_recording.h"
@@ -52,7 +54,7 @@ std::string MakeWorkFolder(const std::string& parent) {
 
 // The container's message, then the file's name on a line of its own.
 void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
-    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    const std::string text = ContainerErrorText(code) + "\n" + ReadableName(recording);
     MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
 }
 
@@ -75,6 +77,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
         }
         qvr_file_close(file);
         return path;
+    }
+    // A recording cut short (a power loss) plays up to where it ends; the user hears of
+    // it once, here.
+    char lost[160];
+    if (qvr_cut_short_text(file, lost, sizeof(lost))) {
+        MessageBox(self, lost, title, MB_OK);
     }
     int32_t streams = 0;
     qvr_count_media_streams(file, &streams);
@@ -106,7 +114,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     // The program's Config.INI decides whether the audio goes into a channel file.
     QvrExtractOptions options;
-    const std::string config = m_programFolder + "/Config.INI";
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
     options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
                        ? QVR_SYNC_ON
                        : QVR_SYNC_OFF;
@@ -114,7 +122,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // keep the distances they were recorded with.
     QvrExtractReport report{};
     options.report = &report;
-    const int32_t result = qvr_extract_channels(file, folder.c_str(), &options);
+    const int32_t result = RunSplit(file, recording, folder, options);
     qvr_file_close(file);
     m_splitStarts.clear();
     for (const QvrOutputReport& out : report.outputs) {
@@ -133,6 +141,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // The extraction has removed what it wrote; the folder goes too, as nothing will.
     if (created) {
         RemoveWorkFolder(folder);
+    }
+    if (result == QVR_ERROR_CANCELLED) { // the user's choice: nothing opens, nothing to tell
+        if (failed) {
+            *failed = true;
+        }
+        return {};
     }
     if (result < 0) {
         ShowContainerError(self, result, recording);

@@ -137,6 +137,10 @@ struct QvrFile {
     int32_t audio_channel_definition;
     uint64_t audio_spo_position;
     uint64_t audio_spo_size;
+    // A recording cut short (see qvr_cut_short.h): the packets its header announces, more
+    // than data_packets_count, and where its last whole packet ends; both 0 otherwise.
+    uint64_t packets_announced;
+    uint64_t readable_ms;
     // The state of an output file's writer follows here.
 };
 
@@ -161,3 +165,7 @@ void qvr_file_close(QvrFile* file);
 // to read() (false) or back to the map (true) from the position reached; false when the file has no
 // map.
 bool qvr_file_use_map(QvrFile* file, bool use);
+
+// The size of the file on disk now, or -1 when it is not known (a stream not opened by
+// qvr_file_open).
+int64_t qvr_file_size_on_disk(const QvrFile* file);

@@ -49,10 +49,13 @@ std::filesystem::path FsPath(const std::wstring& path) {
     return std::filesystem::path(media::WideToUtf8(path));
 }
 
-// record->path + the time stamp + ".avi", or with "-2", "-3" ... when that name is taken:
-// two passes may start within one second, and an existing file is never replaced.
-std::wstring FreeOutputName(const std::wstring& folder) {
-    return FreeStampedName(folder, media::Utf8ToWide(sys::LocalTimeStamp()), L".avi");
+// The pass's file (see ExportRecord), or with "-2", "-3" ... when that name is taken: two
+// passes may start within one second, and an existing file is never replaced.
+std::wstring FreeOutputName(const ExportRecord& record) {
+    const std::wstring stem = record.baseName.empty()
+                                  ? media::Utf8ToWide(sys::LocalTimeStamp())
+                                  : record.baseName + L"_ch" + std::to_wstring(record.channel);
+    return FreeStampedName(record.path, stem, L".avi");
 }
 
 // The major type of the first type a pin offers, or GUID_NULL.
@@ -108,10 +111,25 @@ HRESULT ConnectToMux(ExportRecord* record, IPin* out) {
     return hr;
 }
 
-HRESULT ConnectStreams(ExportRecord* record) {
+// Where a stream begins in the AVI: `seconds` after its start. A source that cannot say
+// so leaves the stream at the start.
+void DelayStream(IPin* pin, double seconds) {
+    IAMPushSource* push = nullptr;
+    if (seconds > 0 &&
+        SUCCEEDED(pin->QueryInterface(IID_IAMPushSource, reinterpret_cast<void**>(&push))) &&
+        push) {
+        push->SetStreamOffset(static_cast<REFERENCE_TIME>(seconds * 10000000.0));
+        push->Release();
+    }
+}
+
+HRESULT ConnectStreams(ExportRecord* record, double videoStart, double audioStart) {
     IPin* video = FreeOutputOf(record->videoSource, MEDIATYPE_Video);
     if (!video) {
         return VFW_E_NOT_FOUND;
+    }
+    if (record->audioSource) {
+        DelayStream(video, videoStart - audioStart);
     }
     HRESULT hr = ConnectToMux(record, video);
     video->Release();
@@ -122,6 +140,7 @@ HRESULT ConnectStreams(ExportRecord* record) {
         IPin* audio = nullptr;
         hr = GetUnconnectedPin(record->audioSource, PINDIR_OUTPUT, &audio);
         if (SUCCEEDED(hr)) {
+            DelayStream(audio, audioStart - videoStart);
             hr = ConnectToMux(record, audio);
             audio->Release();
         }
@@ -137,7 +156,7 @@ HRESULT ConnectStreams(ExportRecord* record) {
 }
 
 HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                    const std::wstring& videoFile) {
+                    const std::wstring& videoFile, double videoStart, double audioStart) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&record->graph));
     if (FAILED(hr)) {
@@ -181,7 +200,7 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
     if (FAILED(hr)) {
         return hr;
     }
-    hr = ConnectStreams(record);
+    hr = ConnectStreams(record, videoStart, audioStart);
     if (FAILED(hr)) {
         return hr;
     }
@@ -191,15 +210,15 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
 } // namespace
 
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                     const std::wstring& videoFile) {
+                     const std::wstring& videoFile, double videoStart, double audioStart) {
     if (!record) {
         return false;
     }
     if (record->graph) {
         return false; // one pass at a time; the running one goes on
     }
-    record->output = FreeOutputName(record->path);
-    record->result = BuildAndRun(audioFile, window, record, videoFile);
+    record->output = FreeOutputName(*record);
+    record->result = BuildAndRun(audioFile, window, record, videoFile, videoStart, audioStart);
     if (SUCCEEDED(record->result)) {
         return true;
     }

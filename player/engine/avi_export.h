@@ -26,8 +26,13 @@ struct ExportRecord {
     IBaseFilter* videoSource = nullptr;
     IBaseFilter* audioSource = nullptr;
     IBaseFilter* mux = nullptr;
-    // The file of the running or last pass: `path`, the local time stamp and ".avi"
-    // ("-2", "-3" ... before ".avi" when that name is taken; a file is never replaced).
+    // The name the user gave the export, without its extension, and the channel of the
+    // pass: the pass writes `path` + baseName + "_ch" + channel + ".avi"; without a base
+    // name, `path` + the local time stamp + ".avi". "-2", "-3" ... go before ".avi" when
+    // that name is taken: a file is never replaced.
+    std::wstring baseName;
+    int channel = 0;
+    // The file of the running or last pass.
     std::wstring output;
     // How the last pass ended: S_OK when complete, else the failure that ended it
     // (E_ABORT when AbortExport ended it).
@@ -41,8 +46,12 @@ struct ExportRecord {
 // not be built or started (a source missing or unreadable, the file not creatable, a
 // pass already running): then everything it made is released, the record's interfaces
 // are cleared, no file is left behind and record->result holds the failure.
+// `videoStart` and `audioStart` say where the channel file and the audio file begin on
+// their recording's time line (seconds): the one that begins later is written after a gap
+// of the difference, so the AVI keeps the pictures with their sound as recorded.
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                     const std::wstring& videoFile);
+                     const std::wstring& videoFile, double videoStart = 0.0,
+                     double audioStart = 0.0);
 
 // Drains the pass's events: 2 when the pass has ended — the AVI is complete (or, after a
 // failure, finalised as far as written, with record->result the failure) and the pass is

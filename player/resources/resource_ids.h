@@ -52,6 +52,11 @@ inline constexpr int IDC_EXPORT_AVI = 1031;
 inline constexpr int IDC_SNAPSHOT_BMP = 1035;
 inline constexpr int IDC_SNAPSHOT_JPEG = 1036;
 
+// ---- Progress window of long work -----------------------------------------------------
+inline constexpr int IDD_PROGRESS_DIALOG = 140;
+inline constexpr int IDC_PROGRESS_TEXT = 1101;
+inline constexpr int IDC_PROGRESS_BAR = 1102;
+
 // ---- File menu -----------------------------------------------------------------------
 inline constexpr int IDR_FILE_MENU = 132;
 
@@ -65,6 +70,8 @@ inline constexpr int ID_FILE_LIST_LAST = 1650;
 // Audio Device sub-menu: device k is ID_AUDIO_DEVICE_FIRST + k.
 inline constexpr int ID_AUDIO_DEVICE_FIRST = 1740;
 inline constexpr int ID_AUDIO_DEVICE_LAST = 1750;
+// The sub-menu's first item: the default output, which plays until a device is chosen.
+inline constexpr int ID_AUDIO_DEVICE_DEFAULT = 1751;
 
 // Positions in the menu: the "File" pop-up is the menu's first item; the two sub-menus
 // sit inside it (GetSubMenu(GetSubMenu(menu, FILE_MENU_POSITION), ...)).

@@ -44,14 +44,18 @@ Recording small_recording() {
     return recording;
 }
 
+uint64_t g_walked = 0; // packets the last walk read
+
 // Opens and walks every packet; the result of the first failure, or 1.
 int32_t walk(const std::string& path) {
+    g_walked = 0;
     QvrFile* opened = nullptr;
     int32_t result = qvr_open_recording(path.c_str(), &opened);
     if (result >= 0) {
         QvrFile* file = opened;
         QvrPacket* packet = qvr_packet_create(file, 1);
         while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
+            ++g_walked;
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
                 EXPECT_GE(payload.data, packet->data);
@@ -77,7 +81,7 @@ protected:
     ui::MessageBoxHandler previous_;
 };
 
-TEST_F(QvrRobustness, EveryTruncationGivesAnError) {
+TEST_F(QvrRobustness, EveryTruncationOfTheHeaderGivesAnErrorAndOfThePacketsAShorterWalk) {
     const Bytes bytes = small_recording().bytes();
     TempPath path("truncated.qvr");
     {
@@ -102,7 +106,13 @@ TEST_F(QvrRobustness, EveryTruncationGivesAnError) {
     for (size_t length : lengths) {
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(length)), 0);
         const int32_t result = walk(path.path);
-        EXPECT_LT(result, 0) << "length " << length;
+        if (length < header_end) {
+            EXPECT_LT(result, 0) << "length " << length;
+        } else {
+            // Cut inside the packets: read up to the last whole one.
+            EXPECT_EQ(result, 1) << "length " << length;
+            EXPECT_EQ(g_walked, (length - header_end) / 32768) << "length " << length;
+        }
     }
     testing::internal::GetCapturedStdout();
 }
