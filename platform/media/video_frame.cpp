@@ -4,6 +4,7 @@
 #include "media/video_format.h"
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -50,6 +51,72 @@ bool DescribeVideo(const AM_MEDIA_TYPE& type, VideoLayout* layout) {
     return true;
 }
 
+namespace {
+
+// A DIB row of 24-bit pixels (B, G, R) as BGRA with alpha 255: four pixels from three
+// little-endian words at a time.
+void Rgb24RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
+    constexpr uint32_t kAlpha = 0xFF000000u;
+    size_t x = 0;
+    for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
+        uint32_t in[3];
+        std::memcpy(in, src, sizeof in);
+        const uint32_t out[4] = {in[0] | kAlpha, (in[0] >> 24) | (in[1] << 8) | kAlpha,
+                                 (in[1] >> 16) | (in[2] << 16) | kAlpha, (in[2] >> 8) | kAlpha};
+        std::memcpy(dst, out, sizeof out);
+    }
+    for (; x < width; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
+    }
+}
+
+void Rgb32RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
+    for (size_t x = 0; x < width; ++x, src += 4, dst += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, src, sizeof pixel);
+        pixel |= 0xFF000000u;
+        std::memcpy(dst, &pixel, sizeof pixel);
+    }
+}
+
+} // namespace
+
+struct VideoFramePool::Shelf {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<VideoFrame>> free;
+};
+
+VideoFramePool::VideoFramePool() : m_shelf(std::make_shared<Shelf>()) {}
+
+std::shared_ptr<VideoFrame> VideoFramePool::Acquire() {
+    // A renderer holds a handful at once: the one being drawn, the one shown, the last one
+    // presented; more than that on the shelf is memory nobody asks for again.
+    constexpr size_t kKept = 4;
+    std::unique_ptr<VideoFrame> frame;
+    {
+        std::lock_guard lock(m_shelf->mutex);
+        if (!m_shelf->free.empty()) {
+            frame = std::move(m_shelf->free.back());
+            m_shelf->free.pop_back();
+        }
+    }
+    if (!frame)
+        frame = std::make_unique<VideoFrame>();
+    frame->start = 0;
+    std::weak_ptr<Shelf> home = m_shelf;
+    return std::shared_ptr<VideoFrame>(frame.release(), [home](VideoFrame* done) {
+        std::unique_ptr<VideoFrame> owned(done);
+        if (const std::shared_ptr<Shelf> shelf = home.lock()) {
+            std::lock_guard lock(shelf->mutex);
+            if (shelf->free.size() < kKept)
+                shelf->free.push_back(std::move(owned));
+        }
+    });
+}
+
 VideoConverter::~VideoConverter() {
     sws_freeContext(m_yuv);
 }
@@ -88,17 +155,11 @@ bool VideoConverter::Convert(const VideoLayout& layout, const uint8_t* data, siz
         return true;
     }
 
-    const size_t bytesPerPixel = layout.kind == VideoLayout::Kind::Rgb32 ? 4 : 3;
+    const auto convertRow =
+        layout.kind == VideoLayout::Kind::Rgb32 ? Rgb32RowToBgra : Rgb24RowToBgra;
     for (size_t row = 0; row < h; ++row) {
         const size_t sourceRow = layout.bottomUp ? h - 1 - row : row;
-        const uint8_t* src = data + sourceRow * static_cast<size_t>(layout.stride);
-        uint8_t* dst = out + row * w * 4;
-        for (size_t x = 0; x < w; ++x, src += bytesPerPixel, dst += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-            dst[3] = 255;
-        }
+        convertRow(data + sourceRow * static_cast<size_t>(layout.stride), out + row * w * 4, w);
     }
     return true;
 }

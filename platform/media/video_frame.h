@@ -6,6 +6,7 @@
 #include "media/media_type.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SwsContext;
@@ -35,6 +36,20 @@ inline constexpr LONG kMaxVideoSide = 16384;
 // The layout of a MEDIATYPE_Video / FORMAT_VideoInfo type the renderer can draw; false
 // for anything else (other subtypes, compressed or inconsistent bitmap headers).
 bool DescribeVideo(const AM_MEDIA_TYPE& type, VideoLayout* layout);
+
+// Frames for a stream of pictures of one size, used again once nobody holds them, so
+// that a picture costs no allocation and no zero-filling of its buffer. Frames may be
+// released on any thread and outlive the pool.
+class VideoFramePool {
+public:
+    VideoFramePool();
+    // A frame that nobody else holds; its `bgra` keeps the size it had, with old pixels.
+    std::shared_ptr<VideoFrame> Acquire();
+
+private:
+    struct Shelf;
+    std::shared_ptr<Shelf> m_shelf;
+};
 
 // Converts pictures of one layout; keeps the scaler state between frames.
 class VideoConverter {

@@ -94,7 +94,7 @@ public:
         if (FAILED(sample->GetPointer(&data)) || !data)
             return S_FALSE;
         const LONG length = sample->GetActualDataLength();
-        auto frame = std::make_shared<VideoFrame>();
+        std::shared_ptr<VideoFrame> frame = m_frames.Acquire();
         REFERENCE_TIME start = 0, stop = 0;
         if (SUCCEEDED(sample->GetTime(&start, &stop)))
             frame->start = start;
@@ -385,6 +385,7 @@ private:
 
     // Streaming thread only.
     VideoConverter m_converter;
+    VideoFramePool m_frames;
     std::shared_ptr<VideoFrame> m_prepared;
 
     std::mutex m_lastMutex;

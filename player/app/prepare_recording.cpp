@@ -1,6 +1,7 @@
 // Preparing a recording for playback: one with at most one media stream is played as it
 // is; any other is split into a fresh work folder, one file per channel.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
 #include "container/qvr_cut_short.h"
@@ -53,7 +54,7 @@ std::string MakeWorkFolder(const std::string& parent) {
 
 // The container's message, then the file's name on a line of its own.
 void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
-    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    const std::string text = ContainerErrorText(code) + "\n" + ReadableName(recording);
     MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
 }
 

@@ -1,6 +1,7 @@
 // The list of loaded recordings: loading, opening one, stepping through them, closing
 // and deleting entries, and the File menu.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
 #include "container/qvr_recording.h"
@@ -126,7 +127,7 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
         auto* entry = new PlaylistEntry;
         entry->path = path;
         m_playlist.push_back(entry);
-        const std::string text = Narrow(path);
+        const std::string text = ReadableName(Narrow(path));
         const LRESULT index =
             SendDlgItemMessage(self, IDC_FILE_COMBO, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>(text.c_str()));
@@ -253,7 +254,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const auto Refuse = [this, self, &path](const char* text) {
         if (text) {
             // The file's name on a line of its own: in a list of many, the user sees which.
-            const std::string message = std::string(text) + "\n" + Narrow(path);
+            const std::string message = std::string(text) + "\n" + ReadableName(Narrow(path));
             MessageBox(self, message.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
         }
         m_currentEntry = -1;
@@ -341,7 +342,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         ShowFourPanes(set);
     }
     ApplyVolume();
-    SetCaption(Narrow(path));
+    SetCaption(ReadableName(Narrow(path)));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
@@ -607,7 +608,7 @@ void CPelvorMediaPlayerDlg::ShowFileMenu(const POINT& clientPoint) {
                                         ID_FILE_LIST_LAST - ID_FILE_LIST_FIRST + 1);
         for (int i = 0; i < shown; ++i) {
             AppendMenu(list, MF_STRING, ID_FILE_LIST_FIRST + i,
-                       FileName(Narrow(m_playlist[i]->path)).c_str());
+                       ReadableName(FileName(Narrow(m_playlist[i]->path))).c_str());
         }
     }
     TrackPopupMenu(file, TPM_RIGHTBUTTON, point.x - 3, point.y - 7, 0, GetSafeHwnd(), nullptr);
@@ -623,9 +624,11 @@ void CPelvorMediaPlayerDlg::OnInitMenuPopup(HMENU menu) {
         if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
             CheckOneItem(menu, ID_FILE_LIST_FIRST, ID_FILE_LIST_LAST,
                          ID_FILE_LIST_FIRST + m_currentEntry);
-        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
-            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_LAST,
-                         ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice);
+        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_DEFAULT) {
+            // The check sits on what really plays: the default output until a device
+            // is chosen.
+            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_DEFAULT,
+                         PlayingAudioDeviceItem());
         }
     }
 }

@@ -217,10 +217,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Rgb32TopDown", MEDIASUBTYPE_RGB32, 16, -12, 32},
                       LayoutCase{"Rgb24BottomUpPaddedRows", MEDIASUBTYPE_RGB24, 5, 7, 24},
                       LayoutCase{"Rgb24TopDown", MEDIASUBTYPE_RGB24, 6, -4, 24},
+                      LayoutCase{"Rgb24OddWidth", MEDIASUBTYPE_RGB24, 13, 3, 24},
                       LayoutCase{"Yv12", MEDIASUBTYPE_YV12, 32, 16, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the graph's Render chooses renderers by.
+// The renderer draws each picture into a buffer it used before, once nobody holds it: a
+// conversion that left a byte unwritten would show a piece of an earlier frame.
+TEST_F(VideoRendererTest, EveryFrameShowsOnlyItsOwnPixels) {
+    const LONG w = 13, h = 5;
+    const LONG stride = DibRowBytes(w, 24);
+    const CMediaType type = media_test::VideoType(MEDIASUBTYPE_RGB24, w, h, 24);
+    Rig rig(&graph, type, stride * h);
+    rig.Pause();
+    auto first = SendAsync(rig.source.get(), media_test::Pattern(stride * h, 0), At(0));
+    FILTER_STATE state{};
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
+    rig.Run(0);
+    ASSERT_TRUE(Finishes(first, test_support::kDeadline));
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<BYTE> dib = media_test::Pattern(static_cast<size_t>(stride * h), i);
+        if (i > 0) {
+            ASSERT_EQ(rig.source->Send(dib, At(i * 40 * kMs)), S_OK);
+        }
+        const Presented shown = LastFrame(rig.probe.get());
+        ASSERT_EQ(shown.bgra.size(), static_cast<size_t>(w * h * 4));
+        for (LONG y = 0; y < h; ++y) {
+            for (LONG x = 0; x < w; ++x) {
+                const BYTE* want = &dib[static_cast<size_t>((h - 1 - y) * stride + x * 3)];
+                const BYTE* got = &shown.bgra[static_cast<size_t>((y * w + x) * 4)];
+                ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] &&
+                            got[3] == 255)
+                    << "frame " << i << " pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(rig.probe->GetPresentedCount(), 8);
+}
+
 TEST_F(VideoRendererTest, RenderersAreBuiltInWithTheirMapperData) {
     media::RegisterBuiltinClasses();
     struct Expected {

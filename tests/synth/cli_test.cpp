@@ -54,6 +54,38 @@ TEST(Cli, RefusesBadInputWithAMessage) {
     }
 }
 
+// The recorder's everyday recording: CIF with sound and about 20 payloads in each packet;
+// how the packets reach the file does not change its bytes.
+TEST(Cli, RecorderLikeRecordingIsDenseAndTheWritesLeaveTheBytesAlone) {
+    const std::string dir = fixture_dir("cli_recorder_like");
+    std::string out;
+    ASSERT_EQ(run(std::string(QVR_SYNTH_BIN) + " --output " + dir +
+                      "/rec.qvr --recorder-like --seconds 12",
+                  &out),
+              0)
+        << out;
+    ASSERT_EQ(run(std::string(QVR_SYNTH_BIN) + " --output " + dir +
+                      "/gathered.qvr --channels 4 --audio --width 352 --height 288 --fps 25 "
+                      "--gop 25 --bitrate 320000 --seconds 12",
+                  &out),
+              0)
+        << out;
+    const Bytes f = read_file(dir + "/rec.qvr");
+    EXPECT_TRUE(f == read_file(dir + "/gathered.qvr"));
+    uint64_t header_size = 0;
+    header_objects(f, header_size);
+    const Walk w = walk_packets(f, header_size);
+    ASSERT_EQ(w.fault, "");
+    ASSERT_FALSE(w.send_times.empty());
+    const double per_packet =
+        static_cast<double>(w.payloads.size()) / static_cast<double>(w.send_times.size());
+    EXPECT_GT(per_packet, 15.0);
+    EXPECT_LT(per_packet, 30.0);
+    EXPECT_EQ(u32(f, 180 + 78), 352u);
+    EXPECT_EQ(w.objects.at(1).size(), 48u) << "12 s of sound";
+    EXPECT_EQ(w.objects.at(5).size(), 300u) << "12 s of channel 4";
+}
+
 TEST(Cli, HelpNamesTheElementaryFiles) {
     std::string out;
     ASSERT_EQ(run(std::string(QVR_SYNTH_BIN) + " --help", &out), 0);

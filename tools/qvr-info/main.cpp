@@ -138,10 +138,15 @@ struct StreamSummary {
 // whose identity fields the recorder left zeroed is counted for its own stream.
 class Walker {
 public:
+    explicit Walker(bool read_data) : read_data_(read_data) {}
+
     void payload(const QvrPacket& packet, const QvrPayload& p) {
         StreamSummary& s = streams_[p.stream_number & 0x7F];
         ++s.payloads;
         s.bytes += p.datalen;
+        if (read_data_) {
+            checksum_ += byte_sum(p.data, p.datalen);
+        }
         if (collecting_) {
             if (p.media_object_size == size_ && collected_ + p.datalen <= size_) {
                 collected_ += p.datalen;
@@ -184,8 +189,26 @@ public:
         }
     }
     const StreamSummary& stream(int number) const { return streams_[number]; }
+    uint64_t checksum() const { return checksum_; }
 
 private:
+    // The sum of the bytes, in lanes the compiler can widen: at memory speed.
+    static uint64_t byte_sum(const uint8_t* data, uint32_t size) {
+        uint64_t total = 0;
+        uint32_t at = 0;
+        while (at < size) {
+            const uint32_t end = std::min(size, at + 65536); // no 32-bit lane overflows
+            uint32_t lane = 0;
+            for (; at < end; ++at) {
+                lane += data[at];
+            }
+            total += lane;
+        }
+        return total;
+    }
+
+    bool read_data_;
+    uint64_t checksum_ = 0;
     StreamSummary streams_[QVR_MAX_STREAMS];
     bool collecting_ = false;
     uint32_t collected_ = 0;
@@ -207,9 +230,18 @@ void print_packet(uint64_t index, uint64_t offset, const QvrPacket& packet) {
     }
 }
 
-void print_summary(const QvrFile& file, uint64_t packets, const Walker& walker) {
+void print_summary(const QvrFile& file, uint64_t packets, const Walker& walker, bool read_data) {
     std::printf("data packets: %" PRIu64 " read of %" PRIu64 " declared\n", packets,
                 file.data_packets_count);
+    uint64_t payloads = 0;
+    for (int number = 0; number < QVR_MAX_STREAMS; ++number) {
+        payloads += walker.stream(number).payloads;
+    }
+    std::printf("payloads per packet: %.1f\n",
+                packets != 0 ? static_cast<double>(payloads) / static_cast<double>(packets) : 0.0);
+    if (read_data) {
+        std::printf("payload byte sum: %" PRIu64 "\n", walker.checksum());
+    }
     std::printf("  %6s %10s %12s %9s %10s %10s %10s\n", "stream", "payloads", "bytes", "objects",
                 "key frames", "first pts", "last pts");
     for (int number = 0; number < QVR_MAX_STREAMS; ++number) {
@@ -232,7 +264,9 @@ int fail(int32_t code) {
 }
 
 int usage(FILE* out) {
-    std::fprintf(out, "usage: qvr-info [--packets] [--] RECORDING\n");
+    std::fprintf(out, "usage: qvr-info [--packets] [--read-data] [--] RECORDING\n"
+                      "  --packets    list every packet and payload\n"
+                      "  --read-data  also read every payload byte and print their sum\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -240,6 +274,7 @@ int usage(FILE* out) {
 
 int main(int argc, char** argv) {
     bool list_packets = false;
+    bool read_data = false;
     const char* path = nullptr;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -253,6 +288,8 @@ int main(int argc, char** argv) {
             options_end = true;
         } else if (arg == "--packets") {
             list_packets = true;
+        } else if (arg == "--read-data") {
+            read_data = true;
         } else if (arg == "--help" || arg == "-h") {
             return usage(stdout);
         } else {
@@ -284,7 +321,7 @@ int main(int argc, char** argv) {
         qvr_close_recording();
         return fail(QVR_ERROR_OUTOFMEM);
     }
-    Walker walker;
+    Walker walker(read_data);
     uint64_t packets = 0;
     int32_t result;
     while (true) {
@@ -302,7 +339,7 @@ int main(int argc, char** argv) {
         ++packets;
     }
     walker.finish();
-    print_summary(*file, packets, walker);
+    print_summary(*file, packets, walker, read_data);
     qvr_packet_free(packet);
     qvr_close_recording();
     if (result < 0) {

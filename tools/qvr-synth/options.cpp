@@ -75,6 +75,13 @@ Options:
                             seconds) and repeat those frames and audio blocks for
                             the rest; 0 never repeats (default: 10 for recordings
                             longer than 60 seconds, else never)
+  --packet-writes           hand every 32768-byte data packet to the system in a
+                            write of its own, as the recorder does (otherwise
+                            packets are gathered into large writes)
+  --recorder-like           a recorder's everyday recording: 352x288, 25 fps,
+                            GOP 25, 4 channels at 320000 bit/s with audio, about
+                            20 payloads per packet, --packet-writes; options after
+                            it change single values
   --elementary DIR          also write the elementary streams into DIR:
                               channel<N>.m4v  the channel's 19-byte VOL header, then
                                               every frame of channel N exactly as
@@ -90,6 +97,17 @@ Pictures: each channel has its own background colour, a white block in the top-l
 quadrant, the channel's digit, and the frame number as two rows of 16 black/white
 blocks at the top (bits, then their complement).
 )";
+}
+
+void apply_recorder_like(Options& o) {
+    o.channels = 4;
+    o.audio = true;
+    o.width = 352;
+    o.height = 288;
+    o.fps = 25;
+    o.gop = 25;
+    o.bitrate = 320000;
+    o.packet_writes = true;
 }
 
 int first_key_frame(const Options& o, int channel) {
@@ -154,6 +172,14 @@ bool parse_command_line(const std::vector<std::string>& args, Options& o, std::s
         }
         if (a == "--zeroed-continuation") {
             o.zeroed_continuation = true;
+            continue;
+        }
+        if (a == "--packet-writes") {
+            o.packet_writes = true;
+            continue;
+        }
+        if (a == "--recorder-like") {
+            apply_recorder_like(o);
             continue;
         }
         static const char* const kWithValue[] = {"--output",

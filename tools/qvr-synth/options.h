@@ -36,7 +36,14 @@ struct Options {
     // Seconds after which the encoded pictures are reused cyclically; 0 never.
     // Unset: 10 for recordings longer than 60 seconds, else never.
     std::optional<double> reuse_after;
+    // Each data packet goes to the file in a write of its own, as the recorder writes;
+    // otherwise packets are gathered into large writes.
+    bool packet_writes = false;
 };
+
+// What --recorder-like sets: a recorder's CIF channels at a low bitrate, with sound,
+// about 20 payloads in every packet, written one packet at a time.
+void apply_recorder_like(Options& options);
 
 // The frame of channel `channel`'s (1..4) first key frame.
 int first_key_frame(const Options& options, int channel);

@@ -341,11 +341,18 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 class Output {
 public:
-    Output(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    // Unbuffered, every write() here is one write of the system: what a recorder does
+    // with each packet.
+    explicit Output(const std::string& path, bool unbuffered = false)
+        : path_(path), file_(std::fopen(path.c_str(), "wb")) {
         if (!file_)
             throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-        buffer_.resize(4 << 20);
-        std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
+        if (unbuffered) {
+            std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+        } else {
+            buffer_.resize(4 << 20);
+            std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
+        }
     }
     void write(const uint8_t* p, size_t n) {
         if (n && std::fwrite(p, 1, n, file_.get()) != n)
@@ -488,6 +495,7 @@ public:
         }
         note_times(first_pts_, last_pts_);
         out_.write(p, kPacketSize);
+        summary_.payloads += count_;
         ++summary_.packets;
         reset();
     }
@@ -522,23 +530,25 @@ private:
     // Writes one packet holding `length` bytes at `piece`, the part of `m` from `offset`.
     void write_single(const MediaObject& m, uint32_t offset, const uint8_t* piece,
                       uint32_t length) {
-        std::array<uint8_t, kSingleHeader + kSinglePayloadHeader> h{};
+        // The whole packet in one buffer, so that it leaves in one write.
+        uint8_t* h = single_.data();
+        std::memset(h + kSingleHeader + kSinglePayloadHeader + length, 0,
+                    kPacketSize - kSingleHeader - kSinglePayloadHeader - length);
         h[0] = 0x10; // one payload, 16-bit padding length
         h[1] = 0x5D;
-        put16(&h[2], kPacketSize - kSingleHeader - kSinglePayloadHeader - length);
-        put32(&h[4], m.pts - kPrerollMs);
-        put16(&h[8], 0);
-        uint8_t* q = &h[kSingleHeader];
+        put16(h + 2, kPacketSize - kSingleHeader - kSinglePayloadHeader - length);
+        put32(h + 4, m.pts - kPrerollMs);
+        put16(h + 8, 0);
+        uint8_t* q = h + kSingleHeader;
         q[0] = static_cast<uint8_t>(m.stream | (m.key ? 0x80 : 0));
         q[1] = m.number;
         put32(q + 2, offset);
         q[6] = 8;
         put32(q + 7, m.size);
         put32(q + 11, m.pts);
-        out_.write(h.data(), h.size());
-        out_.write(piece, length);
-        static const std::array<uint8_t, kPacketSize> kZeros{};
-        out_.write(kZeros.data(), kPacketSize - h.size() - length);
+        std::memmove(q + kSinglePayloadHeader, piece, length);
+        out_.write(h, kPacketSize);
+        ++summary_.payloads;
         note_times(m.pts, m.pts);
         ++summary_.packets;
     }
@@ -560,6 +570,7 @@ private:
     ReaderModel reader_;
     RecordingSummary& summary_;
     std::array<uint8_t, kPacketSize> packet_{};
+    std::array<uint8_t, kPacketSize> single_{};
     uint32_t used_ = 0, count_ = 0;
     uint32_t first_pts_ = 0, last_pts_ = 0;
     bool first_continues_ = false, first_taken_ = false;
@@ -618,7 +629,7 @@ void write_all(const Options& o, RecordingSummary& summary) {
             elementary_audio = std::make_unique<Output>(o.elementary_dir + "/audio.adpcm");
     }
 
-    Output out(o.output);
+    Output out(o.output, o.packet_writes);
     const HeaderValues placeholder;
     const Bytes first_header = build_header(o, audio.format_extra(), placeholder);
     out.write(first_header);

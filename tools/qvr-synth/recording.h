@@ -34,6 +34,7 @@ constexpr uint64_t kSettingsObjectOffset = 621; // audio object
 struct RecordingSummary {
     uint64_t header_size = 0; // header object size = file offset of the data object
     uint64_t packets = 0;
+    uint64_t payloads = 0; // payload headers in the data packets
     uint64_t file_size = 0;
     int64_t frames_per_channel = 0;
     int64_t audio_objects = 0;
