@@ -191,17 +191,26 @@ public:
     uint64_t checksum() const { return checksum_; }
 
 private:
-    // The sum of the bytes, in lanes the compiler can widen: at memory speed.
+    // The sum of the bytes, eight at a time: each 64-bit word adds its bytes pairwise into
+    // four 16-bit lanes, which cannot overflow within a run of 128 words.
     static uint64_t byte_sum(const uint8_t* data, uint32_t size) {
+        constexpr uint64_t kPairs = 0x00FF00FF00FF00FFull;
         uint64_t total = 0;
         uint32_t at = 0;
-        while (at < size) {
-            const uint32_t end = std::min(size, at + 65536); // no 32-bit lane overflows
-            uint32_t lane = 0;
-            for (; at < end; ++at) {
-                lane += data[at];
+        while (size - at >= 8) {
+            const uint32_t words = std::min<uint32_t>((size - at) / 8, 128);
+            uint64_t lanes = 0;
+            for (uint32_t i = 0; i < words; ++i, at += 8) {
+                uint64_t word;
+                std::memcpy(&word, data + at, sizeof word);
+                lanes += (word & kPairs) + ((word >> 8) & kPairs);
             }
-            total += lane;
+            const uint64_t halves =
+                (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+            total += (halves & 0xFFFFFFFFull) + (halves >> 32);
+        }
+        for (; at < size; ++at) {
+            total += data[at];
         }
         return total;
     }
