@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string guid_text(const QvrGuid& g) {
@@ -191,22 +195,32 @@ public:
     uint64_t checksum() const { return checksum_; }
 
 private:
-    // The sum of the bytes, eight at a time: each 64-bit word adds its bytes pairwise into
-    // four 16-bit lanes, which cannot overflow within a run of 128 words.
+    // The sum of the bytes, at the speed of memory: sixteen at a time into two 64-bit
+    // lanes (SSE2, in every x86-64), else eight at a time into four 16-bit lanes, which
+    // cannot overflow within a run of 128 words.
     static uint64_t byte_sum(const uint8_t* data, uint32_t size) {
-        constexpr uint64_t kPairs = 0x00FF00FF00FF00FFull;
         uint64_t total = 0;
         uint32_t at = 0;
+#if defined(__SSE2__)
+        __m128i lanes = _mm_setzero_si128();
+        for (; size - at >= 16; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            lanes = _mm_add_epi64(lanes, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        }
+        total += static_cast<uint64_t>(_mm_cvtsi128_si64(lanes)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+        constexpr uint64_t kPairs = 0x00FF00FF00FF00FFull;
         while (size - at >= 8) {
             const uint32_t words = std::min<uint32_t>((size - at) / 8, 128);
-            uint64_t lanes = 0;
+            uint64_t pairs = 0;
             for (uint32_t i = 0; i < words; ++i, at += 8) {
                 uint64_t word;
                 std::memcpy(&word, data + at, sizeof word);
-                lanes += (word & kPairs) + ((word >> 8) & kPairs);
+                pairs += (word & kPairs) + ((word >> 8) & kPairs);
             }
             const uint64_t halves =
-                (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+                (pairs & 0x0000FFFF0000FFFFull) + ((pairs >> 16) & 0x0000FFFF0000FFFFull);
             total += (halves & 0xFFFFFFFFull) + (halves >> 32);
         }
         for (; at < size; ++at) {
