@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz, seeds them with
-# small simulator recordings of several options, and runs each for the given seconds.
-# Usage: scripts/run-fuzz.sh [SECONDS]   (default 60)
+# Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz, seeds them (small
+# simulator recordings of several options, some with extended stream properties objects,
+# for the container targets; a few INI files for the INI target), and runs each for the
+# given seconds, one after the other.
+# Usage: scripts/run-fuzz.sh [SECONDS] [FUZZER...]   (default 60 s, every fuzzer)
 set -euo pipefail
 seconds=${1:-60}
-build=build-fuzz
+shift || true
+build=${FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUENLO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target qvr-synth qvr_extract_fuzzer
+    -DQUENLO_FUZZ=ON -DBUILD_TESTING=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" --target qvr-synth make_esp_seed qvr_extract_fuzzer qvr_census_fuzzer \
+    ini_fuzzer ${FUZZ_EXTRA_TARGETS:-}
 
 seeds=$build/fuzz-seeds
-corpus=$build/fuzz-corpus
-mkdir -p "$seeds" "$corpus"
+mkdir -p "$seeds/recordings" "$seeds/ini"
 synth=$build/bin/qvr-synth
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 n=0
 while read -r options; do
     n=$((n + 1))
-    [ -s "$seeds/seed$n.qvr" ] || "$synth" --output "$seeds/seed$n.qvr" $options >/dev/null
+    seed=$seeds/recordings/seed$n.qvr
+    [ -s "$seed" ] || "$synth" --output "$seed" $options >/dev/null
 done <<'SEEDS'
 --channels 1 --seconds 0.2 --no-audio
 --channels 2 --seconds 0.3 --gop 3 --mid-gop 1
@@ -28,16 +32,35 @@ done <<'SEEDS'
 --channels 0 --seconds 0.5
 --channels 1 --seconds 0.3 --width 640 --height 480 --gop 1 --bitrate 4000000 --audio-definition 0
 SEEDS
+for i in 2 3 5; do
+    "$build/bin/make_esp_seed" "$seeds/recordings/seed$i.qvr" "$seeds/recordings/esp$i.qvr"
+done
+printf '[SYS_SETTING]\r\niSupportAVSyncFunc=1\r\n' >"$seeds/ini/config.ini"
+printf '[PelvorMediaPlayer]\nRotation = 0x6\n\n[other]\nkey=value ; not a comment\n' \
+    >"$seeds/ini/rotate.ini"
+printf '[CLSID\\{731C6E75-2B13-4C5F-9FDC-AE91C059419E}\\InprocServer32]\n@=/usr/lib/velmora.so\nThreadingModel=Both\n' \
+    >"$seeds/ini/registry.ini"
 
-for fuzzer in "$build"/bin/*_fuzzer; do
-    [ -x "$fuzzer" ] || continue
-    name=$(basename "$fuzzer")
+fuzzers=("$@")
+if [ ${#fuzzers[@]} -eq 0 ]; then
+    for fuzzer in "$build"/bin/*_fuzzer; do
+        [ -x "$fuzzer" ] && fuzzers+=("$(basename "$fuzzer")")
+    done
+fi
+for name in "${fuzzers[@]}"; do
+    fuzzer=$build/bin/$name
     log=$build/$name.log
+    corpus=$build/corpus-$name
+    mkdir -p "$corpus"
+    case $name in
+    ini_*) seed_dir=$seeds/ini ;;
+    *) seed_dir=$seeds/recordings ;;
+    esac
     echo "== $name: $seconds s"
     # Recordings are at least 32 KiB; larger inputs let whole packets mutate.
     status=0
     "$fuzzer" -max_total_time="$seconds" -max_len=300000 -rss_limit_mb=4096 -timeout=30 \
-        -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" "$seeds" \
+        -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" "$seed_dir" \
         >"$log" 2>&1 || status=$?
     grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+.*DONE" "$log" || true
     if [ "$status" -ne 0 ]; then

@@ -22,6 +22,9 @@ constexpr REFERENCE_TIME kUnitsPerSecond = 10'000'000;
 // A sample starting this much after the queued audio ends gets silence in front.
 constexpr REFERENCE_TIME kGapThreshold = 200'000; // 20 ms
 constexpr REFERENCE_TIME kMaxSilence = 5 * kUnitsPerSecond;
+// A run may start the sound well after the clock's time (a recording's sound that begins
+// after the position); the lead is counted, not queued, so it may be long.
+constexpr REFERENCE_TIME kMaxLead = 600 * kUnitsPerSecond;
 
 size_t TimeToBytes(REFERENCE_TIME time, const PcmFormat& format) {
     if (time <= 0)
@@ -280,7 +283,7 @@ public:
         {
             std::lock_guard lock(m_renderMutex);
             if (ClockTimeLocked(&now))
-                lead = TimeToBytes(std::min(startTime - now, kMaxSilence), output->Format());
+                lead = TimeToBytes(std::min(startTime - now, kMaxLead), output->Format());
         }
         output->Start(lead);
     }

@@ -342,32 +342,89 @@ public:
                         start, rate.num, int64_t{rate.den} * 10'000'000, AV_ROUND_NEAR_INF);
                     slot = std::max(slot, wanted);
                 }
-                pin->lastSlot = slot;
                 const AVRational frame = av_inv_q(pin->format.frameRate);
+                if (pin->lastSlot < 0 && slot > 0)
+                    hr = WriteEmptyFrame(pin, frame);
+                pin->lastSlot = slot;
                 packet->pts = packet->dts = av_rescale_q(slot, frame, pin->timeBase);
                 packet->duration = std::max<int64_t>(1, av_rescale_q(1, frame, pin->timeBase));
                 if (sample->IsSyncPoint() == S_OK)
                     packet->flags |= AV_PKT_FLAG_KEY;
             } else {
                 const AVRational byteTime{1, static_cast<int>(pin->format.bytesPerSecond)};
+                if (pin->bytesSoFar == 0 && timed && start > 0)
+                    hr = WriteLeadingSilence(pin, start);
                 packet->pts = packet->dts = av_rescale_q(pin->bytesSoFar, byteTime, pin->timeBase);
                 packet->duration = av_rescale_q(length, byteTime, pin->timeBase);
                 packet->flags |= AV_PKT_FLAG_KEY;
                 pin->bytesSoFar += length;
             }
-            int r = av_interleaved_write_frame(m_context.get(), packet.get());
+            int r = SUCCEEDED(hr) ? av_interleaved_write_frame(m_context.get(), packet.get()) : 0;
             if (r >= 0 && m_context->pb->error < 0)
                 r = m_context->pb->error;
             if (r < 0) {
                 hr = FromAvError(r);
                 if (hr == E_FAIL)
                     hr = VFW_E_RUNTIME_ERROR;
-                m_failed = hr;
             }
+            if (FAILED(hr))
+                m_failed = hr;
         }
         if (FAILED(hr))
             NotifyEvent(EC_ERRORABORT, hr, 0);
         return hr;
+    }
+
+    // The muxer fills a gap between two frames with empty ones, but not one before the
+    // first: a video that begins after the file's start opens with an empty frame, so the
+    // gap after it is filled too. Write lock held.
+    HRESULT WriteEmptyFrame(CAviMuxInputPin* pin, AVRational frame) {
+        std::unique_ptr<AVPacket, PacketDeleter> empty(av_packet_alloc());
+        if (!empty || av_new_packet(empty.get(), 0) < 0)
+            return E_OUTOFMEMORY;
+        empty->stream_index = pin->stream;
+        empty->pts = empty->dts = 0;
+        empty->duration = std::max<int64_t>(1, av_rescale_q(1, frame, pin->timeBase));
+        return WriteLocked(empty.get());
+    }
+
+    // Writes one packet; write lock held.
+    HRESULT WriteLocked(AVPacket* packet) {
+        int r = av_interleaved_write_frame(m_context.get(), packet);
+        if (r >= 0 && m_context->pb->error < 0)
+            r = m_context->pb->error;
+        if (r < 0) {
+            const HRESULT hr = FromAvError(r);
+            return hr == E_FAIL ? VFW_E_RUNTIME_ERROR : hr;
+        }
+        return S_OK;
+    }
+
+    // A sound that begins after the file's start (its first sample is timed later) is
+    // preceded by silence up to its time, in whole blocks, where silence is all zeros (PCM,
+    // MS ADPCM); AVI times sound by its bytes, so a gap would otherwise be lost. Write lock
+    // held.
+    HRESULT WriteLeadingSilence(CAviMuxInputPin* pin, REFERENCE_TIME start) {
+        const StreamFormat& format = pin->format;
+        if ((format.tag != WAVE_FORMAT_PCM && format.tag != WAVE_FORMAT_ADPCM) ||
+            format.blockAlign <= 0)
+            return S_OK;
+        const int64_t bytes = av_rescale(start, format.bytesPerSecond, 10'000'000);
+        const int64_t blocks = bytes / format.blockAlign;
+        if (blocks <= 0 || blocks * format.blockAlign > INT32_MAX)
+            return S_OK;
+        std::unique_ptr<AVPacket, PacketDeleter> silence(av_packet_alloc());
+        if (!silence ||
+            av_new_packet(silence.get(), static_cast<int>(blocks * format.blockAlign)) < 0)
+            return E_OUTOFMEMORY;
+        std::memset(silence->data, 0, static_cast<size_t>(silence->size));
+        const AVRational byteTime{1, static_cast<int>(format.bytesPerSecond)};
+        silence->stream_index = pin->stream;
+        silence->pts = silence->dts = 0;
+        silence->duration = av_rescale_q(silence->size, byteTime, pin->timeBase);
+        silence->flags |= AV_PKT_FLAG_KEY;
+        pin->bytesSoFar += silence->size;
+        return WriteLocked(silence.get());
     }
 
     void InputEnded(CAviMuxInputPin* pin) {

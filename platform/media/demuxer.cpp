@@ -114,6 +114,27 @@ CMediaType AudioType(const AVCodecParameters* par) {
     return type;
 }
 
+// Recordings and channel files are ASF, the sound track WAV: a file named so is read by
+// that demuxer alone, so that no other of FFmpeg's demuxers (playlists that open further
+// files, concat lists ...) can be reached through a file named .qvr.
+const AVInputFormat* FormatForName(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return nullptr;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "qvr" || extension == "asf" || extension == "wmv" || extension == "wma")
+        return av_find_input_format("asf");
+    if (extension == "wav")
+        return av_find_input_format("wav");
+    return nullptr;
+}
+
+// Any other file is probed among containers that read nothing but the file itself.
+constexpr const char* kProbedFormats =
+    "asf,wav,avi,mov,matroska,m4v,h264,hevc,mpeg,mpegts,mp3,aac,flac,ogg";
+
 } // namespace
 
 std::vector<BYTE> FindMpeg4Headers(const BYTE* data, size_t size) {
@@ -237,10 +258,19 @@ HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer
     if (!state->packet)
         return E_OUTOFMEMORY;
 
-    // "file:" keeps a path a path: a name with a colon is not taken for a protocol.
+    // "file:" keeps a path a path: a name with a colon is not taken for a protocol, and
+    // nothing but the file itself is ever read.
     const std::string url = "file:" + path;
-    AVFormatContext* context = nullptr;
-    int r = avformat_open_input(&context, url.c_str(), nullptr, nullptr);
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return E_OUTOFMEMORY;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const AVInputFormat* format = FormatForName(path);
+    if (!format)
+        av_dict_set(&options, "format_whitelist", kProbedFormats, 0);
+    int r = avformat_open_input(&context, url.c_str(), format, &options);
+    av_dict_free(&options);
     if (r < 0) {
         if (r == AVERROR(ENOENT) || r == AVERROR(ENOTDIR) || r == AVERROR(EISDIR))
             return HResultFromWin32(ERROR_FILE_NOT_FOUND);

@@ -41,6 +41,57 @@ CFileSourcePin::CFileSourcePin(CFileSource* filter, CCritSec* lock, HRESULT* phr
       m_index(stream.index), m_video(stream.video), m_type(stream.type),
       m_bufferSize(stream.bufferSize) {}
 
+HRESULT CFileSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IAMPushSource || riid == IID_IAMLatency)
+        return GetInterface(static_cast<IAMPushSource*>(this), ppv);
+    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CFileSourcePin::GetLatency(REFERENCE_TIME* latency) {
+    if (!latency)
+        return E_POINTER;
+    *latency = 0;
+    return S_OK;
+}
+
+HRESULT CFileSourcePin::GetPushSourceFlags(ULONG* flags) {
+    if (!flags)
+        return E_POINTER;
+    *flags = 0;
+    return S_OK;
+}
+
+HRESULT CFileSourcePin::SetPushSourceFlags(ULONG flags) {
+    return flags == 0 ? S_OK : E_NOTIMPL;
+}
+
+HRESULT CFileSourcePin::SetStreamOffset(REFERENCE_TIME offset) {
+    if (offset < 0)
+        return E_INVALIDARG;
+    m_offset = offset;
+    return S_OK;
+}
+
+HRESULT CFileSourcePin::GetStreamOffset(REFERENCE_TIME* offset) {
+    if (!offset)
+        return E_POINTER;
+    *offset = m_offset;
+    return S_OK;
+}
+
+HRESULT CFileSourcePin::GetMaxStreamOffset(REFERENCE_TIME* offset) {
+    if (!offset)
+        return E_POINTER;
+    *offset = 0; // no limit
+    return S_OK;
+}
+
+HRESULT CFileSourcePin::SetMaxStreamOffset(REFERENCE_TIME) {
+    return S_OK;
+}
+
 HRESULT CFileSourcePin::CheckMediaType(const CMediaType* type) {
     if (!type)
         return E_POINTER;
@@ -108,8 +159,10 @@ HRESULT CFileSourcePin::FillBuffer(IMediaSample* sample) {
     if (packet.timed) {
         REFERENCE_TIME begin = packet.time - start;
         REFERENCE_TIME end = begin + std::max<REFERENCE_TIME>(packet.duration, 1);
-        sample->SetTime(&begin, &end);
         sample->SetPreroll(end <= 0);
+        begin += m_offset;
+        end += m_offset;
+        sample->SetTime(&begin, &end);
     } else {
         sample->SetTime(nullptr, nullptr);
     }

@@ -8,7 +8,9 @@
 // first key frame), audio as FORMAT_WaveFormatEx (WAVEFORMATEX and its extra bytes).
 //
 // Samples: one packet each; times relative to the segment start T (a packet's time in the
-// file less T, stop = start + packet duration, or the frame duration for video); sync
+// file less T, stop = start + packet duration, or the frame duration for video), plus the
+// pin's stream offset (IAMPushSource::SetStreamOffset, 0 unless set: a stream that is to
+// begin later than another in the same graph, such as a channel beside its sound); sync
 // point = key frame; discontinuity on the first sample after a start or seek; preroll on a
 // sample that ends at or before T (it is decoded for reference, not presented). Video
 // starts at a key frame. Each pin's streaming thread begins with NewSegment(T, stop, 1).
@@ -96,10 +98,23 @@ private:
     std::atomic<REFERENCE_TIME> m_stopLimit{INT64_MAX};
 };
 
-class CFileSourcePin : public CSourceStream {
+class CFileSourcePin : public CSourceStream, public IAMPushSource {
 public:
     CFileSourcePin(CFileSource* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
                    const media::DemuxedStream& stream);
+
+    DECLARE_IUNKNOWN
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IAMPushSource: only the stream offset (not negative); the flags are 0 and there is
+    // no latency nor a limit to the offset.
+    HRESULT GetLatency(REFERENCE_TIME* latency) override;
+    HRESULT GetPushSourceFlags(ULONG* flags) override;
+    HRESULT SetPushSourceFlags(ULONG flags) override;
+    HRESULT SetStreamOffset(REFERENCE_TIME offset) override;
+    HRESULT GetStreamOffset(REFERENCE_TIME* offset) override;
+    HRESULT GetMaxStreamOffset(REFERENCE_TIME* offset) override;
+    HRESULT SetMaxStreamOffset(REFERENCE_TIME offset) override;
 
     int StreamIndex() const { return m_index; }
 
@@ -117,6 +132,7 @@ private:
     bool m_video;
     CMediaType m_type;
     LONG m_bufferSize;
+    std::atomic<REFERENCE_TIME> m_offset{0};
     bool m_first = true;   // the next sample starts a discontinuity
     bool m_needKey = true; // video: nothing before the first key frame
 };

@@ -84,6 +84,31 @@ inline constexpr CLSID CLSID_SampleGrabber{
 inline constexpr CLSID CLSID_NullRenderer{
     0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
+inline constexpr IID IID_IAMLatency{
+    0x62EA93BA, 0xEC62, 0x11D2, {0xB7, 0x70, 0x00, 0xC0, 0x4F, 0xB6, 0xBD, 0x3D}};
+inline constexpr IID IID_IAMPushSource{
+    0xF185FE76, 0xE64E, 0x11D2, {0xB7, 0x6E, 0x00, 0xC0, 0x4F, 0xB6, 0xBD, 0x3D}};
+
+struct IAMLatency : IUnknown {
+    virtual HRESULT GetLatency(REFERENCE_TIME* latency) = 0;
+
+protected:
+    ~IAMLatency() = default;
+};
+
+// On a source's output pin: an offset added to the time of every sample it delivers.
+struct IAMPushSource : IAMLatency {
+    virtual HRESULT GetPushSourceFlags(ULONG* flags) = 0;
+    virtual HRESULT SetPushSourceFlags(ULONG flags) = 0;
+    virtual HRESULT SetStreamOffset(REFERENCE_TIME offset) = 0;
+    virtual HRESULT GetStreamOffset(REFERENCE_TIME* offset) = 0;
+    virtual HRESULT GetMaxStreamOffset(REFERENCE_TIME* offset) = 0;
+    virtual HRESULT SetMaxStreamOffset(REFERENCE_TIME offset) = 0;
+
+protected:
+    ~IAMPushSource() = default;
+};
+
 // A source that opens a file; the graph's AddSourceFilter uses it.
 struct IFileSourceFilter : IUnknown {
     virtual HRESULT Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) = 0;

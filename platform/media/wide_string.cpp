@@ -6,12 +6,30 @@
 #include <cstring>
 
 namespace media {
+namespace {
+
+// A byte that is not part of valid UTF-8 (a Latin-1 file name, say) stands as one of the
+// lone low surrogates U+DC80..U+DCFF, which no UTF-8 text holds, so it comes back as the
+// same byte: a path converted both ways is the path the user gave.
+constexpr char32_t kEscapedByteBase = 0xDC00;
+constexpr char32_t kEscapedByteFirst = 0xDC80;
+constexpr char32_t kEscapedByteLast = 0xDCFF;
+
+wchar_t EscapedByte(unsigned char byte) {
+    return static_cast<wchar_t>(kEscapedByteBase + byte);
+}
+
+} // namespace
 
 std::string WideToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
         auto c = static_cast<char32_t>(wc);
+        if (c >= kEscapedByteFirst && c <= kEscapedByteLast) {
+            out += static_cast<char>(c - kEscapedByteBase); // a byte that was no UTF-8
+            continue;
+        }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = 0xFFFD;
         if (c < 0x80) {
@@ -44,7 +62,7 @@ std::wstring Utf8ToWide(std::string_view text) {
                     : (lead >> 3) == 0x1E ? 3
                                           : -1;
         if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            out += L'\uFFFD';
+            out += EscapedByte(lead);
             ++i;
             continue;
         }
@@ -58,8 +76,10 @@ std::wstring Utf8ToWide(std::string_view text) {
             }
             c = c << 6 | (next & 0x3F);
         }
-        if (!valid) {
-            out += L'\uFFFD';
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8 either.
+        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            out += EscapedByte(lead);
             ++i;
             continue;
         }

@@ -13,6 +13,10 @@ using LPCOLESTR = const wchar_t*;
 
 namespace media {
 
+// Lossless both ways for any bytes: a byte that is no part of valid UTF-8 becomes the
+// lone surrogate U+DC00 + byte and turns back into that byte, so a file name that is not
+// UTF-8 (names are bytes here) still names the same file. Other lone surrogates become
+// U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 

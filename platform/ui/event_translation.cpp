@@ -1,5 +1,6 @@
 // Qt events of a window's widget become its messages. The widget still handles the
 // event itself afterwards, except a close request (WM_CLOSE decides) and file drops.
+#include "ui/url_paths.h"
 #include "ui/window_internal.h"
 
 #include <QCloseEvent>
@@ -109,8 +110,8 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
         return paths;
     }
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            paths.push_back(url.toLocalFile().toStdString());
+        if (std::string path = LocalPathBytes(url); !path.empty()) {
+            paths.push_back(std::move(path));
         }
     }
     return paths;

@@ -3,6 +3,7 @@
 #include "ui/file_dialog.h"
 
 #include "ui/qt_window.h"
+#include "ui/url_paths.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -106,9 +107,11 @@ std::optional<std::vector<std::string>> AskToolkit(const OpenFileRequest& reques
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
+    // As URLs: a dialog of the desktop's gives the bytes of a name that is not UTF-8.
     std::vector<std::string> paths;
-    for (const QString& file : dialog.selectedFiles()) {
-        paths.push_back(file.toStdString());
+    for (const QUrl& url : dialog.selectedUrls()) {
+        std::string path = detail::LocalPathBytes(url);
+        paths.push_back(path.empty() ? url.toString().toStdString() : std::move(path));
     }
     return paths;
 }

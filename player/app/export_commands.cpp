@@ -57,8 +57,10 @@ void CPelvorMediaPlayerDlg::StartNextExportPass() {
         }
         m_exportCursor = i + 1;
         EnableExportCommand(false);
+        // The channel and the sound keep the distance they were recorded at.
         if (StartExportPass(audio ? &audio->mFileName : nullptr, GetSafeHwnd(), &m_export,
-                            graph->mFileName)) {
+                            graph->mFileName, graph->mStartOffset,
+                            audio ? audio->mStartOffset : 0.0)) {
             return;
         }
         ReportExportFailure(channel);

@@ -224,6 +224,10 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
         OnFileList(id);
         return TRUE;
     }
+    if (id == ID_AUDIO_DEVICE_DEFAULT) {
+        OnAudioDevice(kDefaultAudioDevice);
+        return TRUE;
+    }
     if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
         OnAudioDevice(static_cast<int>(id) - ID_AUDIO_DEVICE_FIRST);
         return TRUE;

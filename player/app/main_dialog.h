@@ -233,7 +233,11 @@ public:
     // Snapshots, audio devices and AVI export.
     void OnSnapshot(bool jpeg);
     void EnumerateAudioDevices();
+    // Device `index` of the list, or kDefaultAudioDevice, plays the recording's sound.
     void OnAudioDevice(int index);
+    static constexpr int kDefaultAudioDevice = -1;
+    // The Audio Device item of the output that plays the sound.
+    int PlayingAudioDeviceItem() const;
     // The open recording's audio graph, attached or not; null without one.
     CDXGraph* RecordingAudioGraph();
     // The device the user chose for the sound; null until one is chosen (the default).

@@ -1,8 +1,10 @@
 // Preparing a recording for playback: one with at most one media stream is played as it
 // is; any other is split into a fresh work folder, one file per channel.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_extract.h"
 #include "container/qvr_recording.h"
@@ -52,7 +54,7 @@ std::string MakeWorkFolder(const std::string& parent) {
 
 // The container's message, then the file's name on a line of its own.
 void ShowContainerError(HWND owner, int32_t code, const std::string& recording) {
-    const std::string text = ContainerErrorText(code) + "\n" + recording;
+    const std::string text = ContainerErrorText(code) + "\n" + ReadableName(recording);
     MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
 }
 
@@ -74,6 +76,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
         }
         qvr_close_recording();
         return path;
+    }
+    // A recording cut short (a power loss) plays up to where it ends; the user hears of
+    // it once, here.
+    char lost[160];
+    if (qvr_cut_short_text(qvr_current_recording(), lost, sizeof(lost))) {
+        MessageBox(self, lost, title, MB_OK);
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);

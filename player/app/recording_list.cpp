@@ -1,6 +1,7 @@
 // The list of loaded recordings: loading, opening one, stepping through them, closing
 // and deleting entries, and the File menu.
 #include "app/main_dialog.h"
+#include "app/readable_name.h"
 #include "app/work_folders.h"
 
 #include "container/qvr_recording.h"
@@ -12,7 +13,9 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +23,24 @@
 #include <cstring>
 
 namespace {
+
+// A recording is a regular file; a FIFO or a device named .qvr is refused without
+// waiting on it (a FIFO with no writer would block the open, and the window with it).
+FILE* OpenRegularFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    FILE* file = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
 
 std::string Narrow(const std::wstring& text) {
     return media::WideToUtf8(text);
@@ -106,7 +127,7 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
         auto* entry = new PlaylistEntry;
         entry->path = path;
         m_playlist.push_back(entry);
-        const std::string text = Narrow(path);
+        const std::string text = ReadableName(Narrow(path));
         const LRESULT index =
             SendDlgItemMessage(self, IDC_FILE_COMBO, CB_INSERTSTRING, static_cast<WPARAM>(-1),
                                reinterpret_cast<LPARAM>(text.c_str()));
@@ -233,7 +254,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const auto Refuse = [this, self, &path](const char* text) {
         if (text) {
             // The file's name on a line of its own: in a list of many, the user sees which.
-            const std::string message = std::string(text) + "\n" + Narrow(path);
+            const std::string message = std::string(text) + "\n" + ReadableName(Narrow(path));
             MessageBox(self, message.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
         }
         m_currentEntry = -1;
@@ -255,7 +276,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         Refuse("Not supported file format !!!");
         return;
     }
-    FILE* file = std::fopen(Narrow(path).c_str(), "rb");
+    FILE* file = OpenRegularFile(Narrow(path));
     if (!file) {
         Refuse("Failed to open the file to read, please check it !");
         return;
@@ -321,7 +342,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         ShowFourPanes(set);
     }
     ApplyVolume();
-    SetCaption(Narrow(path));
+    SetCaption(ReadableName(Narrow(path)));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), TRUE);
@@ -587,7 +608,7 @@ void CPelvorMediaPlayerDlg::ShowFileMenu(const POINT& clientPoint) {
                                         ID_FILE_LIST_LAST - ID_FILE_LIST_FIRST + 1);
         for (int i = 0; i < shown; ++i) {
             AppendMenu(list, MF_STRING, ID_FILE_LIST_FIRST + i,
-                       FileName(Narrow(m_playlist[i]->path)).c_str());
+                       ReadableName(FileName(Narrow(m_playlist[i]->path))).c_str());
         }
     }
     TrackPopupMenu(file, TPM_RIGHTBUTTON, point.x - 3, point.y - 7, 0, GetSafeHwnd(), nullptr);
@@ -603,9 +624,11 @@ void CPelvorMediaPlayerDlg::OnInitMenuPopup(HMENU menu) {
         if (id >= ID_FILE_LIST_FIRST && id <= ID_FILE_LIST_LAST) {
             CheckOneItem(menu, ID_FILE_LIST_FIRST, ID_FILE_LIST_LAST,
                          ID_FILE_LIST_FIRST + m_currentEntry);
-        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {
-            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_LAST,
-                         ID_AUDIO_DEVICE_FIRST + m_selectedAudioDevice);
+        } else if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_DEFAULT) {
+            // The check sits on what really plays: the default output until a device
+            // is chosen.
+            CheckOneItem(menu, ID_AUDIO_DEVICE_FIRST, ID_AUDIO_DEVICE_DEFAULT,
+                         PlayingAudioDeviceItem());
         }
     }
 }

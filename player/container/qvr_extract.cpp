@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,7 @@ public:
 
 private:
     int32_t prepare_streams();
+    void keep_one_video_stream();
     void name_outputs(const char* folder);
     int32_t check_outputs();
     QvrFile* create_partial(const std::string& path, std::string* partial);
@@ -147,7 +149,10 @@ private:
     QvrFile* rec_;
     int32_t sync_;
     const QvrExtractOptions* options_;
-    const uint8_t* header_ = nullptr;
+    const uint8_t* header_ = nullptr; // what the outputs' headers are made from
+    std::vector<uint8_t> own_header_; // the recording's, other channels' streams padded out
+    bool outputs_have_video_ = false; // a stream properties object besides the audio one
+    uint64_t first_presentation_ = UINT64_MAX; // the least presentation time, preroll included
     uint64_t header_size_ = 0;
     uint64_t spo_position_ = 0;
     uint64_t spo_size_ = 0;
@@ -196,6 +201,46 @@ int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_s
     return 0;
 }
 
+// The writers patch the recorder's fixed fields in every channel file: each must lie in
+// the object the recorder keeps there (or in padding, which stands for a stream the
+// recording lacks), else the patches would break some other object of the header.
+int32_t check_fixed_places(const QvrHeader* header, uint64_t spo_size) {
+    constexpr uint64_t kVideoSpoOffset = 180;
+    for (size_t i = 0; i < std::size(kFixedFields); ++i) {
+        // The codec entry's FourCC is patched only where the audio object is cut out.
+        if (kFixedFields[i][0] == QVR_CODEC_FOURCC_OFFSET && spo_size == 0) {
+            continue;
+        }
+        bool placed = false;
+        for (const QvrObject* o = header->first; o != nullptr && !placed; o = o->next) {
+            const uint64_t at = static_cast<uint64_t>(o->full - header->bytes);
+            if (kFixedFields[i][0] < at || kFixedFields[i][1] > at + o->size) {
+                continue;
+            }
+            switch (kFixedFields[i][0]) {
+            case QVR_STREAM_NUMBER_OFFSET:
+            case QVR_FOURCC_OFFSET:
+                placed = (o->type == QVR_GUID_STREAM_PROPERTIES && at == kVideoSpoOffset) ||
+                         o->type == QVR_GUID_PADDING;
+                break;
+            case QVR_CODEC_FOURCC_OFFSET:
+                placed = o->type == QVR_GUID_CODEC_LIST || o->type == QVR_GUID_PADDING;
+                break;
+            default: // the recorder's settings
+                placed = o->type == QVR_GUID_UNKNOWN || o->type == QVR_GUID_PADDING;
+            }
+        }
+        if (!placed) {
+            return QVR_ERROR_INVALID_OBJECT_SIZE;
+        }
+    }
+    return 0;
+}
+
+// ASF_Padding_Object, as the file stores it.
+constexpr uint8_t kPaddingGuid[16] = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
+                                      0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
+
 // The file name of the recording, lower-cased, without its last four characters.
 std::string base_name(const char* path) {
     std::string name = path != nullptr ? path : "";
@@ -210,6 +255,44 @@ std::string base_name(const char* path) {
     }
     name.resize(name.size() > 4 ? name.size() - 4 : 0);
     return name;
+}
+
+// A channel file carries one video stream: the one whose stream number sits at the
+// recorder's fixed place, renumbered for its channel. A recording with one stream
+// properties object per channel has the others too; in the outputs they become padding
+// of the same size, so nothing behind them moves and no stream number repeats.
+void Extraction::keep_one_video_stream() {
+    const QvrHeader* header = rec_->header;
+    auto position = [&](const QvrObject* o) {
+        return static_cast<uint64_t>(o->full - header->bytes);
+    };
+    auto audio = [&](const QvrObject* o) { return spo_size_ != 0 && position(o) == spo_position_; };
+    bool fixed_place = false; // a stream properties object holds the fixed stream number
+    for (const QvrObject* o = header->first; o != nullptr; o = o->next) {
+        if (o->type == QVR_GUID_STREAM_PROPERTIES && !audio(o)) {
+            outputs_have_video_ = true;
+            fixed_place = fixed_place || (position(o) <= QVR_STREAM_NUMBER_OFFSET &&
+                                          QVR_STREAM_NUMBER_OFFSET < position(o) + o->size);
+        }
+    }
+    if (!fixed_place) {
+        return; // no stream the writers renumber: every one stays as it is
+    }
+    for (const QvrObject* o = header->first; o != nullptr; o = o->next) {
+        const uint64_t at = position(o);
+        if (o->type != QVR_GUID_STREAM_PROPERTIES || audio(o) ||
+            (at <= QVR_STREAM_NUMBER_OFFSET && QVR_STREAM_NUMBER_OFFSET < at + o->size) ||
+            at + sizeof(kPaddingGuid) > header_size_) {
+            continue;
+        }
+        if (own_header_.empty()) {
+            own_header_.assign(header_, header_ + header_size_);
+        }
+        std::memcpy(own_header_.data() + at, kPaddingGuid, sizeof(kPaddingGuid));
+    }
+    if (!own_header_.empty()) {
+        header_ = own_header_.data();
+    }
 }
 
 int32_t Extraction::prepare_streams() {
@@ -257,6 +340,10 @@ void Extraction::name_outputs(const char* folder) {
             if (!audio_in_video_ && audio_format_ != nullptr) {
                 paths_[slot] = dir + "/Audio1.wav";
             }
+        } else if (!outputs_have_video_ && slot != keep_slot_) {
+            // Without a video stream a channel file would hold no stream at all: not a
+            // file anyone could read.
+            continue;
         } else if (sync_) {
             paths_[slot] = dir + "/" + base + "_Video" + std::to_string(slot) + ".asf";
         } else {
@@ -550,6 +637,12 @@ int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
     if (collection_.active) {
         return collect(packet, payload);
     }
+    // The first piece of an object carries its own presentation time.
+    if (payload.media_object_offset == 0 && payload.replicated != nullptr &&
+        payload.replicated_length >= 8) {
+        first_presentation_ =
+            std::min<uint64_t>(first_presentation_, qvr_get_u32(payload.replicated + 4));
+    }
     const bool audio = payload.stream_number == kAudioStream;
     const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
     // A later piece of an object whose first piece was not taken.
@@ -734,6 +827,7 @@ int32_t Extraction::finish() {
         }
         // The index first, so that the File Size written into the header counts it too.
         if (!sync_ || writer->keep_audio) {
+            writer->index_preroll = std::min<uint64_t>(rec_->preroll, first_presentation_);
             uint8_t* index = nullptr;
             uint64_t size = 0;
             int32_t result = qvr_build_index(writer, &index, &size);
@@ -835,6 +929,10 @@ int32_t Extraction::run(const char* folder) {
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
         return result;
     }
+    if (int32_t result = check_fixed_places(rec_->header, spo_size_); result < 0) {
+        return result;
+    }
+    keep_one_video_stream();
     // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
     // outputs' durations, and the index that has an entry per second of them, absurd.
     if (rec_->preroll > UINT32_MAX) {

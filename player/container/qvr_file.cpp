@@ -192,3 +192,16 @@ void qvr_file_close(QvrFile* file) {
 bool qvr_file_use_map(QvrFile* file, bool use) {
     return file != nullptr && qvr_mapped_stream_use_map(&file->stream, use);
 }
+
+int64_t qvr_file_size_on_disk(const QvrFile* file) {
+    if (file == nullptr || file->path == nullptr) {
+        return -1;
+    }
+    FILE* handle = qvr_is_mapped_stream(&file->stream) ? qvr_mapped_stream_handle(&file->stream)
+                                                       : static_cast<FILE*>(file->stream.opaque);
+    struct stat info {};
+    if (handle == nullptr || fstat(fileno(handle), &info) != 0) {
+        return -1;
+    }
+    return static_cast<int64_t>(info.st_size);
+}

@@ -131,6 +131,10 @@ struct QvrFile {
     uint32_t max_bitrate;
     QvrStreamInfo streams[QVR_MAX_STREAMS];
     uint64_t packets_read; // data packets read so far
+    // A recording cut short (see qvr_cut_short.h): the packets its header announces, more
+    // than data_packets_count, and where its last whole packet ends; both 0 otherwise.
+    uint64_t packets_announced;
+    uint64_t readable_ms;
     // The state of an output file's writer follows here.
 };
 
@@ -155,3 +159,7 @@ void qvr_file_close(QvrFile* file);
 // read errors, not a signal. Switches its reading to the map (true) or back to read()
 // (false) from the position reached; false when the file has no map.
 bool qvr_file_use_map(QvrFile* file, bool use);
+
+// The size of the file on disk now, or -1 when it is not known (a stream not opened by
+// qvr_file_open).
+int64_t qvr_file_size_on_disk(const QvrFile* file);

@@ -100,6 +100,11 @@ bool qvr_mapped_stream_open(FILE* handle, QvrIoStream* stream) {
     return true;
 }
 
+FILE* qvr_mapped_stream_handle(const QvrIoStream* stream) {
+    const MappedFile* file = mapped(stream);
+    return file != nullptr ? file->handle : nullptr;
+}
+
 bool qvr_is_mapped_stream(const QvrIoStream* stream) {
     return stream != nullptr && stream->read == mapped_read && stream->opaque != nullptr;
 }

@@ -16,6 +16,9 @@
 // (empty, too large for the address space, or no guard for it); read it with read() then.
 bool qvr_mapped_stream_open(FILE* handle, QvrIoStream* stream);
 
+// The file handle of a stream made by qvr_mapped_stream_open, or none.
+FILE* qvr_mapped_stream_handle(const QvrIoStream* stream);
+
 // True for a stream made by qvr_mapped_stream_open.
 bool qvr_is_mapped_stream(const QvrIoStream* stream);
 

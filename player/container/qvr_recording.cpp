@@ -1,5 +1,6 @@
 #include "container/qvr_recording.h"
 
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_header.h"
 
@@ -36,6 +37,8 @@ int32_t qvr_open_recording(const char* path) {
         return result;
     }
     file->position += QVR_DATA_OBJECT_FIXED_SIZE;
+    // A file cut short is read up to its last whole packet.
+    qvr_read_up_to_the_last_whole_packet(file);
 
     const QvrIoStream& stream = file->stream;
     if ((file->flags & QVR_FILE_FLAG_SEEKABLE) == 0 || stream.seek == nullptr) {

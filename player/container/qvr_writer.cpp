@@ -384,6 +384,7 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     file->creation_date = recording->creation_date;
     file->send_duration = recording->send_duration;
     file->preroll = recording->preroll;
+    writer->index_preroll = recording->preroll;
     file->flags = recording->flags;
     file->packet_size = recording->packet_size;
     file->max_bitrate = recording->max_bitrate;
@@ -764,9 +765,13 @@ int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size
         return QVR_ERROR_INTERNAL;
     }
     const QvrFile* file = writer->file;
-    const uint64_t play = (file->preroll + writer->last_end_time) * 10000;
+    // The seconds of preroll that the data's presentation times really hold: a preroll
+    // beyond every one of them would only add entries that all point at the first packet
+    // (millions of them for a preroll near 2^32 ms).
+    const uint64_t preroll = std::min(file->preroll, writer->index_preroll);
+    const uint64_t play = (preroll + writer->last_end_time) * 10000;
     const uint64_t n = (play + kIndexInterval - 1) / kIndexInterval;
-    const double t = static_cast<double>(file->preroll) / 1000.0;
+    const double t = static_cast<double>(preroll) / 1000.0;
     const double* s = writer->send_times;
     const double* d = writer->durations;
     const uint64_t packets = writer->times_count;

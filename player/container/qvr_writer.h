@@ -74,6 +74,9 @@ struct QvrWriter {
     uint8_t* audio_offsets; // big-endian 32-bit file offsets of audio payloads, or none
     uint32_t audio_offset_count;
     uint32_t last_end_time; // milliseconds: the Send Duration of the output
+    // Milliseconds of preroll the index counts: the preroll, or less when the recording's
+    // presentation times do not reach it (set by the extraction before the index is built).
+    uint64_t index_preroll;
     // One entry per written packet: its send time and duration in seconds.
     double* send_times;
     double* durations;

@@ -108,10 +108,25 @@ HRESULT ConnectToMux(ExportRecord* record, IPin* out) {
     return hr;
 }
 
-HRESULT ConnectStreams(ExportRecord* record) {
+// Where a stream begins in the AVI: `seconds` after its start. A source that cannot say
+// so leaves the stream at the start.
+void DelayStream(IPin* pin, double seconds) {
+    IAMPushSource* push = nullptr;
+    if (seconds > 0 &&
+        SUCCEEDED(pin->QueryInterface(IID_IAMPushSource, reinterpret_cast<void**>(&push))) &&
+        push) {
+        push->SetStreamOffset(static_cast<REFERENCE_TIME>(seconds * 10000000.0));
+        push->Release();
+    }
+}
+
+HRESULT ConnectStreams(ExportRecord* record, double videoStart, double audioStart) {
     IPin* video = FreeOutputOf(record->videoSource, MEDIATYPE_Video);
     if (!video) {
         return VFW_E_NOT_FOUND;
+    }
+    if (record->audioSource) {
+        DelayStream(video, videoStart - audioStart);
     }
     HRESULT hr = ConnectToMux(record, video);
     video->Release();
@@ -122,6 +137,7 @@ HRESULT ConnectStreams(ExportRecord* record) {
         IPin* audio = nullptr;
         hr = GetUnconnectedPin(record->audioSource, PINDIR_OUTPUT, &audio);
         if (SUCCEEDED(hr)) {
+            DelayStream(audio, audioStart - videoStart);
             hr = ConnectToMux(record, audio);
             audio->Release();
         }
@@ -137,7 +153,7 @@ HRESULT ConnectStreams(ExportRecord* record) {
 }
 
 HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                    const std::wstring& videoFile) {
+                    const std::wstring& videoFile, double videoStart, double audioStart) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, reinterpret_cast<void**>(&record->graph));
     if (FAILED(hr)) {
@@ -181,7 +197,7 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
     if (FAILED(hr)) {
         return hr;
     }
-    hr = ConnectStreams(record);
+    hr = ConnectStreams(record, videoStart, audioStart);
     if (FAILED(hr)) {
         return hr;
     }
@@ -191,7 +207,7 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
 } // namespace
 
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                     const std::wstring& videoFile) {
+                     const std::wstring& videoFile, double videoStart, double audioStart) {
     if (!record) {
         return false;
     }
@@ -199,7 +215,7 @@ bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* r
         return false; // one pass at a time; the running one goes on
     }
     record->output = FreeOutputName(record->path);
-    record->result = BuildAndRun(audioFile, window, record, videoFile);
+    record->result = BuildAndRun(audioFile, window, record, videoFile, videoStart, audioStart);
     if (SUCCEEDED(record->result)) {
         return true;
     }

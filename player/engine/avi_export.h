@@ -41,8 +41,12 @@ struct ExportRecord {
 // not be built or started (a source missing or unreadable, the file not creatable, a
 // pass already running): then everything it made is released, the record's interfaces
 // are cleared, no file is left behind and record->result holds the failure.
+// `videoStart` and `audioStart` say where the channel file and the audio file begin on
+// their recording's time line (seconds): the one that begins later is written after a gap
+// of the difference, so the AVI keeps the pictures with their sound as recorded.
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                     const std::wstring& videoFile);
+                     const std::wstring& videoFile, double videoStart = 0.0,
+                     double audioStart = 0.0);
 
 // Drains the pass's events: 2 when the pass has ended — the AVI is complete (or, after a
 // failure, finalised as far as written, with record->result the failure) and the pass is

@@ -65,6 +65,8 @@ inline constexpr int ID_FILE_LIST_LAST = 1650;
 // Audio Device sub-menu: device k is ID_AUDIO_DEVICE_FIRST + k.
 inline constexpr int ID_AUDIO_DEVICE_FIRST = 1740;
 inline constexpr int ID_AUDIO_DEVICE_LAST = 1750;
+// The sub-menu's first item: the default output, which plays until a device is chosen.
+inline constexpr int ID_AUDIO_DEVICE_DEFAULT = 1751;
 
 // Positions in the menu: the "File" pop-up is the menu's first item; the two sub-menus
 // sit inside it (GetSubMenu(GetSubMenu(menu, FILE_MENU_POSITION), ...)).

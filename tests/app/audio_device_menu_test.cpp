@@ -49,21 +49,54 @@ bool InGraph(CDXGraph& graph, IBaseFilter* filter) {
 
 } // namespace
 
-TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheChosenOne) {
+// The check mark sits on the output that really plays: the default one until a device is
+// chosen, and again once the default is chosen back.
+TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheOneThatPlays) {
     const HMENU devices = DeviceMenu();
-    ASSERT_EQ(GetMenuItemCount(devices), 2);
-    EXPECT_EQ(ui::GetMenuItemText(devices, 0, MF_BYPOSITION), "Speakers");
-    EXPECT_EQ(GetMenuItemID(devices, 0), 1740u);
-    EXPECT_EQ(ui::GetMenuItemText(devices, 1, MF_BYPOSITION), "Headphones");
-    SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
-    EXPECT_EQ(GetMenuState(devices, 1740, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
-    EXPECT_EQ(GetMenuState(devices, 1741, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    ASSERT_EQ(GetMenuItemCount(devices), 3);
+    EXPECT_EQ(ui::GetMenuItemText(devices, 0, MF_BYPOSITION), "Default Audio Device");
+    EXPECT_EQ(GetMenuItemID(devices, 0), 1751u);
+    EXPECT_EQ(ui::GetMenuItemText(devices, 1, MF_BYPOSITION), "Speakers");
+    EXPECT_EQ(GetMenuItemID(devices, 1), 1740u);
+    EXPECT_EQ(ui::GetMenuItemText(devices, 2, MF_BYPOSITION), "Headphones");
+    EXPECT_EQ(GetMenuItemID(devices, 2), 1741u);
+    const auto checked = [&] {
+        std::vector<UINT> ids;
+        for (UINT id : {1751u, 1740u, 1741u}) {
+            if (GetMenuState(devices, id, MF_BYCOMMAND) & MF_CHECKED) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    };
+    // The sub-menu opening on its own, and the File menu opening (which updates the
+    // sub-menu through its first item).
+    const HMENU file = GetSubMenu(window_->dialog().m_fileMenu, FILE_MENU_POSITION);
+    for (const HMENU opening : {devices, file}) {
+        SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(opening), 0);
+        EXPECT_EQ(checked(), std::vector<UINT>{1751u});
+    }
 
     window_->Load({FourChannelRecording()});
-    window_->Command(1741);
+    CDXGraph* audio = window_->dialog().m_audioGraph;
+    ASSERT_NE(audio, nullptr);
+    EXPECT_TRUE(InGraph(*audio, nullptr)) << "the default renderer plays";
     SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
-    EXPECT_EQ(GetMenuState(devices, 1740, MF_BYCOMMAND) & MF_CHECKED, 0u);
-    EXPECT_EQ(GetMenuState(devices, 1741, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(checked(), std::vector<UINT>{1751u});
+
+    window_->Command(1741);
+    EXPECT_TRUE(InGraph(*audio, window_->dialog().m_audioDevices[1]));
+    SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(checked(), std::vector<UINT>{1741u});
+
+    // Back to the default output.
+    window_->Command(1751);
+    EXPECT_TRUE(InGraph(*audio, nullptr));
+    EXPECT_GE(engine_test::FilterNames(*audio).size(), 2u) << "the source and a renderer";
+    SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
+    EXPECT_EQ(checked(), std::vector<UINT>{1751u});
+    window_->Click(1016); // Play: the sound plays on the default output again
+    EXPECT_TRUE(engine_test::WaitForState(*audio, &CDXGraph::IsRunning));
 }
 
 TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {

@@ -88,7 +88,7 @@ TEST(FileComboTip, ALongNameShowsWholeOverTheClosedBoxAndInTheOpenList) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; }));
     ASSERT_EQ(window.dialog().m_fileCombo.GetDropList().GetSafeHwnd(), info.hwndList);
     const HWND listTip = window.dialog().m_fileCombo.GetDropList().GetTipWindow();
     ASSERT_TRUE(IsWindow(listTip));
@@ -108,7 +108,7 @@ TEST(FileComboTip, ALongNameShowsWholeOverTheClosedBoxAndInTheOpenList) {
 
     // Closing the list hides its tip at the next tick.
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !Tip(listTip).visible; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !Tip(listTip).visible; }));
 }
 
 } // namespace

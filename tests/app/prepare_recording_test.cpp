@@ -184,8 +184,6 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
         {"header cut short", [](std::string b) { return b.substr(0, 300); }, "QVR_ERROR_EOF"},
         {"bytes whose header size does not fit", [](std::string) { return std::string(2000, 'q'); },
          "QVR_ERROR_INVALID_LENGTH"},
-        {"data cut inside the second packet",
-         [](std::string b) { return b.substr(0, FirstPacket(b) + 32768 + 100); }, "QVR_ERROR_EOF"},
         {"first packet garbled",
          [](std::string b) {
              std::memset(b.data() + FirstPacket(b), 0xFF, 32768);
@@ -305,4 +303,25 @@ TEST(PrepareRecording, SecondSplitInTheSameSecondGetsItsOwnFolder) {
         EXPECT_TRUE(WorkFolders().empty());
     }
     EXPECT_TRUE(sameSecond) << "no two splits landed in the same second";
+}
+
+// A recording cut short by a power loss, even by its last byte only, is split up to its
+// last whole packet and played in all its panes; the user is told once how much of it
+// could be read.
+TEST(PrepareRecording, ARecordingCutShortPlaysUpToItsLastWholePacket) {
+    const std::string bytes = ReadBytes(FourChannelRecording(6));
+    for (const size_t lost : {size_t{1}, bytes.size() / 2}) {
+        SCOPED_TRACE(lost);
+        const fs::path file = ScratchFolder() / "cut.qvr";
+        WriteBytes(file, bytes.substr(0, bytes.size() - lost));
+        PlayerWindow window;
+        window.Load({file});
+        ASSERT_EQ(window.Messages().size(), 1u);
+        const std::string& told = window.Messages()[0];
+        EXPECT_TRUE(told.starts_with("The recording ends early; 0:0")) << told;
+        EXPECT_TRUE(told.ends_with(" of 0:06 could be read.")) << told;
+        EXPECT_EQ(window.dialog().m_currentEntry, 0);
+        EXPECT_EQ(window.dialog().m_channelMask, 0xF);
+        ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
+    }
 }

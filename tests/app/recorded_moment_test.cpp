@@ -32,10 +32,6 @@ constexpr double kOrigin = 20.0 / kFps;
 constexpr double kSoundStart = 1.0;
 constexpr double kPcmBytesPerSecond = 8000 * 2; // the decoded track: 8 kHz, 16-bit mono
 
-double Seconds(const std::string& label) {
-    return LabelSeconds(label);
-}
-
 std::filesystem::path StaggeredRecording() {
     return Recording("staggered", "--channels 4 --audio --fps 25 --gop 25 --seconds 8 "
                                   "--start-frames 20,70,40,90");
@@ -116,17 +112,15 @@ bool InStep(const Snapshot& s, int slack) {
 void ExpectInStep(CPelvorMediaPlayerDlg& dialog, uint8_t shown, int slack,
                   const std::string& when) {
     Snapshot last;
-    const bool ok = WaitUntil(
-        [&] {
-            last = Take(dialog);
-            for (int c = 0; c < 4; ++c) {
-                if (((shown >> c) & 1) && !last.frames[c]) {
-                    return false;
-                }
+    const bool ok = WaitUntil([&] {
+        last = Take(dialog);
+        for (int c = 0; c < 4; ++c) {
+            if (((shown >> c) & 1) && !last.frames[c]) {
+                return false;
             }
-            return InStep(last, slack);
-        },
-        10000);
+        }
+        return InStep(last, slack);
+    });
     EXPECT_TRUE(ok) << when << ": " << last.Describe();
 }
 
@@ -168,7 +162,7 @@ protected:
     }
 
     void WaitForPosition(double seconds) {
-        ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }, 30000))
+        ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }))
             << "at " << dialog_.PlaybackPosition();
     }
 
@@ -205,12 +199,12 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     ui::ProcessEventsFor(300);
     EXPECT_EQ(dialog_.PlaybackPosition(), paused) << "paused: the position stands";
     ExpectInStep(dialog_, 0x0F, 1, "paused");
-    EXPECT_NEAR(Seconds(window_.Text(IDC_POSITION)), paused, 0.051); // tenths shown
+    EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051); // to the tenth
 
     // Off and on again while paused: it shows the moment of the others, not its start,
     // and the position label does not move.
     window_.Click(IDC_CHANNEL1_CHECK + 2);
-    EXPECT_NEAR(Seconds(window_.Text(IDC_POSITION)), paused, 0.051); // tenths shown
+    EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051);
     window_.Click(IDC_CHANNEL1_CHECK + 2);
     ExpectInStep(dialog_, 0x0F, 1, "channel 3 checked again while paused");
 

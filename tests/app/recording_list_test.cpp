@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -126,12 +128,8 @@ std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// What a file manager delivers when the files are dropped on the window.
-void DropOn(PlayerWindow& window, const std::vector<fs::path>& files) {
-    QList<QUrl> urls;
-    for (const fs::path& file : files) {
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-    }
+// What a file manager delivers when files are dropped on the window: their URLs.
+void DropUrls(PlayerWindow& window, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
     QWidget* target = ui::WidgetFromHwnd(window.hwnd());
@@ -141,6 +139,14 @@ void DropOn(PlayerWindow& window, const std::vector<fs::path>& files) {
     QDropEvent drop(QPointF(40, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
+}
+
+void DropOn(PlayerWindow& window, const std::vector<fs::path>& files) {
+    QList<QUrl> urls;
+    for (const fs::path& file : files) {
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    }
+    DropUrls(window, urls);
 }
 
 // Records every File menu the dialog tracks and answers `choice`.
@@ -359,7 +365,13 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
         {"extension", wrongExtension, "Not supported file format !!!"},
         {"missing file", folder / "missing.qvr",
          "Failed to open the file to read, please check it !"},
+        // Not a file to read: a FIFO no one writes would block the window for good.
+        {"FIFO", folder / "fifo.qvr", "Failed to open the file to read, please check it !"},
+        {"folder", folder / "folder.qvr", "Failed to open the file to read, please check it !"},
     };
+    fs::remove(folder / "fifo.qvr");
+    ASSERT_EQ(mkfifo((folder / "fifo.qvr").c_str(), 0600), 0);
+    fs::create_directories(folder / "folder.qvr");
     const std::string bytes = ReadBytes(good);
     for (int byte : {0x05, 0x09, 0x0F, 0x1D, 0x04, 0xF4, 0x30}) {
         std::string patched = bytes;
@@ -492,9 +504,9 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     window.ClearMessages();
     window.Click(IDC_NEXT);
     ExpectOpen(window, 3, files[2], 4);
-    ui::ProcessEventsFor(300);
+    // Timer 2 gives Pre back; Next stays disabled at the end of the list.
+    EXPECT_TRUE(WaitUntil([&] { return window.Enabled(IDC_PRE); }));
     EXPECT_FALSE(window.Enabled(IDC_NEXT)) << "the end of the list";
-    EXPECT_TRUE(window.Enabled(IDC_PRE));
 
     // Pre onto the refused entry, and Pre again from its place.
     window.Click(IDC_PRE);
@@ -524,6 +536,48 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     window.Click(IDC_NEXT);
     ExpectOpen(window, 0, files[0], 3);
     EXPECT_TRUE(window.Messages().empty());
+}
+
+// Names are bytes: a Latin-1 name from old media opens as chosen or dropped (the split
+// one and the one played directly alike), and the window shows it readably.
+TEST(RecordingList, ANameThatIsNotUtf8OpensAndShowsReadably) {
+    const fs::path folder = ScratchFolder() / "latin-1";
+    fs::create_directories(folder);
+    const std::string split = folder.string() + "/caf\xE9 \xE0 l'entr\xE9"
+                                                "e.qvr";
+    const std::string direct = folder.string() + "/r\xE9sum\xE9.qvr";
+    fs::copy_file(FiveRecordings()[1], split, fs::copy_options::overwrite_existing);
+    fs::copy_file(FiveRecordings()[0], direct, fs::copy_options::overwrite_existing);
+    const std::string splitShown = folder.string() + "/caf\u00E9 \u00E0 l'entr\u00E9"
+                                                     "e.qvr";
+    const std::string directShown = folder.string() + "/r\u00E9sum\u00E9.qvr";
+
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    const auto expectOpen = [&](int index, const std::string& bytes, const std::string& shown) {
+        EXPECT_TRUE(window.Messages().empty()) << window.Messages()[0];
+        EXPECT_EQ(dialog.m_currentEntry, index);
+        ASSERT_LT(static_cast<size_t>(index), dialog.m_playlist.size());
+        EXPECT_EQ(media::WideToUtf8(dialog.m_playlist[index]->path), bytes);
+        EXPECT_EQ(Caption(window), shown);
+        ASSERT_FALSE(dialog.m_sets.empty());
+        EXPECT_NE(dialog.m_slotGraphs[0], nullptr);
+        EXPECT_NE(dialog.m_playingSlots, 0);
+    };
+
+    window.Load({split, direct});
+    expectOpen(0, split, splitShown);
+    EXPECT_EQ(ComboItems(window), (std::vector<std::string>{splitShown, directShown}));
+    EXPECT_EQ(dialog.m_channelMask, 0x03) << "split into its two channels";
+    window.Click(IDC_NEXT);
+    expectOpen(1, direct, directShown);
+
+    // Dropped: the file manager percent-encodes the bytes of the name.
+    const QUrl url = QUrl::fromEncoded(QByteArray("file://") +
+                                       QByteArray::fromStdString(split).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isValid());
+    DropUrls(window, {url});
+    expectOpen(0, split, splitShown);
 }
 
 // Mask bits follow the listing order of the work folder, not the digits in the names:

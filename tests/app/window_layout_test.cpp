@@ -236,8 +236,8 @@ TEST(WindowLayout, MinimumSizeShowsEveryControlWhole) {
         SCOPED_TRACE(std::to_string(asked.cx) + "x" + std::to_string(asked.cy));
         SetWindowPos(window.hwnd(), nullptr, 0, 0, asked.cx, asked.cy, SWP_NOMOVE | SWP_NOZORDER);
         const SIZE extra = FrameExtra(window.hwnd());
-        LaidOutAt(window, std::max<int>(asked.cx, 356) - extra.cx,
-                  std::max<int>(asked.cy, 348) - extra.cy);
+        LaidOutAt(window, std::max<int>(asked.cx, least.cx) - extra.cx,
+                  std::max<int>(asked.cy, least.cy) - extra.cy);
         RECT whole{};
         GetWindowRect(window.hwnd(), &whole);
         EXPECT_EQ(W(whole), std::max<int>(asked.cx, least.cx));
@@ -246,7 +246,8 @@ TEST(WindowLayout, MinimumSizeShowsEveryControlWhole) {
     }
     // The widest row fills the minimum width: one pixel less would cut it.
     SetWindowPos(window.hwnd(), nullptr, 0, 0, least.cx, least.cy, SWP_NOMOVE | SWP_NOZORDER);
-    ui::ProcessEventsFor(100);
+    const SIZE extra = FrameExtra(window.hwnd());
+    LaidOutAt(window, least.cx - extra.cx, least.cy - extra.cy);
     const Geometry atLeast = Measure(window);
     int rightmost = 0;
     int rightmostInitially = 0;

@@ -134,6 +134,16 @@ const SplitRecording& Silent() {
     return split;
 }
 
+const SplitRecording& Staggered() {
+    static const SplitRecording split =
+        Describe(MakeFixture("staggered",
+                             std::string(kFourChannels) + " --seconds 4 --audio "
+                                                          "--start-frames 20,70,40,90",
+                             "--no-sync"),
+                 "Video", true);
+    return split;
+}
+
 fs::path FreshFolder(const std::string& name) {
     static int counter = 0;
     const fs::path folder = g_scratch / (name + "-" + std::to_string(++counter));

@@ -24,6 +24,9 @@ const SplitRecording& WithSound();
 const SplitRecording& WithSoundInChannel();
 // Four channels at 30 frames a second, no sound.
 const SplitRecording& Silent();
+// Four channels with sound, 4 s, whose cameras begin at frames 20, 70, 40 and 90 (0.8 s,
+// 2.8 s, 1.6 s, 3.6 s into the recording); the sound, behind channel 1, at 1.0 s.
+const SplitRecording& Staggered();
 
 // A fresh, empty folder of this process (removed at exit).
 std::filesystem::path FreshFolder(const std::string& name);

@@ -175,12 +175,15 @@ public:
         }
     }
 
-    // Exports each file in turn into `folder`; true when every pass ran to its end.
+    // Exports each file in turn into `folder`; true when every pass ran to its end. Each
+    // file may say where it and the sound begin on the recording's time line.
     bool Export(const fs::path& folder, std::deque<fs::path> videos,
-                const std::optional<fs::path>& audio) {
+                const std::optional<fs::path>& audio,
+                std::deque<std::pair<double, double>> starts = {}) {
         record.path = FolderPath(folder);
         const int passes = static_cast<int>(videos.size());
         pending = std::move(videos);
+        pendingStarts = std::move(starts);
         if (audio) {
             audioFile = Wide(*audio);
         }
@@ -204,7 +207,13 @@ private:
         while (!pending.empty()) {
             const fs::path video = pending.front();
             pending.pop_front();
-            if (StartExportPass(audioFile ? &*audioFile : nullptr, window, &record, Wide(video))) {
+            std::pair<double, double> start{0, 0};
+            if (!pendingStarts.empty()) {
+                start = pendingStarts.front();
+                pendingStarts.pop_front();
+            }
+            if (StartExportPass(audioFile ? &*audioFile : nullptr, window, &record, Wide(video),
+                                start.first, start.second)) {
                 running = true;
                 return;
             }
@@ -213,6 +222,7 @@ private:
     }
 
     std::deque<fs::path> pending;
+    std::deque<std::pair<double, double>> pendingStarts;
     std::optional<std::wstring> audioFile;
     bool running = false;
     int failedStarts = 0;
@@ -264,6 +274,53 @@ TEST(AviExport, ChannelsOneAndThreeWithSoundBecomeOneAviEach) {
     EXPECT_NE(driver.finished[0], driver.finished[1]);
 }
 
+// A channel that begins after its sound keeps its distance from it as a gap of empty
+// frames at the start; one that begins before its sound gets silence in front of the
+// sound instead. Either way each picture stands beside the sound recorded with it.
+TEST(AviExport, AChannelAndItsSoundKeepTheDistanceTheyWereRecordedAt) {
+    const SplitRecording& split = Staggered();
+    const fs::path folder = FreshFolder("staggered");
+    ExportDriver driver;
+    // On the split's time line: channel 2 at 2.0 s, channel 1 at 0, the sound at 0.2 s.
+    ASSERT_TRUE(driver.Export(folder, {split.videos[1], split.videos[0]}, split.audio,
+                              {{2.0, 0.2}, {0.0, 0.2}}));
+    ASSERT_EQ(driver.finished.size(), 2u);
+    const fs::path late = media::WideToUtf8(driver.finished[0]);
+    const fs::path early = media::WideToUtf8(driver.finished[1]);
+    EXPECT_EQ(DecodeMessages(late), "");
+    EXPECT_EQ(DecodeMessages(early), "");
+
+    // The first picture of channel 2 comes 1.8 s after the sound's start, which opens
+    // the file.
+    std::istringstream packets(Capture("ffprobe -v error -select_streams v:0 -show_entries "
+                                       "packet=pts_time,size -of csv=p=0 " +
+                                       Quoted(late)));
+    double firstPicture = -1;
+    for (std::string line; firstPicture < 0 && std::getline(packets, line);) {
+        const size_t comma = line.find(',');
+        if (std::stol(line.substr(comma + 1)) > 0) {
+            firstPicture = std::stod(line.substr(0, comma));
+        }
+    }
+    EXPECT_NEAR(firstPicture, 1.8, 0.001);
+    // The stream counts the 45 empty frames in front of its 30 pictures.
+    EXPECT_EQ(Capture("ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames "
+                      "-of csv=p=0 " +
+                      Quoted(late)),
+              "75\n");
+    EXPECT_EQ(PacketHashes(late, "v"), PacketHashes(split.videos[1], "v"));
+
+    // Channel 1 opens the file; the sound begins 0.2 s later (to the block, 62.5 ms).
+    const std::string pcm =
+        Capture("ffmpeg -nostdin -v error -i " + Quoted(early) + " -map 0:a:0 -f s16le -");
+    size_t silent = 0;
+    while (silent + 1 < pcm.size() && pcm[silent] == 0 && pcm[silent + 1] == 0) {
+        silent += 2;
+    }
+    EXPECT_NEAR(silent / 2 / 8000.0, 0.2, 0.0625);
+    EXPECT_GT(silent, 0u);
+}
+
 TEST(AviExport, WithoutSoundTheAviHasTheVideoStreamOnly) {
     const SplitRecording& split = Silent();
     const fs::path folder = FreshFolder("silent");
@@ -298,7 +355,21 @@ TEST(AviExport, SoundInsideTheChannelFileGoesIntoItsAvi) {
     EXPECT_EQ(withSound[0].codec, "mpeg4");
     EXPECT_EQ(withSound[1].codec, "adpcm_ms");
     EXPECT_EQ(withSound[0].frames, VideoFrames(split.videos[0]));
-    EXPECT_EQ(DecodedSound(first), DecodedSound(split.videos[0]));
+    // The sound as the channel file has it, after the distance it keeps there from the
+    // first picture (the recorder takes sound from the channel's first key frame on, in
+    // whole 250 ms objects), as silence in whole blocks.
+    const std::string starts = Capture("ffprobe -v error -show_entries stream=start_time "
+                                       "-of csv=p=0 " +
+                                       Quoted(split.videos[0]));
+    std::istringstream startLines(starts);
+    double videoStart = 0, audioStart = 0;
+    startLines >> videoStart >> audioStart;
+    const auto pcm = [](const fs::path& file) {
+        return Capture("ffmpeg -nostdin -v error -i " + Quoted(file) + " -map 0:a:0 -f s16le -");
+    };
+    const auto lead = static_cast<size_t>((audioStart - videoStart) * 8000 / 500) * 500 * 2;
+    EXPECT_GT(lead, 0u);
+    EXPECT_EQ(pcm(first), std::string(lead, '\0') + pcm(split.videos[0]));
     EXPECT_NEAR(TimedSoundEnd(first), DecodedSoundSeconds(first), 0.07);
     EXPECT_EQ(DecodeMessages(first), "");
 

@@ -44,13 +44,17 @@ Recording small_recording() {
     return recording;
 }
 
+uint64_t g_walked = 0; // packets the last walk read
+
 // Opens and walks every packet; the result of the first failure, or 1.
 int32_t walk(const std::string& path) {
+    g_walked = 0;
     int32_t result = qvr_open_recording(path.c_str());
     if (result >= 0) {
         QvrFile* file = qvr_current_recording();
         QvrPacket* packet = qvr_packet_create(file, 1);
         while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+            ++g_walked;
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
                 EXPECT_GE(payload.data, packet->data);
@@ -76,7 +80,7 @@ protected:
     ui::MessageBoxHandler previous_;
 };
 
-TEST_F(QvrRobustness, EveryTruncationGivesAnError) {
+TEST_F(QvrRobustness, EveryTruncationOfTheHeaderGivesAnErrorAndOfThePacketsAShorterWalk) {
     const Bytes bytes = small_recording().bytes();
     TempPath path("truncated.qvr");
     {
@@ -101,7 +105,13 @@ TEST_F(QvrRobustness, EveryTruncationGivesAnError) {
     for (size_t length : lengths) {
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(length)), 0);
         const int32_t result = walk(path.path);
-        EXPECT_LT(result, 0) << "length " << length;
+        if (length < header_end) {
+            EXPECT_LT(result, 0) << "length " << length;
+        } else {
+            // Cut inside the packets: read up to the last whole one.
+            EXPECT_EQ(result, 1) << "length " << length;
+            EXPECT_EQ(g_walked, (length - header_end) / 32768) << "length " << length;
+        }
     }
     testing::internal::GetCapturedStdout();
 }

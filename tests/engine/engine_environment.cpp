@@ -127,6 +127,11 @@ const ChannelFiles& CifRecording() {
     return files;
 }
 
+const ChannelFiles& LongQcifRecording() {
+    static const ChannelFiles files = MakeChannelFiles("qcif-long", 176, 144, 25, 16, false);
+    return files;
+}
+
 const ChannelFiles& SifRecording() {
     static const ChannelFiles files = MakeChannelFiles("sif", 352, 240, 25, 1, false);
     return files;

@@ -28,6 +28,8 @@ struct ChannelFiles {
 
 // 352×288, 25 fps, key frame every 25 frames, 4 s, two channels and audio.
 const ChannelFiles& CifRecording();
+// 176×144, 25 fps, 16 s, two channels, no audio.
+const ChannelFiles& LongQcifRecording();
 // 352×240 and 640×480, 1 s, two channels, no audio.
 const ChannelFiles& SifRecording();
 const ChannelFiles& VgaRecording();

@@ -128,7 +128,7 @@ TEST(OpenFile, RecordingsAreKnownByTheirExtensionInAnyLetterCase) {
                 std::error_code error;
                 return fs::file_size(picture, error) > 54;
             },
-            20000))
+            test_support::kDeadlineMs))
             << c.name;
         EXPECT_TRUE(messages.messages().empty()) << c.name;
     }

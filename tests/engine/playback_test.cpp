@@ -60,6 +60,9 @@ TEST_F(Playback, PlaysAtRealSpeedAndPauseShowsTheFrameAtThePosition) {
     const auto runCalled = Clock::now();
     graph_->Run();
     ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    // The clock may start before the first picture is decoded; the pictures are compared
+    // with the position below, so the first one must be up before the second is timed.
+    ASSERT_TRUE(WaitForPicture(*graph_, 0, [](const Picture&) { return true; }).has_value());
     double first = 0;
     ASSERT_TRUE(graph_->GetCurrentPosition(&first));
     const auto running = Clock::now();

@@ -301,6 +301,34 @@ TEST_F(Extract, IndexHasOneEntryPerSecondOfPlayDuration) {
     EXPECT_EQ(le16(f.index_bytes, 60), 1u);
 }
 
+// The index covers the data's real duration: a preroll near 2^32 ms that no presentation
+// time reaches adds no entries (before: four million of them, 26 MB per channel file);
+// a preroll the times do hold still counts, a second per entry.
+TEST_F(Extract, IndexIsBoundByTheDataNotByAPrerollTheTimesNeverReach) {
+    struct Case {
+        uint64_t preroll;
+        uint32_t entries;
+    };
+    for (const Case& c : {Case{UINT32_MAX - 1000, 3}, Case{3000, 5}}) {
+        SCOPED_TRACE(c.preroll);
+        RecordingOptions options;
+        options.properties.preroll = c.preroll;
+        Recording r = recorder_recording(options);
+        for (uint32_t t = 0; t <= 2000; t += 1000) {
+            // Presentation times as the recorder stores them: from 3000 ms on.
+            r.packets.push_back(multi_packet(t, 0,
+                                             {video(2, t == 0, static_cast<uint8_t>(t / 1000),
+                                                    3000 + t, frame(kPacket - 100, 2))}));
+        }
+        ASSERT_EQ(split(r), 1);
+        ChannelFile f = read_channel_file(out("Video1.qvr"));
+        ASSERT_EQ(f.error, "");
+        ASSERT_TRUE(f.index);
+        EXPECT_EQ(le32(f.index_bytes, 52), c.entries);
+        EXPECT_LT(f.bytes.size(), 200000u);
+    }
+}
+
 TEST_F(Extract, WavHeaderDescribesTheBlocksWritten) {
     RecordingOptions options;
     options.properties.send_duration = 50000000; // 5 s
@@ -492,6 +520,13 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
         EXPECT_EQ(split(r), c.expected);
         EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing of a failed split stays";
     }
+    // An object in front of the video stream's: the recorder's fixed fields fall into
+    // other objects, which the writers' patches would break.
+    Recording shifted = recorder_recording();
+    shifted.objects.insert(shifted.objects.begin() + 2, object(kUnknownGuid, Bytes(8, 0)));
+    shifted.packets = {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})};
+    EXPECT_EQ(split(shifted), QVR_ERROR_INVALID_OBJECT_SIZE);
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(Extract, AnOutputThatCannotBeCreated) {
@@ -659,6 +694,33 @@ TEST_F(Extract, AnOutputThatIsTheRecordingItselfIsRefused) {
         EXPECT_EQ(read_file(path), original);
         for (const auto& entry : fs::directory_iterator(folder_.path)) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(".partial"));
+        }
+    }
+}
+
+// A header whose video place holds padding and whose one stream is neither audio nor
+// video: the channel files keep that stream as it is (found by the fuzzer: it was padded
+// out too, and the files had no stream at all, which the reader refuses).
+TEST_F(Extract, EveryChannelFileItWritesItsOwnReaderReads) {
+    Recording r = recorder_recording();
+    const size_t video_size = r.objects[2].size();
+    r.objects[2] = object(guid_of(QVR_GUID_PADDING), Bytes(video_size - 24, 0));
+    Bytes& other = r.objects[3]; // the audio stream's object, now of a stream of no known type
+    Bytes type;
+    put_guid(type, kUnknownGuid);
+    std::copy(type.begin(), type.end(), other.begin() + 24);
+    r.packets.push_back(multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))}));
+    for (const int32_t sync : {QVR_SYNC_OFF, QVR_SYNC_ON}) {
+        SCOPED_TRACE(sync);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            fs::remove(entry.path());
+        }
+        ASSERT_EQ(split(r, sync), 1);
+        ASSERT_FALSE(files().empty());
+        for (const std::string& name : files()) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(qvr_open_recording(out(name).c_str()), 1);
+            qvr_close_recording();
         }
     }
 }

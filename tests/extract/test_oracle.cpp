@@ -36,6 +36,7 @@ struct Case {
     int mid_gop;
     bool sync;
     int definition;
+    bool per_channel = false; // one stream properties object per channel
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -99,7 +100,8 @@ protected:
             std::to_string(kGop) + " --seconds 3 --mid-gop " + std::to_string(c.mid_gop) +
             " --audio-definition " + std::to_string(c.definition) +
             (c.audio ? " --audio" : " --no-audio") + (c.vol_in_stream ? " --vol-in-stream" : "") +
-            (c.zeroed ? " --zeroed-continuation" : "");
+            (c.zeroed ? " --zeroed-continuation" : "") +
+            (c.per_channel ? " --stream-objects per-channel" : "");
         recording_ = dir_.path + "/Cam.qvr";
         const Command made = run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
                                  " --elementary " + shell_quoted(dir_.path + "/el") + options);
@@ -166,6 +168,14 @@ TEST_P(Oracle, ChannelFilesDecodeToTheSimulatorsFrames) {
         EXPECT_EQ(expected.size(), static_cast<size_t>(3 * kFps - c.mid_gop));
         EXPECT_EQ(got, expected);
         fs::remove(cut);
+
+        // Our own reader takes the file too: one stream per channel, numbered for it.
+        ASSERT_EQ(qvr_open_recording(file.c_str()), 1) << file;
+        int32_t streams = 0;
+        EXPECT_TRUE(qvr_count_media_streams(&streams));
+        EXPECT_EQ(streams, carrier ? 2 : 1);
+        EXPECT_EQ(qvr_current_recording()->streams[channel + 1].type, QVR_STREAM_VIDEO);
+        qvr_close_recording();
 
         // The VOL header in front of the first key frame, once.
         ChannelFile f = read_channel_file(file);
@@ -253,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"one_cif_silent_zeroed_midgop", 1, false, 352, 288, false, true, 5, false, 0},
         Case{"three_vga_audio_sync", 3, true, 640, 480, false, false, 0, true, 0},
         Case{"four_vga_vol_midgop_audio", 4, true, 640, 480, true, false, 7, false, 2},
-        Case{"four_cif_zeroed_sync_channel4", 4, true, 352, 288, false, true, 4, true, 3}),
+        Case{"four_cif_zeroed_sync_channel4", 4, true, 352, 288, false, true, 4, true, 3},
+        Case{"four_cif_per_channel_audio", 4, true, 352, 288, false, false, 0, false, 0, true},
+        Case{"three_vga_per_channel_sync", 3, true, 640, 480, true, false, 2, true, 1, true}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(OracleRecording, TheRecordingsOwnChannelLacksTheVolHeader) {
@@ -423,13 +435,52 @@ TEST_F(SplitTool, FailuresExitWithTheErrorsName) {
     EXPECT_NE(done.status, 0);
     EXPECT_NE(done.output.find("QVR_ERROR_FAIL_OPEN_FILE"), std::string::npos) << done.output;
 
-    // A recording cut inside its packets.
-    fs::resize_file(recording_, fs::file_size(recording_) - 40000);
+    // A recording cut inside its header.
+    const uintmax_t size = fs::file_size(recording_);
+    fs::resize_file(recording_, 400);
     done = split("");
     EXPECT_NE(done.status, 0);
     EXPECT_NE(done.output.find("QVR_ERROR_EOF"), std::string::npos) << done.output;
+    EXPECT_FALSE(fs::exists(out_.path + "/Video1.qvr"));
+    fs::resize_file(recording_, size);
 
     EXPECT_EQ(run(shell_quoted(tool_.path + "/quenlo-split") + " onlyone").status, 2);
+}
+
+// A recording cut inside its packets (a power loss) is split up to its last whole packet,
+// and the tool says how much of it could be read; ffprobe reads the channel files.
+TEST_F(SplitTool, ARecordingCutShortIsSplitUpToItsLastWholePacket) {
+    fs::resize_file(recording_, fs::file_size(recording_) - 40000);
+    const Command done = split("--no-sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_NE(
+        done.output.find("quenlo-split: The recording ends early; 0:00 of 0:01 could be read."),
+        std::string::npos)
+        << done.output;
+    EXPECT_EQ(files().size(), 5u);
+    const Command probe = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=nb_read_frames -of csv=p=0 " +
+                              shell_quoted(out_.path + "/Video1.qvr"));
+    EXPECT_EQ(probe.status, 0) << probe.output;
+    EXPECT_GT(std::atoi(probe.output.c_str()), 0) << probe.output;
+}
+
+// A recording without video: no channel file could hold a stream, so none is written
+// (with synchronisation on, only the file that carries the sound).
+TEST_F(SplitTool, ARecordingWithoutVideoGivesNoEmptyChannelFiles) {
+    ASSERT_EQ(run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
+                  " --channels 0 --seconds 1")
+                  .status,
+              0);
+    Command done = split("--no-sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(files(), std::vector<std::string>{"Audio1.wav"});
+    done = split("--sync");
+    EXPECT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(files(), std::vector<std::string>{"yard_Video1.asf"});
+    const Command probe = run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " +
+                              shell_quoted(out_.path + "/yard_Video1.asf"));
+    EXPECT_EQ(probe.output, "audio\n");
 }
 
 // A second split into the same folder needs --force, which replaces regular files only;

@@ -433,6 +433,43 @@ TEST(FileSource, OpensFileNamesThatLookLikeUrls) {
     EXPECT_EQ(Pins(source.get(), PINDIR_OUTPUT).size(), 1u);
 }
 
+// A recording's name takes the ASF demuxer only (the sound track's the WAV one), whatever
+// the letter case: a playlist or a concat list named .qvr is not a recording and opens
+// nothing else. Other names are probed among plain containers, never a playlist.
+TEST(FileSource, RecordingsAreReadAsAsfOnlyAndNothingOpensAnotherFile) {
+    const auto& f = Fixtures::Get();
+    const std::string secret = f.folder + "/secret.wav";
+    std::filesystem::copy_file(f.splitWav, secret,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + secret + "\n#EXT-X-ENDLIST\n";
+    const std::string concat = "ffconcat version 1.0\nfile '" + secret + "'\n";
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"list.qvr", playlist},
+                                                          {"LIST.ASF", playlist},
+                                                          {"concat.qvr", concat},
+                                                          {"Audio1.wav", concat},
+                                                          {"list.m3u8", playlist},
+                                                          {"list.ffconcat", concat}}) {
+        SCOPED_TRACE(name);
+        const std::string path = f.folder + "/" + name;
+        std::ofstream(path) << text;
+        HRESULT hr = S_OK;
+        auto source = LoadSource(path, &hr);
+        EXPECT_TRUE(FAILED(hr));
+    }
+    // The real files still open, in any letter case.
+    const std::string upper = f.folder + "/VIDEO1.QVR";
+    std::filesystem::copy_file(f.channelFile, upper,
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const std::string& path : {upper, f.splitWav}) {
+        SCOPED_TRACE(path);
+        HRESULT hr = E_FAIL;
+        auto source = LoadSource(path, &hr);
+        EXPECT_EQ(hr, S_OK);
+    }
+}
+
 TEST(FileSource, FilesItCannotReadFailToLoad) {
     const auto& f = Fixtures::Get();
     const std::string empty = f.folder + "/empty.qvr";

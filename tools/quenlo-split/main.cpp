@@ -1,5 +1,6 @@
 // quenlo-split: splits a recording into its channel files and audio track exactly as the
 // player does when it opens the recording, and says what it wrote.
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_extract.h"
 #include "container/qvr_recording.h"
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
     if (result < 0) {
         qvr_close_recording();
         return fail(recording, result);
+    }
+    char lost[160];
+    if (qvr_cut_short_text(qvr_current_recording(), lost, sizeof(lost))) {
+        std::fprintf(stderr, "quenlo-split: %s\n", lost);
     }
     int32_t streams = 0;
     qvr_count_media_streams(&streams);

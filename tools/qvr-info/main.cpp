@@ -1,6 +1,7 @@
 // qvr-info: prints what the reader sees in a recording: the header objects, the file
 // properties, the stream table, the recorder's values and a summary of the data packets
 // (or, with --packets, every packet and payload).
+#include "container/qvr_cut_short.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_file.h"
 #include "container/qvr_guids.h"
@@ -329,6 +330,11 @@ int main(int argc, char** argv) {
         return fail(opened);
     }
     std::printf("recording: %s\n", path);
+    char lost[160];
+    if (qvr_cut_short_text(file, lost, sizeof(lost))) {
+        std::printf("note: %s (%" PRIu64 " of %" PRIu64 " packets)\n", lost,
+                    file->data_packets_count, file->packets_announced);
+    }
     print_header(*file);
     print_properties(*file);
     print_streams(*file);
