@@ -113,7 +113,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     // The program's Config.INI decides whether the audio goes into a channel file.
     QvrExtractOptions options;
-    const std::string config = m_programFolder + "/Config.INI";
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
     options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
                        ? QVR_SYNC_ON
                        : QVR_SYNC_OFF;
@@ -121,7 +121,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // keep the distances they were recorded with.
     QvrExtractReport report{};
     options.report = &report;
-    const int32_t result = qvr_extract_channels(qvr_current_recording(), folder.c_str(), &options);
+    const int32_t result = RunSplit(recording, folder, options);
     qvr_close_recording();
     m_splitStarts.clear();
     for (const QvrOutputReport& out : report.outputs) {
@@ -140,6 +140,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // The extraction has removed what it wrote; the folder goes too, as nothing will.
     if (created) {
         RemoveWorkFolder(folder);
+    }
+    if (result == QVR_ERROR_CANCELLED) { // the user's choice: nothing opens, nothing to tell
+        if (failed) {
+            *failed = true;
+        }
+        return {};
     }
     if (result < 0) {
         ShowContainerError(self, result, recording);

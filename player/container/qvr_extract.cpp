@@ -710,6 +710,10 @@ int32_t Extraction::walk() {
         if (got == 0) {
             return 0;
         }
+        if (options_ != nullptr && options_->cancel != nullptr &&
+            options_->cancel->load(std::memory_order_relaxed) != 0) {
+            return QVR_ERROR_CANCELLED;
+        }
         if (!scanning_ && options_ != nullptr && options_->progress != nullptr &&
             rec_->packets_read % kProgressEvery == 0) {
             options_->progress(options_->progress_context, rec_->packets_read, total);
@@ -996,7 +1000,7 @@ int32_t Extraction::run(const char* folder) {
 } // namespace
 
 bool qvr_read_sync_setting() {
-    const std::string path = sys::ExecutableFolder() + "/Config.INI";
+    const std::string path = sys::ProgramSettingsFile(sys::ExecutableFolder(), "Config.INI");
     return GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, path.c_str()) == 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "container/qvr_file.h"
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int32_t QVR_SYNC_FROM_SETTING = -1; // Config.INI next to the program decides
@@ -49,6 +50,9 @@ struct QvrExtractOptions {
     // 0: an output that exists refuses the split. A link or anything else than a regular
     // file at an output's name refuses it either way.
     int32_t replace_existing = 0;
+    // When set and non-zero (another thread may set it at any time), the split stops
+    // at the next packet with QVR_ERROR_CANCELLED and leaves no output behind.
+    const std::atomic<int32_t>* cancel = nullptr;
 };
 
 // True when Config.INI in the executable's folder sets iSupportAVSyncFunc in section
