@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Four channel graphs of the player (decoder, rotation in mode 1, null renderer, no clock)
-# against ffmpeg decoding the same four channel files, both in the same run. Prints
-# frames per second and the ratio (target >= 0.75). Usage: bench/engine.sh BUILD_DIR
+# against ffmpeg decoding the same four channel files, both in the same run, start-up
+# counted on both sides, frame counts checked on both (bench/engine/engine_bench.cpp).
+# On 120 s channels split from a recording like a recorder's (CIF, low bitrate, about 20
+# payloads per packet) and from the VGA synthetic one at 1 Mbit/s. Target: the graphs
+# at >= 1.0 of ffmpeg. Usage: bench/engine.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in bin/engine_bench bin/qvr-synth bin/quenlo-split bin/quenlo-regsvr \
+for tool in bin/engine_bench bin/qvr-synth bin/qvr-info bin/quenlo-split bin/quenlo-regsvr \
             lib/libvelmora.so lib/libquenlo-mpeg4.so; do
     if [ ! -e "$build/$tool" ]; then
         echo "engine: $tool is not built in $build; skipped"
@@ -18,12 +21,24 @@ fi
 work=$(mktemp -d "$build/engine-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QUENLO_REGISTRY=$work/registry.ini QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export XDG_CONFIG_HOME=$work/config
-"$build/bin/qvr-synth" --output "$work/four.qvr" --channels 4 --no-audio --width 640 \
-    --height 480 --fps 25 --seconds 20 --bitrate 1000000 >/dev/null
-mkdir -p "$work/split"
-"$build/bin/quenlo-split" --no-sync "$work/four.qvr" "$work/split" >/dev/null
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
 "$build/bin/quenlo-regsvr" "$build/lib/libvelmora.so" >/dev/null
 "$build/bin/quenlo-regsvr" "$build/lib/libquenlo-mpeg4.so" >/dev/null
-cd "$work"
-"$build/bin/engine_bench" "$work/split" 5
+rounds=${BENCH_ROUNDS:-5}
+
+engine_case() {
+    local name=$1
+    shift
+    "$build/bin/qvr-synth" --output "$work/four.qvr" "$@" --seconds 120 >/dev/null
+    local per
+    per=$("$build/bin/qvr-info" "$work/four.qvr" | sed -n 's/^payloads per packet: //p')
+    rm -rf "$work/split"
+    mkdir -p "$work/split"
+    "$build/bin/quenlo-split" --no-sync "$work/four.qvr" "$work/split" >/dev/null 2>&1
+    echo "engine, 120 s channels of the $name ($per payloads per packet):"
+    (cd "$work" && "$build/bin/engine_bench" "$work/split" $((4 * 120 * 25)) "$rounds")
+}
+
+engine_case "recorder-like recording" --recorder-like
+engine_case "VGA synthetic recording" --channels 4 --no-audio --width 640 --height 480 --fps 25 \
+    --bitrate 1000000

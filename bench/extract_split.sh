@@ -1,72 +1,176 @@
 #!/usr/bin/env bash
 # The channel extraction against two peers, in the same run, page cache warm:
-#  - cp of the same 1 GiB four-channel recording with audio, on the same file system:
-#    the split's throughput as a ratio of cp's (target >= 0.70);
-#  - ffmpeg -c copy writing every channel and the audio of a recording with one stream
-#    properties object per channel (the layout ffmpeg can read): ffmpeg's time over the
-#    split's (target >= 5).
-# Best of 5 each, interleaved; outputs removed and the disk synced between runs.
+#  - cp of the same recording into the same file system: the split's throughput as a
+#    ratio of cp's (target >= 0.9), in both output modes of the split (--no-sync: four
+#    channel files and a WAV file; --sync: the sound inside its channel's file), with and
+#    without `sync` between the runs (without it, the previous run's writeback overlaps);
+#  - ffmpeg -c copy writing every channel and the sound of the same recording in the
+#    layout ffmpeg reads (one stream properties object per channel): ffmpeg's time over
+#    the split's (target >= 8).
+# On a 1 GiB recording like a recorder's (CIF, low bitrate, sound, about 20 payloads per
+# packet, written one packet per write) and on the dense synthetic one (VGA at 4 Mbit/s,
+# written in large blocks). Every output is checked: cp's size, the split's bytes the same
+# in every run and its channel files holding every frame (ffprobe), ffmpeg's channel
+# files holding every frame. Best of 5 interleaved (ffmpeg: 3), with the range of the
+# runs. Also the split's largest anonymous (private) memory during a run.
+# Usage: bench/extract_split.sh BUILD_DIR
 set -euo pipefail
 build=$1
+source "$(dirname "$0")/lib/timing.sh"
 synth=$build/bin/qvr-synth
 split=$build/bin/quenlo-split
-if [ ! -x "$synth" ] || [ ! -x "$split" ]; then
-    echo "extract split: qvr-synth or quenlo-split is not built in $build; skipped"
-    exit 0
-fi
-if ! command -v ffmpeg >/dev/null; then
+info=$build/bin/qvr-info
+for tool in "$synth" "$split" "$info"; do
+    if [ ! -x "$tool" ]; then
+        echo "extract split: $tool is not built; skipped"
+        exit 0
+    fi
+done
+if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
     echo "extract split: ffmpeg is not installed; skipped"
     exit 0
 fi
 work=$(mktemp -d "$build/extract-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-rec=$work/rec.qvr
-per=$work/per-channel.qvr
+rounds=${BENCH_ROUNDS:-5}
+ffmpeg_rounds=${BENCH_FFMPEG_ROUNDS:-3}
 
-# Four VGA channels at 4 Mbit/s with audio, 520 s: about 1 GiB (the simulator repeats its
-# first seconds, so this takes a few seconds to write).
-options="--channels 4 --width 640 --height 480 --bitrate 4000000 --gop 25 --seconds 520"
-"$synth" --output "$rec" $options >/dev/null
-"$synth" --output "$per" $options --stream-objects per-channel >/dev/null
-size=$(stat -c %s "$rec")
-
-elapsed_ns() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    echo $((end - start))
-}
 fresh() {
     rm -rf "$work/out" "$work/copy.qvr"
     mkdir -p "$work/out"
-    sync
+    if [ "$1" = sync ]; then sync; fi
 }
-min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+out_bytes() { du -sb --apparent-size "$work/out" | cut -f1; }
+video_packets() {
+    ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
+        -of csv=p=0 "$1"
+}
+# Media objects of the recording's stream N (2-5 video, 1 sound), as the reader counts them.
+objects_of() {
+    "$info" "$1" | awk -v s="$2" '$1 == s && NF >= 7 && $2 ~ /^[0-9]+$/ { print $4 }'
+}
+
+# The split of one mode, checked once: every channel file holds every frame.
+check_split() {
+    local rec=$1 mode=$2 per_channel
+    fresh nosync
+    "$split" "$mode" "$rec" "$work/out" >/dev/null 2>&1
+    for ch in 1 2 3 4; do
+        local file
+        file=$(ls "$work/out"/*Video$ch.* | head -1)
+        per_channel=$(video_packets "$file")
+        if [ "$per_channel" != "$(objects_of "$rec" $((ch + 1)))" ]; then
+            echo "extract split: $file holds $per_channel frames, not every frame" >&2
+            exit 1
+        fi
+    done
+    if [ "$mode" = --no-sync ] && [ ! -s "$work/out/Audio1.wav" ]; then
+        echo "extract split: no sound file" >&2
+        exit 1
+    fi
+    out_bytes
+}
+
+# Largest anonymous memory of the split while it runs, in MiB.
+split_memory() {
+    local rec=$1 peak=0 kb
+    fresh nosync
+    "$split" --no-sync "$rec" "$work/out" >/dev/null 2>&1 &
+    local pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        kb=$(awk '/^Anonymous:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
+        if [ -n "$kb" ] && [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+        sleep 0.02
+    done
+    wait "$pid"
+    awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }'
+}
+
+timed_split() { # mode, recording, expected output bytes
+    local t
+    t=$(elapsed_ns "$split" "$1" "$2" "$work/out") || { echo "extract split: failed" >&2; exit 1; }
+    if [ "$(out_bytes)" != "$3" ]; then
+        echo "extract split: the split wrote other bytes than before" >&2
+        exit 1
+    fi
+    echo "$t"
+}
+timed_cp() {
+    local t size
+    size=$(stat -c %s "$1")
+    t=$(elapsed_ns cp "$1" "$work/copy.qvr")
+    if [ "$(stat -c %s "$work/copy.qvr")" != "$size" ]; then
+        echo "extract split: cp copied another size" >&2
+        exit 1
+    fi
+    echo "$t"
+}
+
+split_case() {
+    local name=$1 rec=$2
+    local size per
+    size=$(stat -c %s "$rec")
+    per=$("$info" "$rec" | sed -n 's/^payloads per packet: //p')
+    echo "extract split, $name: $((size / 1048576)) MiB, $per payloads per packet, best of $rounds"
+    local bytes_plain bytes_sync
+    bytes_plain=$(check_split "$rec" --no-sync)
+    bytes_sync=$(check_split "$rec" --sync)
+    for between in nosync sync; do
+        series_best=() series_worst=()
+        for _ in $(seq "$rounds"); do
+            fresh $between; add_time cp "$(timed_cp "$rec")"
+            fresh $between; add_time plain "$(timed_split --no-sync "$rec" "$bytes_plain")"
+            fresh $between; add_time avsync "$(timed_split --sync "$rec" "$bytes_sync")"
+        done
+        local label="without sync between runs"
+        [ $between = sync ] && label="with sync between runs"
+        echo "  $label: $(describe cp), split $(describe plain), split --sync $(describe avsync)"
+        ratio_line "    split / cp" cp plain ">= 0.9"
+        ratio_line "    split --sync / cp" cp avsync ">= 0.9"
+    done
+    echo "  split's largest private memory: $(split_memory "$rec") MiB (target: a few MiB)"
+}
 
 ffmpeg_split() {
-    ffmpeg -nostdin -v error -y -i "$per" \
+    ffmpeg -nostdin -v error -y -i "$1" \
         -map 0:v:0 -c copy -f asf "$work/out/v1.asf" -map 0:v:1 -c copy -f asf "$work/out/v2.asf" \
         -map 0:v:2 -c copy -f asf "$work/out/v3.asf" -map 0:v:3 -c copy -f asf "$work/out/v4.asf" \
         -map 0:a -c copy "$work/out/a1.wav"
 }
 
-cat "$rec" "$per" >/dev/null
-best_cp= best_split= best_ffmpeg= best_split_per=
-for _ in 1 2 3 4 5; do
-    fresh; best_cp=$(min "$best_cp" "$(elapsed_ns cp "$rec" "$work/copy.qvr")")
-    fresh; best_split=$(min "$best_split" "$(elapsed_ns "$split" --no-sync "$rec" "$work/out")")
-    fresh; best_split_per=$(min "$best_split_per" "$(elapsed_ns "$split" --no-sync "$per" "$work/out")")
-done
-for _ in 1 2 3; do
-    fresh; best_ffmpeg=$(min "$best_ffmpeg" "$(elapsed_ns ffmpeg_split)")
-done
-fresh
-"$split" --no-sync "$per" "$work/out" 2>/dev/null | sed 's/^/  /'
-awk -v size="$size" -v c="$best_cp" -v s="$best_split" -v f="$best_ffmpeg" -v p="$best_split_per" 'BEGIN {
-    printf "extract split: %.0f MiB; cp %.0f ms (%.2f GB/s), quenlo-split %.0f ms (%.2f GB/s): " \
-           "ratio %.2f of cp (target >= 0.70)\n", size / 1048576, c / 1e6, size / c, s / 1e6,
-           size / s, c / s
-    printf "extract split: per-channel recording: ffmpeg -c copy %.0f ms, quenlo-split %.0f ms: " \
-           "%.1fx faster (target >= 5)\n", f / 1e6, p / 1e6, f / p
-}'
+ffmpeg_case() {
+    local name=$1 per=$2
+    fresh nosync
+    ffmpeg_split "$per"
+    for ch in 1 2 3 4; do
+        if [ "$(video_packets "$work/out/v$ch.asf")" != "$(objects_of "$per" $((ch + 1)))" ]; then
+            echo "extract split: ffmpeg's channel $ch lacks frames" >&2
+            exit 1
+        fi
+    done
+    # The split's own outputs were checked on the recorder's layout above.
+    fresh nosync
+    "$split" --no-sync "$per" "$work/out" >/dev/null 2>&1
+    local bytes
+    bytes=$(out_bytes)
+    series_best=() series_worst=()
+    for _ in $(seq "$ffmpeg_rounds"); do
+        fresh nosync; add_time ffmpeg "$(elapsed_ns ffmpeg_split "$per")"
+        fresh nosync; add_time split "$(timed_split --no-sync "$per" "$bytes")"
+    done
+    echo "extract split, $name in the per-channel layout, best of $ffmpeg_rounds:" \
+        "$(describe ffmpeg), $(describe split)"
+    ratio_line "  ffmpeg -c copy / split (times faster)" ffmpeg split ">= 8"
+}
+
+rec=$work/recorder.qvr
+per=$work/recorder-per-channel.qvr
+dense=$work/dense.qvr
+"$synth" --output "$rec" --recorder-like --seconds 6400 >/dev/null
+"$synth" --output "$per" --recorder-like --seconds 6400 --stream-objects per-channel >/dev/null
+"$synth" --output "$dense" --channels 4 --width 640 --height 480 --bitrate 4000000 --gop 25 \
+    --seconds 520 >/dev/null
+cat "$rec" "$per" "$dense" >/dev/null
+split_case "recorder-like file" "$rec"
+split_case "dense synthetic file" "$dense"
+ffmpeg_case "recorder-like file" "$per"

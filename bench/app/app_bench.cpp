@@ -1,8 +1,11 @@
 // From loading a four-channel recording into the player's window to the first picture
 // in all four panes, against quenlo-split splitting the same recording alone, in the
 // same run: what building and starting the four graphs adds to the split. Best of
-// several interleaved rounds, page cache warm. Prints both times, where the player's
-// time goes and the ratio.
+// several interleaved rounds, page cache warm, with the range of the runs. Where the
+// player's time goes is measured within each load: the split ends when the last of its
+// files was last written (their modification times), the graphs are built and started
+// when the load call returns, the pictures follow; the parts printed are those of the
+// fastest load, so they add up to its time.
 //
 // Usage: app_bench RECORDING PROGRAM_FOLDER QUENLO_SPLIT [ROUNDS]
 // (PROGRAM_FOLDER holds test.qvr; the modules must be registered; XDG_DATA_HOME gets
@@ -20,6 +23,7 @@
 #include "ui/application.h"
 #include "ui/message_box.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,28 +98,39 @@ double TimeSplit(const std::string& tool, const std::string& recording,
 }
 
 struct PlayerTimes {
+    double split = -1;  // the split's last write
     double loaded = -1; // LoadFiles returned: split, graphs built and started
     double pictures = -1;
 };
 
-// The dialog's own split of the recording (what its load does first), alone.
-double TimePrepare(CPelvorMediaPlayerDlg& dialog, const std::wstring& recording) {
-    const Clock::time_point start = Clock::now();
-    const std::wstring folder = dialog.PrepareRecording(recording);
-    const double elapsed = Milliseconds(Clock::now() - start);
-    if (folder == recording) {
-        return -1;
+// Milliseconds from `since` to the last write of any file in the dialog's work folders,
+// or -1 when there is none.
+double SplitEnd(CPelvorMediaPlayerDlg& dialog, const timespec& since) {
+    double last = -1;
+    for (const std::wstring& folder : dialog.m_workFolders) {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(media::WideToUtf8(folder), error)) {
+            struct stat info {};
+            if (stat(entry.path().c_str(), &info) != 0)
+                continue;
+            const double ms = (info.st_mtim.tv_sec - since.tv_sec) * 1e3 +
+                              (info.st_mtim.tv_nsec - since.tv_nsec) / 1e6;
+            last = std::max(last, ms);
+        }
     }
-    RemoveWorkFolder(media::WideToUtf8(folder));
-    dialog.m_workFolders.clear();
-    return elapsed;
+    return last;
 }
 
 PlayerTimes TimePlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& recording) {
     PlayerTimes times;
+    // File times come from the system's real-time clock.
+    timespec wallStart{};
+    clock_gettime(CLOCK_REALTIME, &wallStart);
     const Clock::time_point start = Clock::now();
     dialog.LoadFiles({recording});
     times.loaded = Milliseconds(Clock::now() - start);
+    times.split = SplitEnd(dialog, wallStart);
     if (ui::ProcessEventsUntil([&] { return AllPanesShowAPicture(dialog); }, 30000)) {
         times.pictures = Milliseconds(Clock::now() - start);
     }
@@ -148,7 +163,8 @@ int main(int argc, char** argv) {
         return 1;
     });
     double bestSplit = 1e300;
-    double bestPrepare = 1e300;
+    double worstSplit = 0;
+    double worstPlayer = 0;
     PlayerTimes best;
     best.pictures = 1e300;
     {
@@ -164,13 +180,14 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             const double split = TimeSplit(splitTool, recording, splitOut);
             const PlayerTimes player = TimePlayer(dialog, wide);
-            bestPrepare = std::min(bestPrepare, TimePrepare(dialog, wide));
-            if (split < 0 || player.pictures < 0 || messages > 0) {
+            if (split < 0 || player.pictures < 0 || player.split < 0 || messages > 0) {
                 std::fprintf(stderr, "app_bench: round %d failed (split %.0f ms, player %.0f ms)\n",
                              round, split, player.pictures);
                 return 1;
             }
             bestSplit = std::min(bestSplit, split);
+            worstSplit = std::max(worstSplit, split);
+            worstPlayer = std::max(worstPlayer, player.pictures);
             if (player.pictures < best.pictures) {
                 best = player;
             }
@@ -179,13 +196,14 @@ int main(int argc, char** argv) {
     }
     ui::SetMessageBoxHandler({});
     const auto size = std::filesystem::file_size(recording);
-    std::printf("app: %.0f MiB four-channel recording, best of %d: quenlo-split %.0f ms; "
-                "player load to four pictures %.0f ms (load call %.0f ms, first pictures %.0f ms "
-                "later): ratio %.2f (target <= 1.2)\n",
-                size / 1048576.0, rounds, bestSplit, best.pictures, best.loaded,
-                best.pictures - best.loaded, best.pictures / bestSplit);
-    std::printf("app: where the player's time goes: its split %.0f ms, building the graphs "
-                "and starting them %.0f ms, first pictures %.0f ms\n",
-                bestPrepare, best.loaded - bestPrepare, best.pictures - best.loaded);
+    std::printf("  %.0f MiB four-channel recording, best of %d: quenlo-split %.0f ms (runs "
+                "%.0f-%.0f ms); player load to four pictures %.0f ms (runs %.0f-%.0f ms)\n",
+                size / 1048576.0, rounds, bestSplit, bestSplit, worstSplit, best.pictures,
+                best.pictures, worstPlayer);
+    std::printf("  player / split: ratio %.2f (target <= 1.2; noise %.2f-%.2f)\n",
+                best.pictures / bestSplit, best.pictures / worstSplit, worstPlayer / bestSplit);
+    std::printf("  where the fastest load's time went: its split %.0f ms, building and starting "
+                "the graphs %.0f ms, first pictures %.0f ms\n",
+                best.split, best.loaded - best.split, best.pictures - best.loaded);
     return 0;
 }

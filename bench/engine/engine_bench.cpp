@@ -1,14 +1,17 @@
 // Throughput of the playback chain: four channel graphs (source → MPEG-4 decoder →
 // rotation filter in mode 1 → null renderer) run together as fast as they can, with no
 // clock, against `ffmpeg -i VideoN.qvr -f null -` decoding the same four files at once.
-// The ratio is against ffmpeg as it runs by default (its decoder spreads frames over
-// threads); a second ratio is against `ffmpeg -threads 1`, which decodes each file on
-// one thread as a graph does on its streaming thread, so it shows what the graph adds
-// to the decoding itself. Prints frames per second and the ratios, best of several
-// interleaved rounds.
+// Start-up is counted on both sides: ffmpeg's time runs from starting its processes, the
+// graphs' from building them (opening the files, loading and connecting the filters).
+// Both outputs are checked: the frames the graphs rendered and the frames ffmpeg reports
+// (its -progress file) must each be the frames the files hold. The ratio is against
+// ffmpeg as it runs by default (its decoder spreads frames over threads); a second ratio
+// is against `ffmpeg -threads 1`, which decodes each file on one thread as a graph does
+// on its streaming thread. Best of several interleaved rounds, with the range of the runs.
 //
-// Usage: engine_bench FOLDER [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr; the
-// $XDG_CONFIG_HOME/quenlo gets Rotate.ini; the modules must be registered.)
+// Usage: engine_bench FOLDER FRAMES [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr,
+// FRAMES is the frames they hold together; $XDG_CONFIG_HOME/quenlo gets Rotate.ini; the
+// modules must be registered.)
 #include "engine/dxgraph.h"
 #include "engine/pin_functions.h"
 #include "engine/rotation_setting.h"
@@ -23,9 +26,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,13 +91,13 @@ LONG Rendered(IBaseFilter* sink) {
 
 // One round of the four graphs: seconds, and the frames they rendered.
 bool RunGraphs(const std::vector<std::string>& files, double* seconds, long* frames) {
+    const auto start = Clock::now();
     std::vector<std::unique_ptr<ChannelGraph>> channels;
     for (const std::string& file : files) {
         channels.push_back(std::make_unique<ChannelGraph>());
         if (!Build(*channels.back(), file))
             return false;
     }
-    const auto start = Clock::now();
     for (auto& c : channels)
         c->graph.mMediaControl->Run();
     for (auto& c : channels) {
@@ -109,20 +114,37 @@ bool RunGraphs(const std::vector<std::string>& files, double* seconds, long* fra
     return true;
 }
 
+// The last frame count an ffmpeg -progress file reports, or -1.
+long ProgressFrames(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    long frames = -1;
+    while (std::getline(in, line))
+        if (line.rfind("frame=", 0) == 0)
+            frames = std::atol(line.c_str() + 6);
+    return frames;
+}
+
 // One round of ffmpeg: the four files decoded by four processes at once, by default
-// threading or on one decoding thread each.
-bool RunFfmpeg(const std::vector<std::string>& files, bool oneThread, double* seconds) {
+// threading or on one decoding thread each; `frames` gets the frames they decoded.
+bool RunFfmpeg(const std::vector<std::string>& files, bool oneThread, double* seconds,
+               long* frames) {
+    std::vector<std::string> progress;
+    for (size_t i = 0; i < files.size(); ++i)
+        progress.push_back(files[i] + ".progress");
     const auto start = Clock::now();
     std::vector<pid_t> children;
-    for (const std::string& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
+            const char* file = files[i].c_str();
+            const char* report = progress[i].c_str();
             if (oneThread)
-                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i",
-                       file.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
+                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-progress", report,
+                       "-threads", "1", "-i", file, "-f", "null", "-", static_cast<char*>(nullptr));
             else
-                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-i", file.c_str(), "-f",
-                       "null", "-", static_cast<char*>(nullptr));
+                execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-progress", report, "-i",
+                       file, "-f", "null", "-", static_cast<char*>(nullptr));
             _exit(127);
         }
         children.push_back(pid);
@@ -133,20 +155,36 @@ bool RunFfmpeg(const std::vector<std::string>& files, bool oneThread, double* se
         ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     *seconds = Seconds(Clock::now() - start);
+    *frames = 0;
+    for (const std::string& report : progress) {
+        const long n = ProgressFrames(report);
+        ok = ok && n >= 0;
+        *frames += n;
+    }
     if (!ok)
         std::fprintf(stderr, "engine_bench: ffmpeg failed\n");
     return ok;
 }
 
+struct Series {
+    double best = 1e30;
+    double worst = 0;
+    void Add(double seconds) {
+        best = std::min(best, seconds);
+        worst = std::max(worst, seconds);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_bench FOLDER [ROUNDS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: engine_bench FOLDER FRAMES [ROUNDS]\n");
         return 2;
     }
     const std::string folder = argv[1];
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const long expected = std::atol(argv[2]);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     std::vector<std::string> files;
     for (int n = 1; n <= kChannels; ++n)
         files.push_back(folder + "/Video" + std::to_string(n) + ".qvr");
@@ -155,26 +193,34 @@ int main(int argc, char** argv) {
     media::RegisterBuiltinClasses();
     WriteRotationSetting(1);
 
-    double bestGraphs = 1e30;
-    double bestFfmpeg = 1e30;
-    double bestOneThread = 1e30;
-    long frames = 0;
+    Series graphs, ffmpeg, oneThread;
     for (int round = 0; round < rounds; ++round) {
-        double graphs = 0;
-        double ffmpeg = 0;
-        double oneThread = 0;
-        if (!RunGraphs(files, &graphs, &frames) || !RunFfmpeg(files, false, &ffmpeg) ||
-            !RunFfmpeg(files, true, &oneThread))
+        double g = 0, f = 0, o = 0;
+        long graphFrames = 0, ffmpegFrames = 0, oneThreadFrames = 0;
+        if (!RunGraphs(files, &g, &graphFrames) || !RunFfmpeg(files, false, &f, &ffmpegFrames) ||
+            !RunFfmpeg(files, true, &o, &oneThreadFrames))
             return 1;
-        bestGraphs = std::min(bestGraphs, graphs);
-        bestFfmpeg = std::min(bestFfmpeg, ffmpeg);
-        bestOneThread = std::min(bestOneThread, oneThread);
+        if (graphFrames != expected || ffmpegFrames != expected || oneThreadFrames != expected) {
+            std::fprintf(stderr,
+                         "engine_bench: frames: graphs %ld, ffmpeg %ld, ffmpeg -threads 1 %ld, "
+                         "the files hold %ld\n",
+                         graphFrames, ffmpegFrames, oneThreadFrames, expected);
+            return 1;
+        }
+        graphs.Add(g);
+        ffmpeg.Add(f);
+        oneThread.Add(o);
     }
-    std::printf("engine: %ld frames in 4 graphs; graphs %.0f fps (%.3f s), ffmpeg %.0f fps "
-                "(%.3f s), ffmpeg -threads 1 %.0f fps (%.3f s); ratio %.2f (target >= 0.75), "
-                "against -threads 1 %.2f\n",
-                frames, frames / bestGraphs, bestGraphs, frames / bestFfmpeg, bestFfmpeg,
-                frames / bestOneThread, bestOneThread, bestFfmpeg / bestGraphs,
-                bestOneThread / bestGraphs);
+    std::printf("  %ld frames each side, best of %d: graphs %.0f fps (%.3f s, runs %.3f-%.3f s), "
+                "ffmpeg %.0f fps (%.3f s, runs %.3f-%.3f s), ffmpeg -threads 1 %.0f fps (%.3f s, "
+                "runs %.3f-%.3f s)\n",
+                expected, rounds, expected / graphs.best, graphs.best, graphs.best, graphs.worst,
+                expected / ffmpeg.best, ffmpeg.best, ffmpeg.best, ffmpeg.worst,
+                expected / oneThread.best, oneThread.best, oneThread.best, oneThread.worst);
+    std::printf("  graphs / ffmpeg: ratio %.2f (target >= 1.0; noise %.2f-%.2f)\n",
+                ffmpeg.best / graphs.best, ffmpeg.best / graphs.worst, ffmpeg.worst / graphs.best);
+    std::printf("  graphs / ffmpeg -threads 1: ratio %.2f (noise %.2f-%.2f)\n",
+                oneThread.best / graphs.best, oneThread.best / graphs.worst,
+                oneThread.worst / graphs.best);
     return 0;
 }

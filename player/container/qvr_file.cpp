@@ -126,8 +126,14 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
         // A recording is read in whole packets straight into the packet buffer; stdio's
         // own buffer would only add a copy and split every read in two.
         std::setvbuf(handle, nullptr, _IONBF, 0);
-        // A regular file is read through a map: the packets are then taken in place.
-        qvr_mapped_stream_open(handle, &stream);
+        // A regular file gets a map, but is read with read() until a caller asks for the
+        // map (qvr_file_use_map): on a recording written packet by packet, in small pages,
+        // the map's page faults, the first touch of every payload header and the unmapping
+        // cost more than the one copy read() makes into a packet buffer that stays in the
+        // cache.
+        if (qvr_mapped_stream_open(handle, &stream)) {
+            qvr_mapped_stream_use_map(&stream, false);
+        }
     }
     if (reading) {
         const int32_t definition = read_audio_channel_definition(stream);

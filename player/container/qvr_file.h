@@ -154,10 +154,10 @@ QvrFile* qvr_file_open(const char* path, int32_t mode);
 // stream when `path` is set, and frees the object. Accepts none.
 void qvr_file_close(QvrFile* file);
 
-// A regular file opened for reading is read through a guarded read-only memory map: a
-// file that shrinks or fails while it is open gives read errors, not a signal. Switches its reading
-// to read() (false) or back to the map (true) from the position reached; false when the file has no
-// map.
+// A regular file opened for reading has a guarded read-only memory map, but is read with
+// read() until asked: through the map a file that shrinks or fails while it is open gives
+// read errors, not a signal. Switches its reading to the map (true) or back to read()
+// (false) from the position reached; false when the file has no map.
 bool qvr_file_use_map(QvrFile* file, bool use);
 
 // The size of the file on disk now, or -1 when it is not known (a stream not opened by

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string guid_text(const QvrGuid& g) {
@@ -192,17 +196,36 @@ public:
     uint64_t checksum() const { return checksum_; }
 
 private:
-    // The sum of the bytes, in lanes the compiler can widen: at memory speed.
+    // The sum of the bytes, at the speed of memory: sixteen at a time into two 64-bit
+    // lanes (SSE2, in every x86-64), else eight at a time into four 16-bit lanes, which
+    // cannot overflow within a run of 128 words.
     static uint64_t byte_sum(const uint8_t* data, uint32_t size) {
         uint64_t total = 0;
         uint32_t at = 0;
-        while (at < size) {
-            const uint32_t end = std::min(size, at + 65536); // no 32-bit lane overflows
-            uint32_t lane = 0;
-            for (; at < end; ++at) {
-                lane += data[at];
+#if defined(__SSE2__)
+        __m128i lanes = _mm_setzero_si128();
+        for (; size - at >= 16; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            lanes = _mm_add_epi64(lanes, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        }
+        total += static_cast<uint64_t>(_mm_cvtsi128_si64(lanes)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+        constexpr uint64_t kPairs = 0x00FF00FF00FF00FFull;
+        while (size - at >= 8) {
+            const uint32_t words = std::min<uint32_t>((size - at) / 8, 128);
+            uint64_t pairs = 0;
+            for (uint32_t i = 0; i < words; ++i, at += 8) {
+                uint64_t word;
+                std::memcpy(&word, data + at, sizeof word);
+                pairs += (word & kPairs) + ((word >> 8) & kPairs);
             }
-            total += lane;
+            const uint64_t halves =
+                (pairs & 0x0000FFFF0000FFFFull) + ((pairs >> 16) & 0x0000FFFF0000FFFFull);
+            total += (halves & 0xFFFFFFFFull) + (halves >> 32);
+        }
+        for (; at < size; ++at) {
+            total += data[at];
         }
         return total;
     }
