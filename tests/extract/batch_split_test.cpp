@@ -102,6 +102,12 @@ TEST_F(BatchSplit, EachRecordingIntoItsOwnFolderAndASummaryLineEach) {
     }
     EXPECT_FALSE(fs::exists(dir / "out" / "bad")) << "a failed split leaves no folder";
 
+    // A name whose stem is ".." still splits inside DIR.
+    fs::copy_file(dir / "b.qvr", dir / "...qvr");
+    EXPECT_EQ(Split("...qvr -o inside").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "inside" / "recording" / "Video1.qvr"));
+    EXPECT_FALSE(fs::exists(dir / "Video1.qvr"));
+
     // Again: the files there are kept unless --force is given.
     EXPECT_EQ(Split("a.qvr -o out").status, 1);
     EXPECT_EQ(Split("--force a.qvr -o out").status, 0);
@@ -122,8 +128,8 @@ TEST_F(BatchSplit, JsonGivesARecordPerOutputThatTheFilesBearOut) {
             // The frames the record counts are the frames ffprobe decodes.
             const Ran probe =
                 RunShell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                    "stream=nb_read_frames -of csv=p=0 '" +
-                    path.string() + "'");
+                         "stream=nb_read_frames -of csv=p=0 '" +
+                         path.string() + "'");
             EXPECT_EQ(std::stoull(probe.out), std::stoull(Field(record, "frames")));
         }
     }

@@ -178,7 +178,8 @@ std::vector<std::string> FoldersFor(const std::vector<std::string>& recordings,
     std::map<std::string, int> seen;
     for (const std::string& recording : recordings) {
         std::string stem = fs::path(recording).stem().string();
-        if (stem.empty()) {
+        // A name that would lead out of DIR ("...qvr" has the stem "..") is no folder name.
+        if (stem.empty() || stem == "." || stem == "..") {
             stem = "recording";
         }
         const int n = ++seen[stem];
