@@ -50,21 +50,31 @@ TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
     std::atomic<bool> answered{false};
     std::atomic<bool> sawProgress{false};
     std::atomic<bool> commandTaken{false};
-    // Once the split is held, and the window has had time to show its progress, the
-    // window is asked to do other work: it does it while the split runs.
+    std::atomic<bool> progressUp{false};
+    // On the GUI thread: the progress window is up with the bytes done.
+    const auto progressShown = [&] {
+        const HWND progress = dialog.m_splitProgress.GetSafeHwnd();
+        return dialog.m_splitProgress.Shown() &&
+               ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT)).find(" MB of ") !=
+                   std::string::npos;
+    };
+    // Once the split is held and the window shows its progress, the window is asked to
+    // do other work: it does it while the split runs.
     std::thread user([&] {
         const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
         while (reports.load() == 0 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The GUI thread is asked until it has shown the progress; the questions run in
+        // the order posted, all before the work below.
+        while (!progressUp.load() && std::chrono::steady_clock::now() < until) {
+            ui::PostToGuiThread([&] { progressUp = progressUp || progressShown(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         ui::PostToGuiThread([&] {
             answered = dialog.m_preparing;
+            sawProgress = progressShown();
             const HWND progress = dialog.m_splitProgress.GetSafeHwnd();
-            const std::string text =
-                ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT));
-            sawProgress =
-                dialog.m_splitProgress.Shown() && text.find(" MB of ") != std::string::npos;
             SendMessage(window.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOAD, BN_CLICKED), 0);
             commandTaken = window.Messages().empty() && dialog.m_preparing;
             SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
