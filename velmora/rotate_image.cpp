@@ -75,9 +75,35 @@ void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) 
         CopyPixel<B>(dst + (n - 1 - i) * B, src + i * B);
 }
 
+#if VELMORA_X86_64
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Sixteen pixels per step in two 32-byte registers, each turned end to end.
+__attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, uint8_t* dst,
+                                                          size_t n) {
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    uint8_t* end = dst + n * 4;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4 + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 32),
+                            _mm256_permutevar8x32_epi32(a, reverse));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 64),
+                            _mm256_permutevar8x32_epi32(b, reverse));
+    }
+    return i;
+}
+#endif
+
 void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
     size_t i = 0;
 #if VELMORA_X86_64
+    if (CpuHasAvx2())
+        i = ReversePixels4Avx2(src, dst, n);
     uint8_t* end = dst + n * 4;
     for (; i + 8 <= n; i += 8) {
         __m128i a = _mm_shuffle_epi32(Load128(src + i * 4), 0x1B);

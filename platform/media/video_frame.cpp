@@ -6,6 +6,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -74,7 +78,15 @@ void Rgb24RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
 }
 
 void Rgb32RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
-    for (size_t x = 0; x < width; ++x, src += 4, dst += 4) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(pixels, alpha));
+    }
+#endif
+    for (; x < width; ++x, src += 4, dst += 4) {
         uint32_t pixel;
         std::memcpy(&pixel, src, sizeof pixel);
         pixel |= 0xFF000000u;

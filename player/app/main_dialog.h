@@ -148,10 +148,11 @@ public:
     void ShowFileMenu(const POINT& clientPoint);
     void OnInitMenuPopup(HMENU menu);
     void MeasureComboItems();
-    // Runs the split of the open recording into `folder` off the GUI thread, the window
-    // answering and the progress shown after half a second; answers the container's
-    // result (QVR_ERROR_CANCELLED when the user cancelled it).
-    int32_t RunSplit(const std::string& recording, const std::string& folder,
+    // Runs the split of the open recording `file` (read from `recording`) into `folder`
+    // off the GUI thread, the window answering and the progress shown after half a
+    // second; answers the container's result (QVR_ERROR_CANCELLED when the user
+    // cancelled it).
+    int32_t RunSplit(QvrFile* file, const std::string& recording, const std::string& folder,
                      QvrExtractOptions options);
     // True when `message` is held back because a split runs (a close is done after it).
     bool TakenWhilePreparing(UINT message);

@@ -34,9 +34,8 @@ std::string Megabytes(uint64_t bytes) {
 
 } // namespace
 
-int32_t CPelvorMediaPlayerDlg::RunSplit(const std::string& recording, const std::string& folder,
-                                        QvrExtractOptions options) {
-    QvrFile* file = qvr_current_recording();
+int32_t CPelvorMediaPlayerDlg::RunSplit(QvrFile* file, const std::string& recording,
+                                        const std::string& folder, QvrExtractOptions options) {
     struct stat info {};
     const uint64_t fileBytes =
         stat(recording.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;

@@ -2,6 +2,7 @@
 // (the channel-to-slot rule, also when channel 1 is missing), a picture file of its own
 // for each, and one AVI per checked channel, pass after pass.
 #include "app_environment.h"
+#include "command.h"
 
 #include "engine/dxgraph.h"
 #include "engine_support.h"
@@ -67,18 +68,10 @@ std::optional<engine_test::Picture> ReadBmp(const fs::path& file) {
 }
 
 std::string Probe(const fs::path& file) {
-    const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_name,nb_read_frames -of csv=p=0 '" +
-                                file.string() + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, pipe)) {
-            out += line;
-        }
-        pclose(pipe);
-    }
-    return out;
+    return test_support::RunCommand("ffprobe -v error -count_frames -show_entries "
+                                    "stream=codec_name,nb_read_frames -of csv=p=0 " +
+                                    test_support::ShellQuoted(file.string()))
+        .output;
 }
 
 class PictureAndExportCommands : public ::testing::Test {

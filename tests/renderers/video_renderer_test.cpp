@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, VideoLayoutTest,
     ::testing::Values(LayoutCase{"Rgb32BottomUp", MEDIASUBTYPE_RGB32, 16, 12, 32},
                       LayoutCase{"Rgb32TopDown", MEDIASUBTYPE_RGB32, 16, -12, 32},
+                      LayoutCase{"Rgb32OddWidth", MEDIASUBTYPE_RGB32, 7, 3, 32},
                       LayoutCase{"Rgb24BottomUpPaddedRows", MEDIASUBTYPE_RGB24, 5, 7, 24},
                       LayoutCase{"Rgb24TopDown", MEDIASUBTYPE_RGB24, 6, -4, 24},
                       LayoutCase{"Rgb24OddWidth", MEDIASUBTYPE_RGB24, 13, 3, 24},

@@ -82,9 +82,10 @@ int SplitInChild(const BatchOptions& options, const std::string& recording,
 
 int SplitInto(const BatchOptions& options, const std::string& recording, const std::string& folder,
               int fd) {
-    int32_t result = qvr_open_recording(recording.c_str());
+    QvrFile* file = nullptr;
+    int32_t result = qvr_open_recording(recording.c_str(), &file);
     if (result < 0) {
-        qvr_close_recording();
+        qvr_file_close(file);
         Say(fd, std::string("E ") + qvr_error_name(result));
         return 1;
     }
@@ -96,8 +97,8 @@ int SplitInto(const BatchOptions& options, const std::string& recording, const s
     extract.progress_context = &context;
     extract.report = &report;
     extract.replace_existing = options.force ? 1 : 0;
-    result = qvr_extract_channels(qvr_current_recording(), folder.c_str(), &extract);
-    qvr_close_recording();
+    result = qvr_extract_channels(file, folder.c_str(), &extract);
+    qvr_file_close(file);
     int status = 0;
     if (result == QVR_ERROR_OUTPUT_EXISTS && report.refused) {
         Say(fd, std::string("E ") + report.refused + " exists (--force replaces it)");

@@ -153,17 +153,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int32_t result = qvr_open_recording(recording);
+    QvrFile* file = nullptr;
+    int32_t result = qvr_open_recording(recording, &file);
     if (result < 0) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return fail(recording, result);
     }
     char lost[160];
-    if (qvr_cut_short_text(qvr_current_recording(), lost, sizeof(lost))) {
+    if (qvr_cut_short_text(file, lost, sizeof(lost))) {
         std::fprintf(stderr, "quenlo-split: %s\n", lost);
     }
     int32_t streams = 0;
-    qvr_count_media_streams(&streams);
+    qvr_count_media_streams(file, &streams);
     if (streams <= 1) {
         std::printf("note: %d media stream; the player plays this recording directly\n", streams);
     }
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
     options.progress_context = &last_percent;
     options.report = &report;
     options.replace_existing = force ? 1 : 0;
-    result = qvr_extract_channels(qvr_current_recording(), folder, &options);
-    qvr_close_recording();
+    result = qvr_extract_channels(file, folder, &options);
+    qvr_file_close(file);
     if ((result == QVR_ERROR_OUTPUT_EXISTS || result == QVR_ERROR_OUTPUT_IS_INPUT) &&
         report.refused != nullptr) {
         const int status = refuse(report.refused, result);
