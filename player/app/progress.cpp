@@ -28,6 +28,9 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
         }
         UpdateData(FALSE);
     } else if (id == 2) {
+        if (m_preparing) {
+            return; // a split of the entry stepped to runs: Pre and Next wait for its end
+        }
         KillTimer(self, 2);
         UpdateStepButtons(true);
     }
