@@ -6,7 +6,9 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 CI_ARGS    := $(if $(CI),-DQUENLO_WERROR=ON,)
 
-.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format clean
+PREFIX     ?= /usr/local
+
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format clean install package
 
 all: build
 
@@ -21,6 +23,14 @@ build: configure
 
 run: build
 	@scripts/run-demo.sh $(BUILD)
+
+# The program, its modules, the tools and the desktop files under PREFIX (DESTDIR too).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, build/quenlo_VERSION_ARCH.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/*.deb
 
 test: build
 	@scripts/run-tests.sh $(BUILD)
@@ -52,4 +62,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz build-fuzz-cov

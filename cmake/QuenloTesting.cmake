@@ -4,6 +4,12 @@ include(GoogleTest)
 add_library(quenlo_test_deadline INTERFACE)
 target_include_directories(quenlo_test_deadline INTERFACE ${PROJECT_SOURCE_DIR}/tests/support)
 
+# What many tests share: running a shell command and a scratch folder of their own.
+add_library(quenlo_test_support STATIC
+    ${PROJECT_SOURCE_DIR}/tests/support/command.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/scratch_folder.cpp)
+target_include_directories(quenlo_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+
 # quenlo_add_gtest(NAME SOURCES ... [LIBS ...] [SANITIZE] [TIMEOUT seconds])
 # One GoogleTest program; each of its tests becomes a ctest test. SANITIZE labels the
 # tests "sanitize", so that `make test-asan` runs them again under ASan and UBSan.
@@ -16,8 +22,8 @@ function(quenlo_add_gtest name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} quenlo_test_deadline GTest::gtest_main
-                          GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} quenlo_test_deadline quenlo_test_support
+                          GTest::gtest_main GTest::gmock)
     set(labels ${name})
     if(T_SANITIZE)
         list(APPEND labels sanitize)

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& input = fuzz::WriteInput(data, size);
-    if (qvr_open_recording(input.c_str()) == 1) {
-        QvrFile* file = qvr_current_recording();
+    QvrFile* file = nullptr;
+    if (qvr_open_recording(input.c_str(), &file) == 1) {
         const int32_t limit = size > 0 ? 1 + data[size - 1] % 8 : 1;
         const int32_t count = qvr_count_packet_streams(file, limit);
         if (count > 5) {
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // The walk after the census reads as it would have without it.
         QvrPacket* packet = qvr_packet_create(file, 1);
-        while (packet != nullptr && qvr_get_packet(file, packet, 0, nullptr) > 0) {
+        while (packet != nullptr && qvr_get_packet(file, packet, nullptr) > 0) {
         }
         qvr_packet_free(packet);
     }
-    qvr_close_recording();
+    qvr_file_close(file);
     return 0;
 }

@@ -17,12 +17,10 @@
 namespace {
 
 // Every packet; the reader's result at the end (0 for a clean end).
-int32_t walk_packets() {
-    QvrFile* file = qvr_current_recording();
+int32_t walk_packets(QvrFile* file) {
     QvrPacket* packet = qvr_packet_create(file, 1);
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
     int32_t result = packet == nullptr ? -1 : 0;
-    while (packet != nullptr && (result = qvr_get_packet(file, packet, 0, saved)) > 0) {
+    while (packet != nullptr && (result = qvr_get_packet(file, packet, nullptr)) > 0) {
     }
     qvr_packet_free(packet);
     return result;
@@ -53,25 +51,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& input = fuzz::WriteInput(data, size);
-    if (qvr_open_recording(input.c_str()) == 1) {
-        walk_packets();
+    QvrFile* recording = nullptr;
+    if (qvr_open_recording(input.c_str(), &recording) == 1) {
+        walk_packets(recording);
         QvrExtractOptions options;
         options.sync = size > 0 && (data[size - 1] & 1) != 0 ? QVR_SYNC_ON : QVR_SYNC_OFF;
         const int32_t split =
-            qvr_extract_channels(qvr_current_recording(), fuzz::OutputFolder().c_str(), &options);
-        qvr_close_recording();
+            qvr_extract_channels(recording, fuzz::OutputFolder().c_str(), &options);
+        qvr_file_close(recording);
+        recording = nullptr;
         if (split == 1) {
             for (const std::string& file : channel_files()) {
-                const int32_t opened = qvr_open_recording(file.c_str());
-                const int32_t walked = opened == 1 ? walk_packets() : opened;
-                qvr_close_recording();
+                QvrFile* channel = nullptr;
+                const int32_t opened = qvr_open_recording(file.c_str(), &channel);
+                const int32_t walked = opened == 1 ? walk_packets(channel) : opened;
+                qvr_file_close(channel);
                 if (opened != 1 || walked < 0) {
                     std::abort(); // the split wrote a file that its own reader refuses
                 }
             }
         }
     }
-    qvr_close_recording();
+    qvr_file_close(recording);
     fuzz::EmptyOutput();
     return 0;
 }

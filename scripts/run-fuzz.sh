@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz, seeds them (small
 # simulator recordings of several options, some with extended stream properties objects,
-# for the container targets; a few INI files for the INI target), and runs each for the
-# given seconds, one after the other.
+# for the container targets; channel files split from them for the graph target; a few
+# INI files for the INI target), and runs each for the given seconds, one after the other.
 # Usage: scripts/run-fuzz.sh [SECONDS] [FUZZER...]   (default 60 s, every fuzzer)
 set -euo pipefail
 seconds=${1:-60}
@@ -10,11 +10,11 @@ shift || true
 build=${FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUENLO_FUZZ=ON -DBUILD_TESTING=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --target qvr-synth make_esp_seed qvr_extract_fuzzer qvr_census_fuzzer \
-    ini_fuzzer ${FUZZ_EXTRA_TARGETS:-}
+cmake --build "$build" --target qvr-synth quenlo-split make_esp_seed qvr_extract_fuzzer \
+    qvr_census_fuzzer ini_fuzzer channel_graph_fuzzer
 
 seeds=$build/fuzz-seeds
-mkdir -p "$seeds/recordings" "$seeds/ini"
+mkdir -p "$seeds/recordings" "$seeds/ini" "$seeds/channels"
 synth=$build/bin/qvr-synth
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -35,6 +35,15 @@ SEEDS
 for i in 2 3 5; do
     "$build/bin/make_esp_seed" "$seeds/recordings/seed$i.qvr" "$seeds/recordings/esp$i.qvr"
 done
+# Channel files as the split writes them, small ones (few frames) first.
+for i in 1 2 4; do
+    [ -s "$seeds/channels/seed$i-Video1.qvr" ] && continue
+    rm -rf "$build/seed-split"
+    mkdir -p "$build/seed-split"
+    "$build/bin/quenlo-split" --no-sync "$seeds/recordings/seed$i.qvr" "$build/seed-split" >/dev/null
+    cp "$build/seed-split/Video1.qvr" "$seeds/channels/seed$i-Video1.qvr"
+done
+rm -rf "$build/seed-split"
 printf '[SYS_SETTING]\r\niSupportAVSyncFunc=1\r\n' >"$seeds/ini/config.ini"
 printf '[PelvorMediaPlayer]\nRotation = 0x6\n\n[other]\nkey=value ; not a comment\n' \
     >"$seeds/ini/rotate.ini"
@@ -54,6 +63,7 @@ for name in "${fuzzers[@]}"; do
     mkdir -p "$corpus"
     case $name in
     ini_*) seed_dir=$seeds/ini ;;
+    channel_*) seed_dir=$seeds/channels ;;
     *) seed_dir=$seeds/recordings ;;
     esac
     echo "== $name: $seconds s"

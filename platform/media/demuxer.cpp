@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -258,6 +260,11 @@ HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer
     if (!state->packet)
         return E_OUTOFMEMORY;
 
+    // Only a regular file: a FIFO would block the open (and a window waiting on it) until
+    // someone writes to it, a device might never end.
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return VFW_E_UNKNOWN_FILE_TYPE;
     // "file:" keeps a path a path: a name with a colon is not taken for a protocol, and
     // nothing but the file itself is ever read.
     const std::string url = "file:" + path;

@@ -58,6 +58,14 @@ std::string PicturesFolder() {
     return named.empty() ? HomeFolder() + "/Pictures" : named;
 }
 
+std::string ProgramSettingsFile(const std::string& programFolder, const std::string& name) {
+    const std::string user = ConfigFolder() + "/quenlo/" + name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(user, error))
+        return user;
+    return programFolder + "/" + name;
+}
+
 std::string AppDataFolder() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");
 }

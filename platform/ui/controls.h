@@ -21,6 +21,7 @@ inline constexpr const char* WC_EDIT = "EDIT";
 inline constexpr const char* WC_COMBOBOX = "COMBOBOX";
 inline constexpr const char* WC_LISTBOX = "LISTBOX";
 inline constexpr const char* TRACKBAR_CLASS = "msctls_trackbar32";
+inline constexpr const char* PROGRESS_CLASS = "msctls_progress32";
 // The drop-down list window of a combo box (see GetComboBoxInfo); answers the LB_*
 // queries (count, text, item rectangle, item from point, selection).
 inline constexpr const char* WC_COMBOLBOX = "ComboLBox";
@@ -229,6 +230,12 @@ inline constexpr WORD TB_THUMBTRACK = 5;
 inline constexpr WORD TB_TOP = 6;
 inline constexpr WORD TB_BOTTOM = 7;
 inline constexpr WORD TB_ENDTRACK = 8;
+
+// ---- Progress bar -------------------------------------------------------------------
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;     // wParam position; answers the old one
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6; // wParam min, lParam max
+inline constexpr UINT PBM_GETRANGE = WM_USER + 7;   // wParam TRUE: min, FALSE: max
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
 // ---- Operations on a dialog's controls by id ----------------------------------------
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);

@@ -17,6 +17,7 @@ WindowClass EditClass();
 WindowClass ComboBoxClass();
 WindowClass ListBoxClass();
 WindowClass TrackbarClass();
+WindowClass ProgressBarClass();
 WindowClass TooltipClass();
 WindowClass DialogClass();
 

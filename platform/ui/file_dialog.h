@@ -113,7 +113,4 @@ inline BOOL GetOpenFileNameW(OPENFILENAME* request) {
 // is chosen only with OFN_OVERWRITEPROMPT. FALSE when cancelled or when the path does not
 // fit (FNERR_BUFFERTOOSMALL as above).
 BOOL GetSaveFileName(OPENFILENAME* request);
-inline BOOL GetSaveFileNameW(OPENFILENAME* request) {
-    return GetSaveFileName(request);
-}
 DWORD CommDlgExtendedError();

@@ -59,10 +59,6 @@ inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
 inline constexpr UINT LR_SHARED = 0x8000;
 
-// Stock objects.
-inline constexpr int DEFAULT_GUI_FONT = 17;
-inline constexpr int SYSTEM_FONT = 13;
-
 namespace ui {
 
 // The images of the program's resources. Registering an id again replaces its image
@@ -82,11 +78,9 @@ SIZE MeasureText(HWND window, const std::string& text);
 
 } // namespace ui
 
-// Icons and bitmaps from data; null when it does not decode (or sizes do not match).
+// Icons from data; null when it does not decode (or sizes do not match).
 HICON CreateIconFromImageData(const void* data, size_t size);
-HBITMAP CreateBitmapFromImageData(const void* data, size_t size);
 HICON CreateIconFromPixels(int width, int height, const uint32_t* argb);
-HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* argb);
 // A registered icon resource, shared: every call answers the same handle and
 // DestroyIcon leaves it alone. Null for an unknown id or a name that is not an id.
 HICON LoadIcon(HINSTANCE instance, const char* name);
@@ -98,7 +92,6 @@ HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int cx, int cy
 BOOL DestroyIcon(HICON icon);
 // Deletes a font or a bitmap; stock objects stay. FALSE for anything else.
 BOOL DeleteObject(HGDIOBJ object);
-HGDIOBJ GetStockObject(int which);
 
 // A device context for measuring text in a window's font (null window: the screen,
 // the application's font). Drawing through it is not supported.

@@ -248,16 +248,8 @@ HICON CreateIconFromImageData(const void* data, size_t size) {
     return IconFromImage(FromData(data, size));
 }
 
-HBITMAP CreateBitmapFromImageData(const void* data, size_t size) {
-    return BitmapFromImage(FromData(data, size));
-}
-
 HICON CreateIconFromPixels(int width, int height, const uint32_t* argb) {
     return IconFromImage(FromPixels(width, height, argb));
-}
-
-HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* argb) {
-    return BitmapFromImage(FromPixels(width, height, argb));
 }
 
 HICON LoadIcon(HINSTANCE, const char* name) {
@@ -328,10 +320,6 @@ BOOL DeleteObject(HGDIOBJ object) {
     }
     objects.byHandle.erase(key);
     return TRUE;
-}
-
-HGDIOBJ GetStockObject(int which) {
-    return which == DEFAULT_GUI_FONT || which == SYSTEM_FONT ? StockFont() : nullptr;
 }
 
 HDC GetDC(HWND hwnd) {

@@ -307,20 +307,6 @@ BOOL InsertMenu(HMENU handle, UINT item, UINT flags, UINT_PTR idOrSubMenu, const
     return TRUE;
 }
 
-BOOL ModifyMenu(HMENU handle, UINT item, UINT flags, UINT_PTR idOrSubMenu, const char* text) {
-    const Position at = Locate(handle, item, flags);
-    MenuItem entry;
-    if (!at.menu || !MakeItem(flags, idOrSubMenu, text, &entry)) {
-        return FALSE;
-    }
-    MenuItem& old = at.menu->items[at.index];
-    if (old.subMenu && old.subMenu != entry.subMenu) {
-        DestroyMenu(old.subMenu);
-    }
-    old = entry;
-    return TRUE;
-}
-
 namespace {
 
 BOOL Take(HMENU handle, UINT item, UINT flags, bool destroySubMenu) {

@@ -100,7 +100,6 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, const char* text);
 // Inserts before the item given by `item` (MF_BYCOMMAND or MF_BYPOSITION); by
 // position, -1 or past the end appends.
 BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrSubMenu, const char* text);
-BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrSubMenu, const char* text);
 // DeleteMenu destroys a sub-menu it removes; RemoveMenu leaves it to the caller.
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);

@@ -13,6 +13,7 @@ void RegisterStandardClasses() {
     RegisterWindowClass(WC_COMBOBOX, ComboBoxClass());
     RegisterWindowClass(WC_LISTBOX, ListBoxClass());
     RegisterWindowClass(TRACKBAR_CLASS, TrackbarClass());
+    RegisterWindowClass(PROGRESS_CLASS, ProgressBarClass());
     RegisterWindowClass(TOOLTIPS_CLASS, TooltipClass());
 }
 

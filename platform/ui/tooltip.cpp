@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <cstring>
 #include <vector>
 
 namespace ui::detail {
@@ -23,12 +22,9 @@ QColor FromColorRef(COLORREF c) {
 }
 
 struct Tool {
-    UINT flags;
     HWND hwnd;
     UINT_PTR id;
-    RECT rect;
     std::string text;
-    LPARAM lParam;
     QPointer<QWidget> control; // with TTF_IDISHWND: the control that shows the text on hover
 };
 
@@ -65,7 +61,6 @@ public:
     COLORREF textColor = GetSysColor(COLOR_INFOTEXT);
     int maxWidth = -1;
     RECT margin{};
-    int delays[4] = {500, 500, 5000, 500}; // automatic, reshow, autopop, initial
     bool active = true;
     QPoint trackPosition;
 
@@ -160,8 +155,7 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         if (!info) {
             return true;
         }
-        Tool tool{info->uFlags,   info->hwnd,   info->uId, info->rect,
-                  TextFrom(info), info->lParam, {}};
+        Tool tool{info->hwnd, info->uId, TextFrom(info), {}};
         if (info->uFlags & TTF_IDISHWND) {
             tool.control = WidgetFromHwnd(reinterpret_cast<HWND>(info->uId));
         }
@@ -175,53 +169,13 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         *result = TRUE;
         return true;
     }
-    case TTM_DELTOOL: {
-        const int index = tip->Find(info);
-        if (index >= 0) {
-            if (tip->tools[index].control) {
-                tip->tools[index].control->setToolTip(QString());
-            }
-            if (index == tip->shown) {
-                tip->hide();
-                tip->shown = -1;
-            } else if (index < tip->shown) {
-                --tip->shown;
-            }
-            tip->tools.erase(tip->tools.begin() + index);
-        }
-        return true;
-    }
-    case TTM_GETTOOLINFO: {
-        const int index = tip->Find(info);
-        if (index < 0) {
-            *result = FALSE;
-            return true;
-        }
-        const Tool& tool = tip->tools[index];
-        info->uFlags = tool.flags;
-        info->rect = tool.rect;
-        info->lParam = tool.lParam;
-        *result = TRUE;
-        return true;
-    }
-    case TTM_SETTOOLINFO:
-    case TTM_UPDATETIPTEXT:
-    case TTM_NEWTOOLRECT: {
+    case TTM_UPDATETIPTEXT: {
         const int index = tip->Find(info);
         if (index < 0) {
             return true;
         }
         Tool& tool = tip->tools[index];
-        if (message != TTM_NEWTOOLRECT) {
-            tool.text = TextFrom(info);
-        }
-        if (message != TTM_UPDATETIPTEXT) {
-            tool.rect = info->rect;
-        }
-        if (message == TTM_SETTOOLINFO) {
-            tool.flags = info->uFlags;
-            tool.lParam = info->lParam;
-        }
+        tool.text = TextFrom(info);
         if (tool.control && tip->active) {
             tool.control->setToolTip(ToQt(tool.text));
         }
@@ -230,19 +184,6 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         }
         return true;
     }
-    case TTM_GETTEXT: {
-        const int index = tip->Find(info);
-        if (index >= 0 && info->lpszText && wParam > 0) {
-            const std::string& text = tip->tools[index].text;
-            const size_t copied = std::min(text.size(), static_cast<size_t>(wParam) - 1);
-            std::memcpy(info->lpszText, text.data(), copied);
-            info->lpszText[copied] = '\0';
-        }
-        return true;
-    }
-    case TTM_GETTOOLCOUNT:
-        *result = static_cast<LRESULT>(tip->tools.size());
-        return true;
     case TTM_TRACKACTIVATE: {
         if (!wParam) {
             tip->hide();
@@ -270,14 +211,6 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
             tip->hide();
         }
         return true;
-    case TTM_POP:
-        tip->hide();
-        return true;
-    case TTM_UPDATE:
-        tip->update();
-        return true;
-    case TTM_RELAYEVENT:
-        return true;
     case TTM_SETTIPBKCOLOR:
         tip->background = static_cast<COLORREF>(wParam);
         tip->update();
@@ -286,46 +219,16 @@ bool HandleTip(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
         tip->textColor = static_cast<COLORREF>(wParam);
         tip->update();
         return true;
-    case TTM_GETTIPBKCOLOR:
-        *result = static_cast<LRESULT>(tip->background);
-        return true;
-    case TTM_GETTIPTEXTCOLOR:
-        *result = static_cast<LRESULT>(tip->textColor);
-        return true;
     case TTM_SETMAXTIPWIDTH:
         *result = tip->maxWidth;
         tip->maxWidth = static_cast<int>(lParam);
         tip->Relayout();
-        return true;
-    case TTM_GETMAXTIPWIDTH:
-        *result = tip->maxWidth;
         return true;
     case TTM_SETMARGIN:
         if (lParam) {
             tip->margin = *reinterpret_cast<const RECT*>(lParam);
             tip->Relayout();
         }
-        return true;
-    case TTM_GETMARGIN:
-        if (lParam) {
-            *reinterpret_cast<RECT*>(lParam) = tip->margin;
-        }
-        return true;
-    case TTM_SETDELAYTIME: {
-        const int ms = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-        if (wParam == TTDT_AUTOMATIC) {
-            const int base = ms < 0 ? 500 : ms;
-            tip->delays[TTDT_AUTOMATIC] = base;
-            tip->delays[TTDT_RESHOW] = base / 5;
-            tip->delays[TTDT_AUTOPOP] = base * 10;
-            tip->delays[TTDT_INITIAL] = base;
-        } else if (wParam <= TTDT_INITIAL) {
-            tip->delays[wParam] = ms < 0 ? 500 : ms;
-        }
-        return true;
-    }
-    case TTM_GETDELAYTIME:
-        *result = wParam <= TTDT_INITIAL ? tip->delays[wParam] : 0;
         return true;
     default:
         return false;

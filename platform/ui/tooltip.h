@@ -41,51 +41,21 @@ struct TOOLINFO {
     LPARAM lParam;
     void* lpReserved;
 };
-using TOOLINFOW = TOOLINFO;
-using TTTOOLINFO = TOOLINFO;
-using TTTOOLINFOW = TOOLINFO;
 inline char* const LPSTR_TEXTCALLBACK = reinterpret_cast<char*>(-1);
 
-inline constexpr UINT TTM_ACTIVATE = WM_USER + 1; // wParam TRUE/FALSE: hover tips on/off
-inline constexpr UINT TTM_SETDELAYTIME =
-    WM_USER + 3;                                 // wParam TTDT_*, LOWORD(lParam) ms (-1: default)
-inline constexpr UINT TTM_ADDTOOL = WM_USER + 4; // lParam TOOLINFO*; answers TRUE
-inline constexpr UINT TTM_DELTOOL = WM_USER + 5;
-inline constexpr UINT TTM_NEWTOOLRECT = WM_USER + 6;
-inline constexpr UINT TTM_RELAYEVENT = WM_USER + 7; // accepted; the toolkit sees the mouse itself
-// Fills everything but the text (lpszText is left alone: read it with TTM_GETTEXT).
-inline constexpr UINT TTM_GETTOOLINFO = WM_USER + 8;
-inline constexpr UINT TTM_SETTOOLINFO = WM_USER + 9;
-// wParam the buffer's size in bytes, lParam TOOLINFO* whose lpszText is the buffer.
-inline constexpr UINT TTM_GETTEXT = WM_USER + 11;
-inline constexpr UINT TTM_UPDATETIPTEXT = WM_USER + 12;
-inline constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+// The messages the player's controls send. Tools are added once and keep their place.
+inline constexpr UINT TTM_ACTIVATE = WM_USER + 1;       // wParam TRUE/FALSE: hover tips on/off
+inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;        // lParam TOOLINFO*; answers TRUE
+inline constexpr UINT TTM_UPDATETIPTEXT = WM_USER + 12; // lParam TOOLINFO* with the new text
 inline constexpr UINT TTM_TRACKACTIVATE = WM_USER + 17; // wParam TRUE/FALSE, lParam TOOLINFO*
 inline constexpr UINT TTM_TRACKPOSITION = WM_USER + 18; // lParam MAKELPARAM(x, y), screen
 inline constexpr UINT TTM_SETTIPBKCOLOR = WM_USER + 19; // wParam COLORREF
 inline constexpr UINT TTM_SETTIPTEXTCOLOR = WM_USER + 20;
-inline constexpr UINT TTM_GETDELAYTIME = WM_USER + 21;
-inline constexpr UINT TTM_GETTIPBKCOLOR = WM_USER + 22;
-inline constexpr UINT TTM_GETTIPTEXTCOLOR = WM_USER + 23;
-inline constexpr UINT TTM_SETMAXTIPWIDTH =
-    WM_USER + 24; // lParam pixels (-1: none); answers the previous
-inline constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
+// lParam pixels (-1: none); answers the previous
+inline constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
 inline constexpr UINT TTM_SETMARGIN = WM_USER + 26; // lParam RECT*: added to each side
-inline constexpr UINT TTM_GETMARGIN = WM_USER + 27;
-inline constexpr UINT TTM_POP = WM_USER + 28;
-inline constexpr UINT TTM_UPDATE = WM_USER + 29;
 inline constexpr UINT TTM_ADDTOOLW = TTM_ADDTOOL;
-inline constexpr UINT TTM_DELTOOLW = TTM_DELTOOL;
-inline constexpr UINT TTM_GETTOOLINFOW = TTM_GETTOOLINFO;
-inline constexpr UINT TTM_SETTOOLINFOW = TTM_SETTOOLINFO;
-inline constexpr UINT TTM_GETTEXTW = TTM_GETTEXT;
 inline constexpr UINT TTM_UPDATETIPTEXTW = TTM_UPDATETIPTEXT;
-inline constexpr UINT TTM_NEWTOOLRECTW = TTM_NEWTOOLRECT;
-
-inline constexpr WPARAM TTDT_AUTOMATIC = 0;
-inline constexpr WPARAM TTDT_RESHOW = 1;
-inline constexpr WPARAM TTDT_AUTOPOP = 2;
-inline constexpr WPARAM TTDT_INITIAL = 3;
 
 namespace ui {
 

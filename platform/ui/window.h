@@ -168,8 +168,6 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
 // Schedules a repaint of the rectangle (null: the whole client area).
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-// Paints the pending area now.
-BOOL UpdateWindow(HWND hwnd);
 
 // Starts timer `id` of the window, or restarts it with the new period when it runs;
 // WM_TIMER arrives with wParam = id on the GUI thread (or, given a timer procedure,

@@ -305,14 +305,3 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     }
     return TRUE;
 }
-
-BOOL UpdateWindow(HWND hwnd) {
-    QWidget* widget = WidgetOf(hwnd);
-    if (!widget) {
-        return FALSE;
-    }
-    if (widget->isVisible()) {
-        widget->repaint();
-    }
-    return TRUE;
-}

@@ -11,9 +11,35 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
+
+namespace {
+
+std::string FileName(const std::wstring& path) {
+    const std::string narrow = media::WideToUtf8(path);
+    const size_t slash = narrow.find_last_of('/');
+    return slash == std::string::npos ? narrow : narrow.substr(slash + 1);
+}
+
+// The typed name without its ".avi" (any letter case); empty names stay empty.
+std::string BaseName(const std::string& name) {
+    if (name.size() > 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (tail == ".avi") {
+            return name.substr(0, name.size() - 4);
+        }
+    }
+    return name == ".avi" ? std::string() : name;
+}
+
+} // namespace
 
 void CPelvorMediaPlayerDlg::EnableExportCommand(bool enable) {
     EnableMenuItem(m_fileMenu, IDC_EXPORT_AVI, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
@@ -38,11 +64,19 @@ void CPelvorMediaPlayerDlg::OnExportAvi() {
     if (!GetSaveFileName(&request)) {
         return;
     }
-    // The typed name only chooses the folder: each channel gets a file of its own there.
+    // The typed name names every channel's file: NAME_ch1.avi, NAME_ch3.avi ... there.
     const std::string chosen = name.data();
     const size_t slash = chosen.find_last_of('/');
     m_export.path = media::Utf8ToWide(slash == std::string::npos ? std::string("./")
                                                                  : chosen.substr(0, slash + 1));
+    m_export.baseName = media::Utf8ToWide(BaseName(chosen.substr(slash + 1)));
+    m_exportTotal = 0;
+    for (int channel = 1; channel <= 4; ++channel) {
+        m_exportTotal += IsChannelChecked(channel) && m_slotGraphs[SlotOfChannel(channel)] ? 1 : 0;
+    }
+    m_exportDone = 0;
+    m_exportFiles.clear();
+    m_exportProgress.Begin(GetSafeHwnd(), "Exporting to AVI...");
     StartNextExportPass();
 }
 
@@ -57,23 +91,86 @@ void CPelvorMediaPlayerDlg::StartNextExportPass() {
         }
         m_exportCursor = i + 1;
         EnableExportCommand(false);
+        m_export.channel = channel;
         // The channel and the sound keep the distance they were recorded at.
         if (StartExportPass(audio ? &audio->mFileName : nullptr, GetSafeHwnd(), &m_export,
                             graph->mFileName, graph->mStartOffset,
                             audio ? audio->mStartOffset : 0.0)) {
+            m_exportProgress.Update("Exporting channel " + std::to_string(channel) + " to " +
+                                        FileName(m_export.output) + " (" +
+                                        std::to_string(m_exportDone + 1) + " of " +
+                                        std::to_string(m_exportTotal) + ")",
+                                    m_exportTotal ? double(m_exportDone) / m_exportTotal : 0);
             return;
         }
+        ++m_exportDone;
         ReportExportFailure(channel);
     }
     EnableExportCommand(true);
+    FinishExport(false);
+}
+
+void CPelvorMediaPlayerDlg::TickExport() {
+    if (!m_exportProgress.Active()) {
+        return;
+    }
+    if (m_exportProgress.Cancelled()) {
+        const std::wstring partial = m_export.graph ? m_export.output : std::wstring();
+        AbortExport(&m_export);
+        if (!partial.empty()) { // an unfinished file is no export
+            std::error_code ignored;
+            std::filesystem::remove(media::WideToUtf8(partial), ignored);
+        }
+        m_exportCursor = 4;
+        EnableExportCommand(true);
+        FinishExport(true);
+        return;
+    }
+    m_exportProgress.Tick();
+}
+
+void CPelvorMediaPlayerDlg::FinishExport(bool cancelled) {
+    if (!m_exportProgress.Active()) {
+        return;
+    }
+    m_exportProgress.End();
+    if (m_exportTotal == 0) {
+        return; // nothing was asked for
+    }
+    const std::string folder = media::WideToUtf8(m_export.path);
+    std::string text;
+    if (m_exportFiles.empty()) {
+        text = cancelled ? "The AVI export was cancelled; no file was written."
+                         : "The AVI export wrote no file.";
+    } else {
+        text = std::string(cancelled ? "The AVI export was cancelled. "
+                                     : "The AVI export is finished. ") +
+               (m_exportFiles.size() == 1 ? "1 file"
+                                          : std::to_string(m_exportFiles.size()) + " files") +
+               " in " + folder + ":";
+        for (const std::wstring& file : m_exportFiles) {
+            text += "\n" + FileName(file);
+        }
+    }
+    MessageBox(GetSafeHwnd(), text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE),
+               MB_OK | MB_ICONINFORMATION);
 }
 
 void CPelvorMediaPlayerDlg::ContinueExport() {
     if (!m_export.graph || HandleExportEvents(&m_export) != 2) {
         return;
     }
+    ++m_exportDone;
     if (FAILED(m_export.result)) {
         ReportExportFailure(m_exportCursor);
+    } else {
+        m_exportFiles.push_back(m_export.output);
+    }
+    if (m_exportProgress.Cancelled()) { // the finished file is kept; no further pass
+        m_exportCursor = 4;
+        EnableExportCommand(true);
+        FinishExport(true);
+        return;
     }
     EnableExportCommand(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -92,4 +189,5 @@ void CPelvorMediaPlayerDlg::CancelExport() {
     AbortExport(&m_export);
     m_exportCursor = 4;
     EnableExportCommand(true);
+    m_exportProgress.End();
 }

@@ -4,6 +4,7 @@
 #include "app/main_dialog.h"
 
 #include "app/dialog_geometry.h"
+#include "app/installation.h"
 #include "app/time_text.h"
 #include "app/work_folders.h"
 #include "engine/dxgraph.h"
@@ -178,7 +179,8 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     // The decoder chain must play the test recording beside the program.
     auto* test = new CDXGraph;
     if (test->CreateGraph(self)) {
-        if (!test->OpenFile(media::Utf8ToWide(m_programFolder + "/test.qvr"))) {
+        const std::string testRecording = ProgramDataFile(m_programFolder, "test.qvr");
+        if (!test->OpenFile(media::Utf8ToWide(testRecording))) {
             test->ReleaseGraph();
             delete test;
             PostMessage(self, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -186,8 +188,9 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
         }
     }
 
-    m_picturePath += "/Pic/";
-    mkdir(m_picturePath.c_str(), 0755);
+    // Snapshots go to the user's pictures, never beside the program (its folder may be
+    // read-only); the folder is made when the first snapshot is taken.
+    m_picturePath = sys::PicturesFolder() + "/Quenlo/";
     m_fileMenu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_FILE_MENU));
     EnumerateAudioDevices();
     LoadSoundSettings();
@@ -303,6 +306,9 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (TakenWhilePreparing(message)) {
+        return 0;
+    }
     switch (message) {
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

@@ -9,6 +9,8 @@
 
 #include "app/recording_types.h"
 #include "app/strip_layout.h"
+#include "app/work_progress.h"
+#include "container/qvr_extract.h"
 #include "controls/xtip_combo_box.h"
 #include "engine/avi_export.h"
 #include "engine/recording_clock.h"
@@ -81,6 +83,11 @@ public:
     int32_t m_previousEntry = -1;
     int32_t m_nextEntry = -1;
     ExportRecord m_export;
+    // The export's progress: the passes it will run, those done, the files written.
+    CWorkProgress m_exportProgress;
+    int m_exportTotal = 0;
+    int m_exportDone = 0;
+    std::vector<std::wstring> m_exportFiles;
     CSnapshotNamer m_snapshotNames;
     // A device was chosen from the menu: later recordings play their sound on it too.
     bool m_audioDeviceChosen = false;
@@ -141,9 +148,23 @@ public:
     void ShowFileMenu(const POINT& clientPoint);
     void OnInitMenuPopup(HMENU menu);
     void MeasureComboItems();
+    // Runs the split of the open recording `file` (read from `recording`) into `folder`
+    // off the GUI thread, the window answering and the progress shown after half a
+    // second; answers the container's result (QVR_ERROR_CANCELLED when the user
+    // cancelled it).
+    int32_t RunSplit(QvrFile* file, const std::string& recording, const std::string& folder,
+                     QvrExtractOptions options);
+    // True when `message` is held back because a split runs (a close is done after it).
+    bool TakenWhilePreparing(UINT message);
+    CWorkProgress m_splitProgress;
+    bool m_preparing = false;
+    bool m_closeAfterPrepare = false;
+    // Called on the split's thread at each progress report (tests slow the split with it).
+    std::function<void()> m_splitHook;
     // Splits a multi-stream recording into a work folder (returned, and appended to
     // m_workFolders) or answers the path itself when it is to be played directly.
-    // `failed` (when given) tells whether a container error was shown.
+    // `failed` (when given) tells whether a container error was shown. Empty when the
+    // user cancelled the split.
     std::wstring PrepareRecording(const std::wstring& path, bool* failed = nullptr);
 
     // Transport and panes.
@@ -251,6 +272,12 @@ public:
     void CancelExport();
     void EnableExportCommand(bool enable);
     void ReportExportFailure(int channel);
+    // The export is over (done or cancelled): the progress goes and the user is told
+    // what was written where.
+    void FinishExport(bool cancelled);
+    // Timer 0: the export's progress window appears once it has run for a while, and
+    // its Cancel stops the export.
+    void TickExport();
 
     // Shut-down.
     void OnClose();

@@ -1,5 +1,6 @@
 #include "app/player_app.h"
 
+#include "app/installation.h"
 #include "app/main_dialog.h"
 #include "app/work_folders.h"
 #include "com/runtime.h"
@@ -36,6 +37,7 @@ int CPelvorMediaPlayerApp::InitInstance() {
     }
     CoInitialize(nullptr);
     media::RegisterBuiltinClasses();
+    RegisterMissingModules(sys::ExecutableFolder());
 
     CPelvorMediaPlayerDlg dialog;
     if (!m_files.empty()) {

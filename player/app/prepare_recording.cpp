@@ -68,33 +68,34 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
     const std::string recording = media::WideToUtf8(path);
 
-    const int32_t opened = qvr_open_recording(recording.c_str());
+    QvrFile* file = nullptr;
+    const int32_t opened = qvr_open_recording(recording.c_str(), &file);
     if (opened < 0) {
         ShowContainerError(self, opened, recording);
         if (failed) {
             *failed = true;
         }
-        qvr_close_recording();
+        qvr_file_close(file);
         return path;
     }
     // A recording cut short (a power loss) plays up to where it ends; the user hears of
     // it once, here.
     char lost[160];
-    if (qvr_cut_short_text(qvr_current_recording(), lost, sizeof(lost))) {
+    if (qvr_cut_short_text(file, lost, sizeof(lost))) {
         MessageBox(self, lost, title, MB_OK);
     }
     int32_t streams = 0;
-    qvr_count_media_streams(&streams);
+    qvr_count_media_streams(file, &streams);
     if (streams <= 1) {
         // One stream properties object may stand for every video channel: the packets say
         // how many there are.
-        const int32_t carried = qvr_count_packet_streams(qvr_current_recording(), 64);
+        const int32_t carried = qvr_count_packet_streams(file, 64);
         if (carried > streams) {
             streams = carried;
         }
     }
     if (streams <= 1) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return path;
     }
 
@@ -113,7 +114,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
 
     // The program's Config.INI decides whether the audio goes into a channel file.
     QvrExtractOptions options;
-    const std::string config = m_programFolder + "/Config.INI";
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
     options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
                        ? QVR_SYNC_ON
                        : QVR_SYNC_OFF;
@@ -121,8 +122,8 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // keep the distances they were recorded with.
     QvrExtractReport report{};
     options.report = &report;
-    const int32_t result = qvr_extract_channels(qvr_current_recording(), folder.c_str(), &options);
-    qvr_close_recording();
+    const int32_t result = RunSplit(file, recording, folder, options);
+    qvr_file_close(file);
     m_splitStarts.clear();
     for (const QvrOutputReport& out : report.outputs) {
         if (out.path != nullptr && out.started) {
@@ -140,6 +141,12 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     // The extraction has removed what it wrote; the folder goes too, as nothing will.
     if (created) {
         RemoveWorkFolder(folder);
+    }
+    if (result == QVR_ERROR_CANCELLED) { // the user's choice: nothing opens, nothing to tell
+        if (failed) {
+            *failed = true;
+        }
+        return {};
     }
     if (result < 0) {
         ShowContainerError(self, result, recording);

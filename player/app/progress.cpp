@@ -12,6 +12,7 @@
 void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
+        TickExport();
         if (m_playingSlots != 0) {
             // One position for every channel: the recording's, from its clock.
             const double position = PlaybackPosition();
@@ -106,6 +107,9 @@ bool CPelvorMediaPlayerDlg::OnKey(WPARAM key) {
 BOOL CPelvorMediaPlayerDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) {
         return FALSE;
+    }
+    if (m_preparing) {
+        return TRUE; // no key acts while a recording is being split
     }
     const bool playerKey =
         msg->wParam == VK_SPACE || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT;

@@ -80,14 +80,14 @@ void CheckOneItem(HMENU menu, int first, int last, int checked) {
 // first packet (its header is the recording's) and would only show a black pane.
 bool CarriesPackets(const std::string& path) {
     bool carries = false;
-    if (qvr_open_recording(path.c_str()) >= 0) {
-        const QvrFile* file = qvr_current_recording();
+    QvrFile* file = nullptr;
+    if (qvr_open_recording(path.c_str(), &file) >= 0) {
         struct stat info {};
         carries =
             stat(path.c_str(), &info) == 0 &&
             static_cast<uint64_t>(info.st_size) >= file->data->packets_position + file->packet_size;
     }
-    qvr_close_recording();
+    qvr_file_close(file);
     return carries;
 }
 

@@ -1,18 +1,39 @@
-// Snapshot commands: a picture of every checked channel into the Pic folder, written
-// from the next frame that channel's graph decodes.
+// Snapshot commands: a picture of every checked channel into the user's pictures folder
+// (Quenlo/ in it), written from the next frame that channel's graph decodes; the user is
+// told where.
 #include "app/main_dialog.h"
 
 #include "engine/dxgraph.h"
 #include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "resources/string_table.h"
+#include "ui/message_box.h"
+
+#include <filesystem>
+#include <string>
 
 void CPelvorMediaPlayerDlg::OnSnapshot(bool jpeg) {
+    std::string names;
+    int count = 0;
+    std::error_code error;
+    std::filesystem::create_directories(m_picturePath, error);
     const std::wstring folder = media::Utf8ToWide(m_picturePath);
-    ForEachShownGraph([&](int, int, CDXGraph* graph) {
-        const std::wstring path = m_snapshotNames.Next(folder, jpeg);
+    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
+        const std::wstring path = m_snapshotNames.Next(folder, channel, jpeg);
         if (jpeg) {
             graph->RequestJpegSnapshot(path);
         } else {
             graph->RequestBmpSnapshot(path);
         }
+        const std::string narrow = media::WideToUtf8(path);
+        names += "\n" + narrow.substr(narrow.find_last_of('/') + 1);
+        ++count;
     });
+    if (count == 0) {
+        return;
+    }
+    const std::string text = std::string(count == 1 ? "Snapshot" : "Snapshots") + " saved in " +
+                             m_picturePath + ":" + names;
+    MessageBox(GetSafeHwnd(), text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE),
+               MB_OK | MB_ICONINFORMATION);
 }

@@ -21,7 +21,7 @@ uint64_t packet_time_ms(QvrFile* file, uint64_t index) {
         const uint64_t count = file->data_packets_count;
         file->packets_read = index;
         file->data_packets_count = index + 1;
-        if (qvr_get_packet(file, packet, 0, nullptr) > 0) {
+        if (qvr_get_packet(file, packet, nullptr) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 end = std::max<uint64_t>(end, packet->payloads[i].pts);
             }

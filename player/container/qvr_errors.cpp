@@ -40,6 +40,8 @@ const char* qvr_error_name(int32_t code) {
         return "QVR_ERROR_OUTPUT_EXISTS";
     case QVR_ERROR_OUTPUT_IS_INPUT:
         return "QVR_ERROR_OUTPUT_IS_INPUT";
+    case QVR_ERROR_CANCELLED:
+        return "QVR_ERROR_CANCELLED";
     default:
         return "unknown error";
     }

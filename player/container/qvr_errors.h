@@ -26,6 +26,8 @@ inline constexpr int32_t QVR_ERROR_FAIL_WRITE_FILE = -9008;
 inline constexpr int32_t QVR_ERROR_OUTPUT_EXISTS = -9009;
 // An output would be the recording itself (the same file, also through a link).
 inline constexpr int32_t QVR_ERROR_OUTPUT_IS_INPUT = -9010;
+// The caller asked the split to stop (QvrExtractOptions::cancel).
+inline constexpr int32_t QVR_ERROR_CANCELLED = -9011;
 
 // "QVR_ERROR_EOF" for -201 and so on; codes without a name of their own get a short
 // description ("read error", "seek error"), anything else "unknown error".

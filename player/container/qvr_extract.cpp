@@ -87,7 +87,7 @@ struct Collection {
     std::vector<QvrSpan> spans;
     Buffer copies;
     uint32_t copied = 0;
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
+    QvrContinuation continuation{};
 };
 
 // Copies the first `limit` bytes of the spans to `out`.
@@ -99,12 +99,6 @@ void gather(const QvrSpan* spans, uint32_t count, uint64_t limit, uint8_t* out) 
         }
         out += n;
         limit -= n;
-    }
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
@@ -612,7 +606,7 @@ int32_t Extraction::collect(const QvrPacket& packet, const QvrPayload& payload) 
         }
     }
     c.got += take;
-    put32(c.saved + 16, c.got);
+    c.continuation.collected = c.got;
     if (c.got < c.size) {
         return 0;
     }
@@ -684,17 +678,8 @@ int32_t Extraction::handle(const QvrPacket& packet, const QvrPayload& payload) {
     c.lasting = true;
     c.spans.clear();
     c.copied = 0;
-    // The identity the next packet's first payload continues from, in the recorder's
-    // payload header layout.
-    std::memset(c.saved, 0, sizeof(c.saved));
-    const bool multiple = (packet.length_type_flags & 0x01) != 0;
-    c.saved[0] = multiple ? 17 : 15;
-    c.saved[1] = static_cast<uint8_t>(payload.stream_number | (payload.key_frame << 7));
-    c.saved[2] = id.number;
-    c.saved[7] = 8;
-    put32(c.saved + 8, payload.media_object_size);
-    put32(c.saved + 12,
-          static_cast<uint32_t>(std::min<uint64_t>(payload.pts + rec_->preroll, UINT32_MAX)));
+    // The identity the next packet's first payload continues from.
+    c.continuation = qvr_continuation_of(payload, rec_->preroll);
     return collect(packet, payload);
 }
 
@@ -702,13 +687,17 @@ int32_t Extraction::walk() {
     const uint64_t total = rec_->data_packets_count;
     for (;;) {
         const int32_t got =
-            qvr_get_packet(rec_, packet_, collection_.active ? 1 : 0, collection_.saved);
+            qvr_get_packet(rec_, packet_, collection_.active ? &collection_.continuation : nullptr);
         if (got < 0) {
             std::printf("Error %d getting packet\n", got);
             return got;
         }
         if (got == 0) {
             return 0;
+        }
+        if (options_ != nullptr && options_->cancel != nullptr &&
+            options_->cancel->load(std::memory_order_relaxed) != 0) {
+            return QVR_ERROR_CANCELLED;
         }
         if (!scanning_ && options_ != nullptr && options_->progress != nullptr &&
             rec_->packets_read % kProgressEvery == 0) {
@@ -812,7 +801,7 @@ int32_t Extraction::finish() {
         if (writer == nullptr) {
             continue;
         }
-        const int32_t flushed = qvr_flush_packet(slot, writer, sync_);
+        const int32_t flushed = qvr_flush_packet(writer);
         if (flushed < 0) {
             return flushed;
         }
@@ -923,9 +912,9 @@ int32_t Extraction::run(const char* folder) {
     if (header_ == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    spo_position_ = qvr_audio_spo_position();
-    spo_size_ = qvr_audio_spo_size();
-    audio_definition_ = qvr_audio_channel_definition();
+    spo_position_ = rec_->audio_spo_position;
+    spo_size_ = rec_->audio_spo_size;
+    audio_definition_ = rec_->audio_channel_definition;
     if (int32_t result = check_layout(header_size_, spo_position_, spo_size_); result < 0) {
         return result;
     }
@@ -996,7 +985,7 @@ int32_t Extraction::run(const char* folder) {
 } // namespace
 
 bool qvr_read_sync_setting() {
-    const std::string path = sys::ExecutableFolder() + "/Config.INI";
+    const std::string path = sys::ProgramSettingsFile(sys::ExecutableFolder(), "Config.INI");
     return GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, path.c_str()) == 1;
 }
 

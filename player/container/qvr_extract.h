@@ -5,9 +5,10 @@
 
 #include "container/qvr_file.h"
 
+#include <atomic>
 #include <cstdint>
 
-inline constexpr int32_t QVR_SYNC_FROM_SETTING = -1; // Config.INI next to the program decides
+inline constexpr int32_t QVR_SYNC_FROM_SETTING = -1; // the program's Config.INI decides
 inline constexpr int32_t QVR_SYNC_OFF = 0;
 inline constexpr int32_t QVR_SYNC_ON = 1;
 
@@ -49,10 +50,13 @@ struct QvrExtractOptions {
     // 0: an output that exists refuses the split. A link or anything else than a regular
     // file at an output's name refuses it either way.
     int32_t replace_existing = 0;
+    // When set and non-zero (another thread may set it at any time), the split stops
+    // at the next packet with QVR_ERROR_CANCELLED and leaves no output behind.
+    const std::atomic<int32_t>* cancel = nullptr;
 };
 
-// True when Config.INI in the executable's folder sets iSupportAVSyncFunc in section
-// SYS_SETTING to exactly 1.
+// True when the program's Config.INI ($XDG_CONFIG_HOME/quenlo/ when the user has one,
+// else the executable's folder) sets iSupportAVSyncFunc in section SYS_SETTING to 1.
 bool qvr_read_sync_setting();
 
 // Splits the open recording (positioned anywhere) into files in `folder`. Each output is

@@ -1,7 +1,6 @@
 #include "container/qvr_file.h"
 
 #include "container/qvr_mapped_stream.h"
-#include "container/qvr_recording.h"
 #include "ui/message_box.h"
 
 #include <cstdio>
@@ -135,15 +134,15 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
             qvr_mapped_stream_use_map(&stream, false);
         }
     }
+    int32_t definition = 0;
     if (reading) {
-        const int32_t definition = read_audio_channel_definition(stream);
+        definition = read_audio_channel_definition(stream);
         if (definition > kMaxAudioChannelDefinition) {
             close_stream(&stream);
             MessageBox(nullptr, "The Audio channel definition isn't correct, please check it !",
                        "Warning", MB_OK);
             return nullptr;
         }
-        qvr_set_audio_channel_definition(definition);
         if (stream.seek(stream.opaque, 0) != 0) {
             close_stream(&stream);
             return nullptr;
@@ -159,6 +158,7 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
     }
     file->path = copy;
     file->stream = stream;
+    file->audio_channel_definition = definition;
     return file;
 }
 
@@ -166,7 +166,6 @@ void qvr_file_close(QvrFile* file) {
     if (file == nullptr) {
         return;
     }
-    qvr_forget_recording(file);
     if (QvrHeader* header = file->header) {
         free_object_list(header->first);
         if (header->extension != nullptr) {

@@ -131,6 +131,12 @@ struct QvrFile {
     uint32_t max_bitrate;
     QvrStreamInfo streams[QVR_MAX_STREAMS];
     uint64_t packets_read; // data packets read so far
+    // What the writers need of a recording: the low 4 bits of the byte at offset 649
+    // (0-4), and the file offset and size of the audio stream properties object, which
+    // the channel files leave out (0 when there is none).
+    int32_t audio_channel_definition;
+    uint64_t audio_spo_position;
+    uint64_t audio_spo_size;
     // A recording cut short (see qvr_cut_short.h): the packets its header announces, more
     // than data_packets_count, and where its last whole packet ends; both 0 otherwise.
     uint64_t packets_announced;

@@ -1,7 +1,6 @@
 #include "container/qvr_header.h"
 
 #include "container/qvr_errors.h"
-#include "container/qvr_recording.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -277,106 +276,128 @@ void read_file_properties(QvrFile* file, const uint8_t* data) {
     file->max_bitrate = qvr_get_u32(data + 76);
 }
 
-int32_t validate_and_extract(QvrFile* file) {
-    const QvrHeader* header = file->header;
-    bool file_properties_seen = false;
-    bool stream_properties_seen = false;
-    for (const QvrObject* object = header->first; object != nullptr; object = object->next) {
-        const uint64_t size = object->size;
-        const uint8_t* data = object->data;
-        switch (object->type) {
-        case QVR_GUID_UNKNOWN:
-        case QVR_GUID_MARKER:
-        case QVR_GUID_PADDING:
-            break;
-        case QVR_GUID_FILE_PROPERTIES:
-            if (size < kFilePropertiesSize) {
-                return QVR_ERROR_INVALID_OBJECT_SIZE;
-            }
-            if (file_properties_seen) {
+// What the header's objects have told so far.
+struct HeaderSeen {
+    bool file_properties = false;
+    bool stream_properties = false;
+};
+
+// Takes an object's contents once its size is checked; a negative result refuses it.
+using ObjectParser = int32_t (*)(QvrFile* file, const QvrObject& object, HeaderSeen& seen);
+
+int32_t take_file_properties(QvrFile* file, const QvrObject& object, HeaderSeen& seen) {
+    if (seen.file_properties) {
+        return QVR_ERROR_INVALID_OBJECT;
+    }
+    seen.file_properties = true;
+    read_file_properties(file, object.data);
+    if (qvr_get_u32(object.data + 72) != file->packet_size) {
+        return QVR_ERROR_INVALID_VALUE;
+    }
+    return file->packet_size == QVR_PACKET_SIZE ? 0 : QVR_ERROR_INVALID_PACKET_SIZE;
+}
+
+int32_t take_stream_properties(QvrFile* file, const QvrObject& object, HeaderSeen& seen) {
+    QvrStreamInfo& entry = file->streams[qvr_get_u16(object.data + 48) & 0x7F];
+    if (entry.type != QVR_STREAM_NONE) {
+        return QVR_ERROR_INVALID_OBJECT;
+    }
+    seen.stream_properties = true;
+    return parse_stream_properties(object.full, object.size, entry);
+}
+
+// The five string lengths must fit the object.
+int32_t check_content_description(QvrFile*, const QvrObject& object, HeaderSeen&) {
+    uint64_t total = kContentDescriptionFixedSize;
+    for (int i = 0; i < 5; ++i) {
+        total += qvr_get_u16(object.data + 2 * i);
+    }
+    return total > object.size ? QVR_ERROR_INVALID_LENGTH : 0;
+}
+
+int32_t take_extended_stream_properties(QvrFile* file, const QvrObject& object, HeaderSeen&) {
+    return parse_extended_stream_properties(file, object);
+}
+
+// One row per object the header may hold: the size below which it is refused and what
+// takes its contents (none: it is only checked for size).
+struct ObjectRule {
+    int32_t type;
+    uint32_t min_size;
+    ObjectParser parse;
+};
+
+// The header's own list. An object of another known type is refused there.
+constexpr ObjectRule kHeaderObjects[] = {
+    {QVR_GUID_UNKNOWN, 0, nullptr},
+    {QVR_GUID_MARKER, 0, nullptr},
+    {QVR_GUID_PADDING, 0, nullptr},
+    {QVR_GUID_FILE_PROPERTIES, kFilePropertiesSize, take_file_properties},
+    {QVR_GUID_STREAM_PROPERTIES, kStreamPropertiesFixedSize, take_stream_properties},
+    {QVR_GUID_CONTENT_DESCRIPTION, kContentDescriptionFixedSize, check_content_description},
+    {QVR_GUID_CODEC_LIST, kCodecListFixedSize, nullptr},
+    {QVR_GUID_STREAM_BITRATE_PROPERTIES, kSmallObjectFixedSize, nullptr},
+    {QVR_GUID_EXTENDED_CONTENT_DESCRIPTION, kSmallObjectFixedSize, nullptr},
+};
+
+// The header extension's list. Objects of other types are passed over there.
+constexpr ObjectRule kExtensionObjects[] = {
+    {QVR_GUID_EXTENDED_STREAM_PROPERTIES, kExtendedStreamPropertiesFixedSize,
+     take_extended_stream_properties},
+    {QVR_GUID_ADVANCED_MUTUAL_EXCLUSION, kMutualExclusionFixedSize, nullptr},
+    {QVR_GUID_METADATA, kSmallObjectFixedSize, nullptr},
+    {QVR_GUID_LANGUAGE_LIST, kSmallObjectFixedSize, nullptr},
+    {QVR_GUID_STREAM_PRIORITIZATION, kSmallObjectFixedSize, nullptr},
+};
+
+template <size_t N> const ObjectRule* find_rule(const ObjectRule (&rules)[N], int32_t type) {
+    for (const ObjectRule& rule : rules) {
+        if (rule.type == type) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+// Checks and takes every object of a list by its rule; `refuse_unlisted` refuses an
+// object of a type without one.
+template <size_t N>
+int32_t apply_rules(QvrFile* file, const QvrObject* first, const ObjectRule (&rules)[N],
+                    bool refuse_unlisted, HeaderSeen& seen) {
+    for (const QvrObject* object = first; object != nullptr; object = object->next) {
+        const ObjectRule* rule = find_rule(rules, object->type);
+        if (rule == nullptr) {
+            if (refuse_unlisted) {
                 return QVR_ERROR_INVALID_OBJECT;
             }
-            file_properties_seen = true;
-            read_file_properties(file, data);
-            if (qvr_get_u32(data + 72) != file->packet_size) {
-                return QVR_ERROR_INVALID_VALUE;
-            }
-            if (file->packet_size != QVR_PACKET_SIZE) {
-                return QVR_ERROR_INVALID_PACKET_SIZE;
-            }
-            break;
-        case QVR_GUID_STREAM_PROPERTIES: {
-            if (size < kStreamPropertiesFixedSize) {
-                return QVR_ERROR_INVALID_OBJECT_SIZE;
-            }
-            QvrStreamInfo& entry = file->streams[qvr_get_u16(data + 48) & 0x7F];
-            if (entry.type != QVR_STREAM_NONE) {
-                return QVR_ERROR_INVALID_OBJECT;
-            }
-            if (int32_t result = parse_stream_properties(object->full, size, entry); result < 0) {
+            continue;
+        }
+        if (object->size < rule->min_size) {
+            return QVR_ERROR_INVALID_OBJECT_SIZE;
+        }
+        if (rule->parse != nullptr) {
+            if (int32_t result = rule->parse(file, *object, seen); result < 0) {
                 return result;
             }
-            stream_properties_seen = true;
-            break;
         }
-        case QVR_GUID_CONTENT_DESCRIPTION: {
-            if (size < kContentDescriptionFixedSize) {
-                return QVR_ERROR_INVALID_OBJECT_SIZE;
-            }
-            uint64_t total = kContentDescriptionFixedSize;
-            for (int i = 0; i < 5; ++i) {
-                total += qvr_get_u16(data + 2 * i);
-            }
-            if (total > size) {
-                return QVR_ERROR_INVALID_LENGTH;
-            }
-            break;
-        }
-        case QVR_GUID_CODEC_LIST:
-            if (size < kCodecListFixedSize) {
-                return QVR_ERROR_INVALID_OBJECT_SIZE;
-            }
-            break;
-        case QVR_GUID_STREAM_BITRATE_PROPERTIES:
-        case QVR_GUID_EXTENDED_CONTENT_DESCRIPTION:
-            if (size < kSmallObjectFixedSize) {
-                return QVR_ERROR_INVALID_OBJECT_SIZE;
-            }
-            break;
-        default:
-            return QVR_ERROR_INVALID_OBJECT;
-        }
+    }
+    return 0;
+}
+
+int32_t validate_and_extract(QvrFile* file) {
+    const QvrHeader* header = file->header;
+    HeaderSeen seen;
+    if (int32_t result = apply_rules(file, header->first, kHeaderObjects, true, seen); result < 0) {
+        return result;
     }
     if (header->extension != nullptr) {
-        for (const QvrObject* object = header->extension->first; object != nullptr;
-             object = object->next) {
-            switch (object->type) {
-            case QVR_GUID_EXTENDED_STREAM_PROPERTIES:
-                if (object->size < kExtendedStreamPropertiesFixedSize) {
-                    return QVR_ERROR_INVALID_OBJECT_SIZE;
-                }
-                if (int32_t result = parse_extended_stream_properties(file, *object); result < 0) {
-                    return result;
-                }
-                break;
-            case QVR_GUID_ADVANCED_MUTUAL_EXCLUSION:
-                if (object->size < kMutualExclusionFixedSize) {
-                    return QVR_ERROR_INVALID_OBJECT_SIZE;
-                }
-                break;
-            case QVR_GUID_METADATA:
-            case QVR_GUID_LANGUAGE_LIST:
-            case QVR_GUID_STREAM_PRIORITIZATION:
-                if (object->size < kSmallObjectFixedSize) {
-                    return QVR_ERROR_INVALID_OBJECT_SIZE;
-                }
-                break;
-            default:
-                break;
-            }
+        if (int32_t result =
+                apply_rules(file, header->extension->first, kExtensionObjects, false, seen);
+            result < 0) {
+            return result;
         }
     }
-    if (!file_properties_seen || !stream_properties_seen || header->extension == nullptr) {
+    if (!seen.file_properties || !seen.stream_properties || header->extension == nullptr) {
         return QVR_ERROR_INVALID_OBJECT;
     }
     return 1;
@@ -472,7 +493,8 @@ int32_t qvr_read_header_object(QvrFile* file) {
                 QvrGuid stream_type;
                 qvr_get_guid(sub.full + QVR_OBJECT_HEADER_SIZE, &stream_type);
                 if (qvr_guid_stream_type(&stream_type) == QVR_GUID_STREAM_TYPE_AUDIO) {
-                    qvr_set_audio_spo(QVR_HEADER_FIXED_SIZE + offset, sub.size);
+                    file->audio_spo_position = QVR_HEADER_FIXED_SIZE + offset;
+                    file->audio_spo_size = sub.size;
                 }
             }
             offset += sub.size;

@@ -1,5 +1,7 @@
 #include "container/qvr_packet.h"
 
+#include <algorithm>
+
 #include "container/qvr_errors.h"
 #include "container/qvr_mapped_stream.h"
 
@@ -79,7 +81,7 @@ int32_t add_payload(QvrPacket* packet, const QvrPayload& payload) {
 
 // Splits the payload area [at, end) into payload records.
 int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint8_t* end,
-                       uint8_t property_flags, bool continuation, const uint8_t* saved) {
+                       uint8_t property_flags, const QvrContinuation* continuation) {
     const bool multiple = (packet->length_type_flags & kMultiplePayloads) != 0;
     const uint32_t replicated_width = field_width(property_flags);
     const uint32_t offset_width = field_width(property_flags >> 2);
@@ -103,14 +105,14 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
         uint32_t replicated = read_field(at, replicated_width);
         at += replicated_width;
 
-        const bool continues = continuation && multiple && first;
+        const bool continues = continuation != nullptr && multiple && first;
         uint32_t collected = 0;
         if (continues) {
-            stream_byte = saved[1];
-            payload.media_object_number = saved[2];
-            payload.media_object_size = qvr_get_u32(saved + 8);
-            replicated = saved[7];
-            collected = qvr_get_u32(saved + 16);
+            stream_byte = continuation->stream_byte;
+            payload.media_object_number = continuation->media_object_number;
+            payload.media_object_size = continuation->media_object_size;
+            replicated = continuation->replicated_length;
+            collected = continuation->collected;
             offset = collected;
         }
 
@@ -136,7 +138,7 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
             replicated = 0;
         }
         if (continues) {
-            presentation = qvr_get_u32(saved + 12);
+            presentation = continuation->presentation_time;
         }
         payload.stream_number = stream_byte & 0x7F;
         payload.key_frame = (stream_byte & 0x80) != 0 ? 1 : 0;
@@ -215,8 +217,8 @@ void clear_fields(QvrPacket* packet) {
 }
 
 // Parses the `size` bytes of the packet in `packet->data`: its length, or an error.
-int32_t parse_packet(QvrFile* file, QvrPacket* packet, uint32_t size, bool continuation,
-                     const uint8_t* saved_header) {
+int32_t parse_packet(QvrFile* file, QvrPacket* packet, uint32_t size,
+                     const QvrContinuation* continuation) {
     uint8_t* const data = packet->data;
     uint8_t* const end = data + size;
     uint8_t* at = data;
@@ -287,8 +289,8 @@ int32_t parse_packet(QvrFile* file, QvrPacket* packet, uint32_t size, bool conti
     }
     packet->padding_length = static_cast<uint32_t>(padding);
 
-    if (int32_t result = parse_payloads(file, packet, at, end - padding, property_flags,
-                                        continuation, saved_header);
+    if (int32_t result =
+            parse_payloads(file, packet, at, end - padding, property_flags, continuation);
         result < 0) {
         return result;
     }
@@ -354,9 +356,20 @@ void qvr_packet_free(QvrPacket* packet) {
     std::free(packet);
 }
 
-int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
-                       const uint8_t* saved_header) {
-    if (file == nullptr || packet == nullptr || (continuation == 1 && saved_header == nullptr)) {
+QvrContinuation qvr_continuation_of(const QvrPayload& first, uint64_t preroll) {
+    QvrContinuation continuation{};
+    continuation.stream_byte = static_cast<uint8_t>(first.stream_number | (first.key_frame << 7));
+    continuation.media_object_number = static_cast<uint8_t>(first.media_object_number);
+    // The recorder's replicated data: the object's size and presentation time.
+    continuation.replicated_length = 8;
+    continuation.media_object_size = first.media_object_size;
+    continuation.presentation_time =
+        static_cast<uint32_t>(std::min<uint64_t>(first.pts + preroll, UINT32_MAX));
+    return continuation;
+}
+
+int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* continuation) {
+    if (file == nullptr || packet == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
     if (file->packets_read >= file->data_packets_count) {
@@ -408,7 +421,7 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
             return result;
         }
     }
-    const int32_t parsed = parse_packet(file, packet, size, continuation == 1, saved_header);
+    const int32_t parsed = parse_packet(file, packet, size, continuation);
     // A mapped packet that the file no longer backs read as zeros: whatever the parse made
     // of them, the packet could not be read.
     if (packet->mapped != 0) {

@@ -48,10 +48,21 @@ struct QvrPacket {
 inline constexpr uint16_t QVR_PACKET_PAYLOADS_CAPACITY = 63;
 inline constexpr uint32_t QVR_PACKET_PAYLOADS_ALLOCATED = 64;
 
-// The saved identity of a media object that a packet left unfinished: one length byte
-// (17 or 15), the first 15 bytes of the object's first payload header as in the file,
-// then at offset 16 the object's bytes collected so far, 32-bit little-endian.
-inline constexpr uint32_t QVR_SAVED_HEADER_SIZE = 20;
+// A media object that a packet left unfinished: the identity its first piece gave it and
+// what of it is collected, from which the next packet's first payload is read as its
+// continuation (the recorder may zero that payload's own identity fields).
+struct QvrContinuation {
+    uint8_t stream_byte; // stream number, key frame in bit 7
+    uint8_t media_object_number;
+    uint8_t replicated_length;
+    uint32_t media_object_size;
+    uint32_t presentation_time; // milliseconds, with the preroll
+    uint32_t collected;         // bytes of the object collected so far
+};
+
+// The continuation of the object whose first piece is `first`, read from a file with
+// `preroll`; nothing of it collected yet.
+QvrContinuation qvr_continuation_of(const QvrPayload& first, uint64_t preroll);
 
 // A packet record; with `allocate` = 1 it gets a zeroed buffer of the file's packet size
 // and 64 zeroed payload records. None when an allocation fails.
@@ -64,9 +75,7 @@ void qvr_packet_reset(QvrPacket* packet, int32_t fresh);
 void qvr_packet_free(QvrPacket* packet);
 
 // Reads the next data packet into `packet`. Returns its length (> 0), 0 once
-// `data_packets_count` packets were read, or a QVR_ERROR_* code. With `continuation` = 1
-// the first payload of a multiple-payload packet takes its identity from
-// `saved_header` (QVR_SAVED_HEADER_SIZE bytes) and its length from what the object
-// still lacks.
-int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, int32_t continuation,
-                       const uint8_t* saved_header);
+// `data_packets_count` packets were read, or a QVR_ERROR_* code. Given a `continuation`,
+// the first payload of a multiple-payload packet takes its identity from it and its
+// length from what the object still lacks; without one every payload stands alone.
+int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* continuation);

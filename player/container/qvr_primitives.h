@@ -43,6 +43,20 @@ inline uint64_t qvr_get_u64(const uint8_t* p) {
            (static_cast<uint64_t>(qvr_get_u32(p + 4)) << 32);
 }
 
+// Little-endian writes, likewise unchecked.
+inline void qvr_put_u16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void qvr_put_u32(uint8_t* p, uint32_t v) {
+    qvr_put_u16(p, static_cast<uint16_t>(v));
+    qvr_put_u16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+inline void qvr_put_u64(uint8_t* p, uint64_t v) {
+    qvr_put_u32(p, static_cast<uint32_t>(v));
+    qvr_put_u32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
 // Fills guid, type, size and full from the first 24 bytes at `bytes`; data, datalen
 // and next are cleared until the caller has checked the size.
 void qvr_parse_object_header(uint8_t* bytes, QvrObject* object);

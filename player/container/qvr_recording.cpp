@@ -6,24 +6,16 @@
 
 #include <cstdio>
 
-namespace {
-
-QvrFile* g_current = nullptr;
-int32_t g_audio_channel_definition = 0;
-uint64_t g_audio_spo_position = 0;
-uint64_t g_audio_spo_size = 0;
-
-} // namespace
-
-int32_t qvr_open_recording(const char* path) {
-    qvr_set_audio_spo(0, 0);
-    g_current = nullptr;
+int32_t qvr_open_recording(const char* path, QvrFile** recording) {
+    if (recording == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
     QvrFile* file = qvr_file_open(path, QVR_FOR_READING);
+    *recording = file;
     if (file == nullptr) {
         std::printf("Error opening file %s\n", path != nullptr ? path : "");
         return QVR_ERROR_FAIL_OPEN_FILE;
     }
-    g_current = file;
 
     int32_t result = qvr_read_header_object(file);
     if (result < 0) {
@@ -57,20 +49,12 @@ int32_t qvr_open_recording(const char* path) {
     return 1;
 }
 
-QvrFile* qvr_current_recording() {
-    return g_current;
-}
-
-void qvr_close_recording() {
-    qvr_file_close(g_current);
-}
-
-bool qvr_count_media_streams(int32_t* count) {
-    if (g_current == nullptr) {
+bool qvr_count_media_streams(const QvrFile* recording, int32_t* count) {
+    if (recording == nullptr) {
         return false;
     }
     int32_t found = 0;
-    for (const QvrStreamInfo& entry : g_current->streams) {
+    for (const QvrStreamInfo& entry : recording->streams) {
         if (entry.type == QVR_STREAM_AUDIO || entry.type == QVR_STREAM_VIDEO) {
             ++found;
         }
@@ -79,18 +63,6 @@ bool qvr_count_media_streams(int32_t* count) {
         *count = found;
     }
     return true;
-}
-
-uint64_t qvr_audio_spo_position() {
-    return g_audio_spo_position;
-}
-
-uint64_t qvr_audio_spo_size() {
-    return g_audio_spo_size;
-}
-
-int32_t qvr_audio_channel_definition() {
-    return g_audio_channel_definition;
 }
 
 const uint8_t* qvr_header_bytes(const QvrFile* file, uint64_t* size) {
@@ -102,19 +74,4 @@ const uint8_t* qvr_header_bytes(const QvrFile* file, uint64_t* size) {
         *size = file->header->bytes_size;
     }
     return file->header->bytes;
-}
-
-void qvr_set_audio_channel_definition(int32_t definition) {
-    g_audio_channel_definition = definition;
-}
-
-void qvr_set_audio_spo(uint64_t position, uint64_t size) {
-    g_audio_spo_position = position;
-    g_audio_spo_size = size;
-}
-
-void qvr_forget_recording(const QvrFile* file) {
-    if (file == g_current) {
-        g_current = nullptr;
-    }
 }

@@ -14,7 +14,7 @@ int32_t qvr_count_packet_streams(QvrFile* file, int32_t max_packets) {
     uint32_t seen = 0;
     int32_t result = 0;
     for (int32_t read = 0; read < max_packets; ++read) {
-        result = qvr_get_packet(file, packet, 0, nullptr);
+        result = qvr_get_packet(file, packet, nullptr);
         if (result <= 0) {
             break;
         }

@@ -40,18 +40,6 @@ constexpr uint64_t kArenaRoom = 1u << 20;
 constexpr uint32_t kZeroBlock = 64 * 1024;
 const uint8_t kZeros[kZeroBlock] = {};
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
-void put64(uint8_t* p, uint64_t v) {
-    put32(p, static_cast<uint32_t>(v));
-    put32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
@@ -254,11 +242,11 @@ int32_t append(QvrWriter* writer, const QvrOutPayload& payload, SpanCursor& curs
     uint8_t* header = take(writer, QVR_OUT_PAYLOAD_HEADER);
     header[0] = static_cast<uint8_t>((payload.stream_number & 0x7F) | (payload.key_frame << 7));
     header[1] = payload.media_object_number;
-    put32(header + 2, offset);
+    qvr_put_u32(header + 2, offset);
     header[6] = kReplicatedLength;
-    put32(header + 7, payload.media_object_size);
-    put32(header + 11, payload.pts); // made absolute when the packet is flushed
-    put16(header + 15, length);
+    qvr_put_u32(header + 7, payload.media_object_size);
+    qvr_put_u32(header + 11, payload.pts); // made absolute when the packet is flushed
+    qvr_put_u16(header + 15, length);
     if (!push(writer, header, QVR_OUT_PAYLOAD_HEADER)) {
         return QVR_ERROR_OUTOFMEM;
     }
@@ -325,19 +313,19 @@ bool containing_object(const uint8_t* header, uint64_t object_size, uint64_t off
 int32_t finish_wav(QvrWriter* writer) {
     uint8_t* h = writer->header;
     const uint64_t data_bytes = writer->file->file_size - QVR_WAV_HEADER_SIZE;
-    put32(h + 4, clamp_u32(data_bytes + 82));
+    qvr_put_u32(h + 4, clamp_u32(data_bytes + 82));
     // The rate the blocks play at: readers take it for the length and for seeking. The
     // data over the recording's length would be off whenever the sound starts late.
     if (writer->wav_samples_per_block != 0) {
         const uint64_t rate = static_cast<uint64_t>(writer->wav_samples_per_second) *
                               writer->wav_block_align / writer->wav_samples_per_block;
-        put32(h + 28, clamp_u32(rate));
+        qvr_put_u32(h + 28, clamp_u32(rate));
     }
     const uint64_t samples = writer->wav_block_align != 0 ? data_bytes / writer->wav_block_align *
                                                                 writer->wav_samples_per_block
                                                           : 0;
-    put32(h + 78, clamp_u32(samples));
-    put32(h + 86, clamp_u32(data_bytes));
+    qvr_put_u32(h + 78, clamp_u32(samples));
+    qvr_put_u32(h + 86, clamp_u32(data_bytes));
     if (int32_t result = seek_to(writer, 0); result < 0) {
         return result;
     }
@@ -489,9 +477,9 @@ int64_t qvr_cut_audio_spo(const uint8_t* header, uint64_t size, uint64_t spo_pos
     std::memcpy(out, header, spo_position);
     std::memcpy(out + spo_position, header + spo_position + spo_size,
                 size - spo_position - spo_size);
-    put64(out + 16, qvr_get_u64(header + 16) - spo_size);
+    qvr_put_u64(out + 16, qvr_get_u64(header + 16) - spo_size);
     const uint32_t count = qvr_get_u32(header + 24);
-    put32(out + 24, count > 0 ? count - 1 : 0);
+    qvr_put_u32(out + 24, count > 0 ? count - 1 : 0);
     return static_cast<int64_t>(size - spo_size);
 }
 
@@ -536,7 +524,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
         }
         if (QVR_OUT_PAYLOAD_HEADER + size == room ||
             writer->out->payload_count == QVR_OUT_MAX_PAYLOADS) {
-            return std::min(qvr_flush_packet(writer->slot, writer, writer->sync), 0);
+            return std::min(qvr_flush_packet(writer), 0);
         }
         return 0;
     }
@@ -547,7 +535,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
             return result;
         }
     }
-    if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+    if (int32_t result = qvr_flush_packet(writer); result < 0) {
         return result;
     }
     while (size - offset > fresh) {
@@ -555,7 +543,7 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
             return result;
         }
         offset += fresh;
-        if (int32_t result = qvr_flush_packet(writer->slot, writer, writer->sync); result < 0) {
+        if (int32_t result = qvr_flush_packet(writer); result < 0) {
             return result;
         }
     }
@@ -565,38 +553,85 @@ int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload) {
     return 0;
 }
 
-int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
-    if (writer == nullptr || writer->out == nullptr) {
-        return QVR_ERROR_INTERNAL;
+namespace {
+
+// The WAV file's "packet": its first payload's data, appended to the file's data.
+int32_t flush_wav_data(QvrWriter* writer) {
+    QvrPacket* out = writer->out;
+    const QvrPayload& payload = out->payloads[0];
+    out->payload_count = 0;
+    if (writer->pending_count >= kBatchEntries ||
+        writer->arena_capacity - writer->arena_used < payload.datalen) {
+        if (int32_t result = drain(writer); result < 0) {
+            return result;
+        }
     }
+    if (writer->arena_capacity < payload.datalen) {
+        if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
+            return result;
+        }
+    } else {
+        uint8_t* copy = take(writer, payload.datalen);
+        std::memcpy(copy, payload.data, payload.datalen);
+        if (!push(writer, copy, payload.datalen)) {
+            return QVR_ERROR_OUTOFMEM;
+        }
+    }
+    writer->file->file_size += payload.datalen;
+    return 1;
+}
+
+// The packet's send time: that of its first payload; with synchronisation on, of its
+// first video payload. The first packet of a file of its own time base starts the file's
+// times at kFirstPacketSendTime at the latest.
+uint32_t packet_send_time(QvrWriter* writer, const QvrPayload* payloads, uint32_t count,
+                          bool sync) {
+    const QvrPayload* timed = &payloads[0];
+    if (sync) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (payloads[i].stream_number != kAudioStream) {
+                timed = &payloads[i];
+                break;
+            }
+        }
+    }
+    if (writer->packets_written != 1 || writer->shared_time_base) {
+        return shifted(writer, timed->pts);
+    }
+    if (timed->pts < kFirstPacketSendTime) {
+        return timed->pts;
+    }
+    writer->rebased = 1;
+    writer->rebase_offset = timed->pts - kFirstPacketSendTime;
+    return kFirstPacketSendTime;
+}
+
+// Each payload's presentation time in its header, and with synchronisation on where each
+// audio payload stands in the file, for the recorder's own table (32-bit offsets only).
+void stamp_payloads(QvrWriter* writer, const QvrPayload* payloads, uint32_t count, bool sync) {
+    const QvrFile* file = writer->file;
+    uint64_t offset = file->file_size + QVR_OUT_PACKET_HEADER;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QvrPayload& payload = payloads[i];
+        qvr_put_u32(payload.header + 11,
+                    clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
+        if (sync && writer->audio_offsets != nullptr && i > 0 &&
+            payload.stream_number == kAudioStream &&
+            writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
+            offset <= std::numeric_limits<uint32_t>::max()) {
+            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
+                     static_cast<uint32_t>(offset));
+        }
+        offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
+    }
+}
+
+// A channel file's packet: its header and payload times completed, padded to the packet
+// size and queued for writing.
+int32_t flush_video_packet(QvrWriter* writer) {
     QvrPacket* out = writer->out;
     const uint32_t count = out->payload_count;
-    if (count == 0) {
-        return 0;
-    }
-    if (slot == QVR_WAV_SLOT) {
-        const QvrPayload& payload = out->payloads[0];
-        out->payload_count = 0;
-        if (writer->pending_count >= kBatchEntries ||
-            writer->arena_capacity - writer->arena_used < payload.datalen) {
-            if (int32_t result = drain(writer); result < 0) {
-                return result;
-            }
-        }
-        if (writer->arena_capacity < payload.datalen) {
-            if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
-                return result;
-            }
-        } else {
-            uint8_t* copy = take(writer, payload.datalen);
-            std::memcpy(copy, payload.data, payload.datalen);
-            if (!push(writer, copy, payload.datalen)) {
-                return QVR_ERROR_OUTOFMEM;
-            }
-        }
-        writer->file->file_size += payload.datalen;
-        return 1;
-    }
+    const bool sync = writer->sync != 0;
     QvrFile* file = writer->file;
     const uint32_t packet = file->packet_size;
     uint8_t* p = static_cast<uint8_t*>(writer->pending[writer->packet_first].iov_base);
@@ -608,32 +643,11 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     }
     p[0] = single ? kSinglePayload : kMultiplePayloads;
     p[1] = kPropertyFlags;
-    put16(p + 2, padding);
+    qvr_put_u16(p + 2, padding);
     ++writer->packets_written;
 
-    // The packet's time is that of its first payload; with synchronisation on, of its first
-    // video payload.
-    const QvrPayload* timed = &payloads[0];
-    if (sync) {
-        for (uint32_t i = 0; i < count; ++i) {
-            if (payloads[i].stream_number != kAudioStream) {
-                timed = &payloads[i];
-                break;
-            }
-        }
-    }
-    uint32_t send_time;
-    if (writer->packets_written == 1 && !writer->shared_time_base) {
-        send_time = timed->pts;
-        if (timed->pts >= kFirstPacketSendTime) {
-            send_time = kFirstPacketSendTime;
-            writer->rebased = 1;
-            writer->rebase_offset = timed->pts - kFirstPacketSendTime;
-        }
-    } else {
-        send_time = shifted(writer, timed->pts);
-    }
-    put32(p + 4, send_time);
+    const uint32_t send_time = packet_send_time(writer, payloads, count, sync);
+    qvr_put_u32(p + 4, send_time);
 
     const QvrPayload* last = &payloads[count - 1];
     for (uint32_t i = count; i-- > 0;) {
@@ -644,32 +658,17 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     }
     const int64_t span = static_cast<int64_t>(last->pts) - payloads[0].pts;
     const auto duration = static_cast<uint32_t>(std::clamp<int64_t>(span, 0, 0xFFFF));
-    put16(p + 8, duration);
+    qvr_put_u16(p + 8, duration);
     writer->last_end_time = send_time + duration;
     if (!single) {
         p[10] = static_cast<uint8_t>(kPayloadFlags16 | count);
     }
 
-    uint64_t offset = file->file_size + QVR_OUT_PACKET_HEADER;
-    for (uint32_t i = 0; i < count; ++i) {
-        const QvrPayload& payload = payloads[i];
-        put32(payload.header + 11,
-              clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
-        // Where each audio payload stands in the file, for the recorder's own table; the
-        // table holds 32-bit offsets only.
-        if (sync && writer->audio_offsets != nullptr && i > 0 &&
-            payload.stream_number == kAudioStream &&
-            writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
-            offset <= std::numeric_limits<uint32_t>::max()) {
-            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
-                     static_cast<uint32_t>(offset));
-        }
-        offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
-    }
+    stamp_payloads(writer, payloads, count, sync);
 
     if (!grow_times(writer)) {
         writer->pending_count = writer->packet_first; // the packet is not written
-        return -1;
+        return QVR_ERROR_OUTOFMEM;
     }
     writer->send_times[writer->times_count] = send_time / 1000.0;
     writer->durations[writer->times_count] = duration / 1000.0;
@@ -692,6 +691,18 @@ int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync) {
     writer->out_used = 0;
     file->file_size += packet;
     return static_cast<int32_t>(count);
+}
+
+} // namespace
+
+int32_t qvr_flush_packet(QvrWriter* writer) {
+    if (writer == nullptr || writer->out == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (writer->out->payload_count == 0) {
+        return 0;
+    }
+    return writer->slot == QVR_WAV_SLOT ? flush_wav_data(writer) : flush_video_packet(writer);
 }
 
 int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
@@ -731,16 +742,16 @@ int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position
 
     // File properties, the header's first object.
     const uint64_t play = (file->preroll + writer->last_end_time) * 10000;
-    put64(h + 70, file->file_size);
-    put64(h + 86, writer->packets_written);
-    put64(h + 94, play);
-    put64(h + 102, static_cast<uint64_t>(writer->last_end_time) * 10000);
+    qvr_put_u64(h + 70, file->file_size);
+    qvr_put_u64(h + 86, writer->packets_written);
+    qvr_put_u64(h + 94, play);
+    qvr_put_u64(h + 102, static_cast<uint64_t>(writer->last_end_time) * 10000);
     file->play_duration = play;
     file->send_duration = static_cast<uint64_t>(writer->last_end_time) * 10000;
     file->data_packets_count = writer->packets_written;
 
     uint8_t stream[4];
-    put32(stream, static_cast<uint32_t>(writer->slot + 1));
+    qvr_put_u32(stream, static_cast<uint32_t>(writer->slot + 1));
     fits &= patch(writer, at(QVR_STREAM_NUMBER_OFFSET), stream, 4);
     fits &= patch(writer, at(QVR_FOURCC_OFFSET), "MP4S", 4);
     if (cut) {
@@ -752,8 +763,9 @@ int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position
     }
 
     uint8_t* data = h + object_size;
-    put64(data + 16, QVR_DATA_OBJECT_FIXED_SIZE + writer->packets_written * file->packet_size);
-    put64(data + 40, writer->packets_written);
+    qvr_put_u64(data + 16,
+                QVR_DATA_OBJECT_FIXED_SIZE + writer->packets_written * file->packet_size);
+    qvr_put_u64(data + 40, writer->packets_written);
     if (int32_t result = seek_to(writer, 0); result < 0) {
         return result;
     }
@@ -781,15 +793,15 @@ int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size
         return QVR_ERROR_OUTOFMEM;
     }
     qvr_put_guid(out, QVR_PUT_INDEX, writer->sync);
-    put64(out + 16, total);
+    qvr_put_u64(out + 16, total);
     qvr_put_guid(out + 24, QVR_PUT_FILE_ID, 0);
-    put64(out + 40, kIndexInterval);
-    put32(out + 48, 2);
-    put32(out + 52, clamp_u32(n));
+    qvr_put_u64(out + 40, kIndexInterval);
+    qvr_put_u32(out + 48, 2);
+    qvr_put_u32(out + 52, clamp_u32(n));
     uint8_t* entries = out + kIndexFixedSize;
     auto set = [&](uint64_t entry, uint64_t packet_number) {
-        put32(entries + entry * kIndexEntrySize, clamp_u32(packet_number));
-        put16(entries + entry * kIndexEntrySize + 4, 1);
+        qvr_put_u32(entries + entry * kIndexEntrySize, clamp_u32(packet_number));
+        qvr_put_u16(entries + entry * kIndexEntrySize + 4, 1);
     };
 
     // The seconds up to the end of the first packet all point at it.
@@ -858,20 +870,20 @@ int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format) {
     std::memcpy(h, "RIFF", 4);
     std::memcpy(h + 8, "WAVE", 4);
     std::memcpy(h + 12, "fmt ", 4);
-    put32(h + 16, 50);
-    put16(h + 20, 2); // Microsoft ADPCM
-    put16(h + 22, format->channels);
-    put32(h + 24, format->samples_per_second);
-    put32(h + 28, format->bytes_per_second);
-    put16(h + 32, format->block_align);
-    put16(h + 34, 4);
-    put16(h + 36, format->extra_size);
+    qvr_put_u32(h + 16, 50);
+    qvr_put_u16(h + 20, 2); // Microsoft ADPCM
+    qvr_put_u16(h + 22, format->channels);
+    qvr_put_u32(h + 24, format->samples_per_second);
+    qvr_put_u32(h + 28, format->bytes_per_second);
+    qvr_put_u16(h + 32, format->block_align);
+    qvr_put_u16(h + 34, 4);
+    qvr_put_u16(h + 36, format->extra_size);
     const uint32_t extra = std::min<uint32_t>(format->extra_size, 32);
     if (format->extra != nullptr && extra > 0) {
         std::memcpy(h + 38, format->extra, extra);
     }
     std::memcpy(h + 70, "fact", 4);
-    put32(h + 74, 4);
+    qvr_put_u32(h + 74, 4);
     std::memcpy(h + 82, "data", 4);
     writer->wav_block_align = format->block_align;
     writer->wav_samples_per_block = qvr_get_u16(h + 38);
@@ -896,6 +908,6 @@ int32_t qvr_writer_append_wav(QvrWriter* writer, const uint8_t* data, uint64_t s
     payload.data = const_cast<uint8_t*>(data);
     payload.datalen = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
     writer->out->payload_count = 1;
-    const int32_t result = qvr_flush_packet(QVR_WAV_SLOT, writer, 0);
+    const int32_t result = qvr_flush_packet(writer);
     return result < 0 ? result : 0;
 }

@@ -145,9 +145,10 @@ int32_t qvr_writer_begin_video(QvrWriter* writer, const uint8_t* header_bytes, u
 int32_t qvr_writer_place(QvrWriter* writer, const QvrOutPayload& payload);
 
 // Completes and writes the packet under construction. Returns the payloads written (0 for
-// an empty packet), -1 when the time arrays cannot grow, or QVR_ERROR_FAIL_WRITE_FILE.
-// Slot 0 writes its packet's first payload data: the WAV data.
-int32_t qvr_flush_packet(int32_t slot, QvrWriter* writer, int32_t sync);
+// an empty packet), QVR_ERROR_OUTOFMEM when the time arrays cannot grow, or
+// QVR_ERROR_FAIL_WRITE_FILE. The WAV writer (slot 0) writes its packet's first payload
+// data: the WAV data.
+int32_t qvr_flush_packet(QvrWriter* writer);
 
 // Patches this output's header copy as the finished file needs it and writes it again at
 // offset 0; for slot 0 patches and rewrites the WAV header. `spo_position` and `spo_size`

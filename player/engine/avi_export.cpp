@@ -49,10 +49,13 @@ std::filesystem::path FsPath(const std::wstring& path) {
     return std::filesystem::path(media::WideToUtf8(path));
 }
 
-// record->path + the time stamp + ".avi", or with "-2", "-3" ... when that name is taken:
-// two passes may start within one second, and an existing file is never replaced.
-std::wstring FreeOutputName(const std::wstring& folder) {
-    return FreeStampedName(folder, media::Utf8ToWide(sys::LocalTimeStamp()), L".avi");
+// The pass's file (see ExportRecord), or with "-2", "-3" ... when that name is taken: two
+// passes may start within one second, and an existing file is never replaced.
+std::wstring FreeOutputName(const ExportRecord& record) {
+    const std::wstring stem = record.baseName.empty()
+                                  ? media::Utf8ToWide(sys::LocalTimeStamp())
+                                  : record.baseName + L"_ch" + std::to_wstring(record.channel);
+    return FreeStampedName(record.path, stem, L".avi");
 }
 
 // The major type of the first type a pin offers, or GUID_NULL.
@@ -214,7 +217,7 @@ bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* r
     if (record->graph) {
         return false; // one pass at a time; the running one goes on
     }
-    record->output = FreeOutputName(record->path);
+    record->output = FreeOutputName(*record);
     record->result = BuildAndRun(audioFile, window, record, videoFile, videoStart, audioStart);
     if (SUCCEEDED(record->result)) {
         return true;

@@ -26,8 +26,13 @@ struct ExportRecord {
     IBaseFilter* videoSource = nullptr;
     IBaseFilter* audioSource = nullptr;
     IBaseFilter* mux = nullptr;
-    // The file of the running or last pass: `path`, the local time stamp and ".avi"
-    // ("-2", "-3" ... before ".avi" when that name is taken; a file is never replaced).
+    // The name the user gave the export, without its extension, and the channel of the
+    // pass: the pass writes `path` + baseName + "_ch" + channel + ".avi"; without a base
+    // name, `path` + the local time stamp + ".avi". "-2", "-3" ... go before ".avi" when
+    // that name is taken: a file is never replaced.
+    std::wstring baseName;
+    int channel = 0;
+    // The file of the running or last pass.
     std::wstring output;
     // How the last pass ended: S_OK when complete, else the failure that ended it
     // (E_ABORT when AbortExport ended it).

@@ -8,7 +8,7 @@
 #include <vector>
 
 std::string CodecDownloadUrl() {
-    const std::string config = sys::ExecutableFolder() + "/Config.INI";
+    const std::string config = sys::ProgramSettingsFile(sys::ExecutableFolder(), "Config.INI");
     std::vector<char> url(4096);
     GetPrivateProfileString("SYS_SETTING", kCodecDownloadKey, "", url.data(),
                             static_cast<unsigned>(url.size()), config.c_str());

@@ -1,6 +1,6 @@
 // Where the player sends the user for the MPEG-4 decoder when it is not installed.
-// The address is a setting: Config.INI next to the program, section "SYS_SETTING",
-// key "sCodecDownloadURL".
+// The address is a setting: the program's Config.INI ($XDG_CONFIG_HOME/quenlo/ first,
+// then beside the program), section "SYS_SETTING", key "sCodecDownloadURL".
 #pragma once
 
 #include "ui/window_types.h"

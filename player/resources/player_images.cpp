@@ -74,20 +74,24 @@ Shape Arc(double cx, double cy, double inner, double outer, double from, double 
 
 class Canvas {
 public:
-    explicit Canvas(uint32_t background = 0) : m_pixels(kSize * kSize, background) {}
+    // Shapes are drawn in co-ordinates of kSize × kSize whatever the canvas's own size.
+    explicit Canvas(uint32_t background = 0, int size = kSize)
+        : m_size(size), m_pixels(static_cast<size_t>(size) * size, background) {}
 
     // Paints `colour` over what is there, weighted by the shape's cover of each pixel.
     void Fill(const Shape& shape, uint32_t colour) {
-        for (int py = 0; py < kSize; ++py) {
-            for (int px = 0; px < kSize; ++px) {
+        const double unit = static_cast<double>(kSize) / m_size;
+        for (int py = 0; py < m_size; ++py) {
+            for (int px = 0; px < m_size; ++px) {
                 int inside = 0;
                 for (int sy = 0; sy < kSamples; ++sy) {
                     for (int sx = 0; sx < kSamples; ++sx) {
-                        inside += shape(px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples);
+                        inside += shape((px + (sx + 0.5) / kSamples) * unit,
+                                        (py + (sy + 0.5) / kSamples) * unit);
                     }
                 }
                 if (inside > 0) {
-                    Blend(m_pixels[py * kSize + px], colour,
+                    Blend(m_pixels[py * m_size + px], colour,
                           static_cast<double>(inside) / (kSamples * kSamples));
                 }
             }
@@ -95,12 +99,12 @@ public:
     }
 
     void MirrorHorizontally() {
-        for (int y = 0; y < kSize; ++y) {
-            std::reverse(m_pixels.begin() + y * kSize, m_pixels.begin() + (y + 1) * kSize);
+        for (int y = 0; y < m_size; ++y) {
+            std::reverse(m_pixels.begin() + y * m_size, m_pixels.begin() + (y + 1) * m_size);
         }
     }
 
-    PixelImage Image() const { return {kSize, kSize, m_pixels}; }
+    PixelImage Image() const { return {m_size, m_size, m_pixels}; }
 
 private:
     // Source-over blending of straight (not premultiplied) ARGB.
@@ -118,12 +122,13 @@ private:
         target = out;
     }
 
+    int m_size;
     std::vector<uint32_t> m_pixels;
 };
 
-PixelImage AppIcon() {
+PixelImage AppIcon(int size = kSize) {
     // Four camera panes on a dark screen, with a play triangle over them.
-    Canvas c;
+    Canvas c(0, size);
     c.Fill(RoundedRectangle(1, 3, 31, 29, 4), 0xFF1C2A3A);
     const uint32_t pane = 0xFF4F7FB0;
     c.Fill(Rectangle(4, 6, 15.5, 15.5), pane);
@@ -273,6 +278,10 @@ const std::vector<int>& IconIds() {
 const std::vector<int>& BitmapIds() {
     static const std::vector<int> ids{IDB_PLAY_LIST_UP, IDB_PLAY_LIST_DOWN};
     return ids;
+}
+
+PixelImage PaintAppIcon(int size) {
+    return size > 0 ? AppIcon(size) : PixelImage{};
 }
 
 } // namespace resources

@@ -18,6 +18,9 @@ PixelImage PaintIcon(int id);
 // The image of bitmap `id` (IDB_*): opaque, 32 x 32. Empty for an unknown id.
 PixelImage PaintBitmap(int id);
 
+// The program's icon (IDI_APP) painted at size × size, for the desktop's icon theme.
+PixelImage PaintAppIcon(int size);
+
 // The ids PaintIcon and PaintBitmap know.
 const std::vector<int>& IconIds();
 const std::vector<int>& BitmapIds();

@@ -3,6 +3,7 @@
 #include "resources/file_menu.h"
 #include "resources/player_dialog.h"
 #include "resources/player_images.h"
+#include "resources/progress_dialog.h"
 #include "resources/resource_ids.h"
 #include "ui/dialog.h"
 #include "ui/gdi.h"
@@ -12,6 +13,7 @@ namespace resources {
 
 bool RegisterPlayerResources() {
     ui::RegisterDialogResource(IDD_PLAYER_DIALOG, PlayerDialogTemplate());
+    ui::RegisterDialogResource(IDD_PROGRESS_DIALOG, ProgressDialogTemplate());
     ui::RegisterMenuResource(IDR_FILE_MENU, FileMenuTemplate());
     bool registered = true;
     for (const int id : IconIds()) {

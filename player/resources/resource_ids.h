@@ -52,6 +52,11 @@ inline constexpr int IDC_EXPORT_AVI = 1031;
 inline constexpr int IDC_SNAPSHOT_BMP = 1035;
 inline constexpr int IDC_SNAPSHOT_JPEG = 1036;
 
+// ---- Progress window of long work -----------------------------------------------------
+inline constexpr int IDD_PROGRESS_DIALOG = 140;
+inline constexpr int IDC_PROGRESS_TEXT = 1101;
+inline constexpr int IDC_PROGRESS_BAR = 1102;
+
 // ---- File menu -----------------------------------------------------------------------
 inline constexpr int IDR_FILE_MENU = 132;
 

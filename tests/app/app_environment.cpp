@@ -1,4 +1,5 @@
 #include "app_environment.h"
+#include "scratch_folder.h"
 
 #include "engine/dxgraph.h"
 #include "media/wide_string.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -39,9 +41,8 @@ long long ModificationTime(const char* file) {
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenlo-app-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        g_scratch = pattern;
+        scratch_.emplace("quenlo-app");
+        g_scratch = scratch_->path();
         const fs::path registry = g_scratch / "registry.ini";
         for (const char* module : {VELMORA_MODULE, CODECPACK_MODULE}) {
             ASSERT_TRUE(RunCommand("QUENLO_REGISTRY=" + Quoted(registry) + " " +
@@ -74,10 +75,11 @@ public:
         CoFreeUnusedLibraries();
         std::error_code error;
         fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(g_scratch, error);
+        scratch_.reset();
     }
 
 private:
+    std::optional<test_support::ScratchFolder> scratch_;
     std::unique_ptr<ui::Application> application_;
 };
 

@@ -2,16 +2,20 @@
 // (the channel-to-slot rule, also when channel 1 is missing), a picture file of its own
 // for each, and one AVI per checked channel, pass after pass.
 #include "app_environment.h"
+#include "command.h"
 
 #include "engine/dxgraph.h"
 #include "engine_support.h"
 #include "media/wide_string.h"
 #include "resources/resource_ids.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
+#include "ui/message_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -64,26 +68,17 @@ std::optional<engine_test::Picture> ReadBmp(const fs::path& file) {
 }
 
 std::string Probe(const fs::path& file) {
-    const std::string command = "ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_name,nb_read_frames -of csv=p=0 '" +
-                                file.string() + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, pipe)) {
-            out += line;
-        }
-        pclose(pipe);
-    }
-    return out;
+    return test_support::RunCommand("ffprobe -v error -count_frames -show_entries "
+                                    "stream=codec_name,nb_read_frames -of csv=p=0 " +
+                                    test_support::ShellQuoted(file.string()))
+        .output;
 }
 
 class PictureAndExportCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::remove_all(ProgramFolder() / "Pic");
-        fs::create_directories(ProgramFolder() / "Pic");
-    }
+    void SetUp() override { fs::remove_all(Pictures()); }
+    // Where snapshots go: Quenlo/ in the user's pictures folder ($XDG_PICTURES_DIR).
+    static fs::path Pictures() { return ScratchFolder() / "pictures" / "Quenlo"; }
     void TearDown() override { ui::SetSaveFileHandler({}); }
 };
 
@@ -103,28 +98,34 @@ TEST_F(PictureAndExportCommands, SnapshotsTakeEachCheckedChannelsOwnPicture) {
     window.Command(IDC_SNAPSHOT_BMP);
     // Each channel's streaming thread writes its file: wait until all three are whole.
     ASSERT_TRUE(WaitUntil([&] {
-        const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
+        const auto files = FilesIn(Pictures(), ".bmp");
         return files.size() == 3 && std::all_of(files.begin(), files.end(), [](const auto& f) {
                    return ReadBmp(f).has_value();
                });
     }));
     ui::ProcessEventsFor(200); // room for a fourth file that must not come
-    const auto files = FilesIn(ProgramFolder() / "Pic", ".bmp");
+    const auto files = FilesIn(Pictures(), ".bmp");
     ASSERT_EQ(files.size(), 3u) << "three channels in one second: three files";
-    std::set<int> channels;
+    EXPECT_FALSE(fs::exists(ProgramFolder() / "Pic")) << "nothing beside the program";
+    std::string names;
     for (const fs::path& file : files) {
         const auto picture = ReadBmp(file);
         ASSERT_TRUE(picture) << file;
         EXPECT_EQ(picture->width, 352);
         const auto stamp = engine_test::Stamp(*picture);
         ASSERT_TRUE(stamp) << file;
-        channels.insert(stamp->channel);
+        // The name says the channel whose picture the file holds.
+        const std::string name = file.filename().string();
+        EXPECT_EQ(name.substr(14), "_ch" + std::to_string(stamp->channel) + ".bmp") << name;
+        names += "\n" + name;
     }
-    EXPECT_EQ(channels, (std::set<int>{2, 3, 4}));
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_EQ(window.Messages().front(),
+              "Snapshots saved in " + Pictures().string() + "/:" + names);
 
     window.Command(IDC_SNAPSHOT_JPEG);
-    EXPECT_TRUE(WaitUntil([&] { return FilesIn(ProgramFolder() / "Pic", ".jpg").size() == 3; }));
-    EXPECT_TRUE(window.Messages().empty());
+    EXPECT_TRUE(WaitUntil([&] { return FilesIn(Pictures(), ".jpg").size() == 3; }));
+    EXPECT_EQ(window.Messages().size(), 2u);
 }
 
 TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
@@ -147,6 +148,7 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
         return (folder / "typed-name.avi").string();
     });
     window.Command(IDC_EXPORT_AVI);
+    EXPECT_FALSE(dialog.m_exportProgress.Shown()) << "work shows its progress only when long";
     const HMENU file = GetSubMenu(dialog.m_fileMenu, FILE_MENU_POSITION);
     EXPECT_EQ(GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED)
         << "disabled while a pass runs";
@@ -158,7 +160,12 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
         test_support::kDeadlineMs));
     const auto avis = FilesIn(folder, ".avi");
     ASSERT_EQ(avis.size(), 2u);
-    EXPECT_FALSE(fs::exists(folder / "typed-name.avi")) << "the name only chose the folder";
+    EXPECT_TRUE(fs::exists(folder / "typed-name_ch1.avi"));
+    EXPECT_TRUE(fs::exists(folder / "typed-name_ch3.avi"));
+    ASSERT_EQ(window.Messages().size(), 1u);
+    EXPECT_EQ(window.Messages().front(), "The AVI export is finished. 2 files in " +
+                                             folder.string() +
+                                             "/:\ntyped-name_ch1.avi\ntyped-name_ch3.avi");
     // Both channel files hold the same number of frames: "mpeg4,50" and the audio.
     const std::string channelFrames =
         Probe(media::WideToUtf8(dialog.m_sets.front()->graphs[0]->mFileName));
@@ -180,7 +187,13 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
         channels.insert(stamp->channel);
     }
     EXPECT_EQ(channels, (std::set<int>{1, 3}));
-    EXPECT_TRUE(window.Messages().empty());
+
+    // Again into the same folder: the files there are kept, the new ones take free names.
+    window.Command(IDC_EXPORT_AVI);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !dialog.m_exportProgress.Active(); }, test_support::kDeadlineMs));
+    EXPECT_TRUE(fs::exists(folder / "typed-name_ch1-2.avi"));
+    EXPECT_TRUE(fs::exists(folder / "typed-name_ch3-2.avi"));
 }
 
 TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNextOneGoesOn) {
@@ -211,5 +224,52 @@ TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNex
         test_support::kDeadlineMs));
     const auto avis = FilesIn(folder, ".avi");
     ASSERT_EQ(avis.size(), 1u) << "channel 3 exported all the same";
+    EXPECT_EQ(avis.front().filename(), "x_ch3.avi");
+    ASSERT_EQ(window.Messages().size(), 2u);
+    EXPECT_NE(window.Messages().back().find("1 file in"), std::string::npos)
+        << window.Messages().back();
     EXPECT_NE(Probe(avis.front()).find("adpcm_ms"), std::string::npos);
+}
+
+// The export's progress window names the channel of the pass; Cancel stops the export,
+// removes an unfinished file and says what was kept. (Exports of test recordings are
+// over within half a second, so the window is asked to show at once.)
+TEST_F(PictureAndExportCommands, ExportShowsItsProgressAndCancelStopsIt) {
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({FourChannelRecording(6)});
+    dialog.m_exportProgress.SetDelay(std::chrono::milliseconds(0));
+    window.Click(IDC_PAUSE);
+    const fs::path folder = ScratchFolder() / "export-cancelled";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ui::SetSaveFileHandler([&](const ui::SaveFileRequest&) -> std::optional<std::string> {
+        return (folder / "long.avi").string();
+    });
+    window.Command(IDC_EXPORT_AVI);
+    ASSERT_TRUE(dialog.m_exportProgress.Shown());
+    const HWND progress = dialog.m_exportProgress.GetSafeHwnd();
+    EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT)),
+              "Exporting channel 1 to long_ch1.avi (1 of 4)");
+    ASSERT_TRUE(dialog.m_export.graph) << "a pass runs";
+    const fs::path running = media::WideToUtf8(dialog.m_export.output);
+    SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !dialog.m_exportProgress.Active(); }, test_support::kDeadlineMs));
+    EXPECT_FALSE(dialog.m_export.graph);
+    EXPECT_FALSE(dialog.m_exportProgress.Shown());
+    ASSERT_FALSE(window.Messages().empty());
+    const std::string said = window.Messages().back();
+    EXPECT_EQ(said.rfind("The AVI export was cancelled", 0), 0u) << said;
+    // The pass that ran either finished (kept, and named) or was cut (removed).
+    const auto avis = FilesIn(folder, ".avi");
+    ASSERT_LE(avis.size(), 1u) << "no further pass starts";
+    if (avis.empty()) {
+        EXPECT_FALSE(fs::exists(running));
+    } else {
+        EXPECT_EQ(avis.front(), running);
+        EXPECT_NE(said.find("long_ch1.avi"), std::string::npos) << said;
+    }
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(FilesIn(folder, ".avi").size(), avis.size());
 }

@@ -33,8 +33,8 @@ constexpr double kSoundStart = 1.0;
 constexpr double kPcmBytesPerSecond = 8000 * 2; // the decoded track: 8 kHz, 16-bit mono
 
 std::filesystem::path StaggeredRecording() {
-    return Recording("staggered", "--channels 4 --audio --fps 25 --gop 25 --seconds 8 "
-                                  "--start-frames 20,70,40,90");
+    return Recording("staggered-16", "--channels 4 --audio --fps 25 --gop 25 --seconds 16 "
+                                     "--start-frames 20,70,40,90");
 }
 
 class SyncConfig {
@@ -48,15 +48,17 @@ public:
     ~SyncConfig() { std::filesystem::remove(ProgramFolder() / "Config.INI"); }
 };
 
-// What the panes show at one moment: the position and each channel's frame number.
+// What the panes show: each channel's frame number, and the position just before and
+// just after it was read (reading a picture takes a while on a busy machine).
 struct Snapshot {
-    double position = 0;
+    std::array<double, 4> before{};
+    std::array<double, 4> after{};
     std::array<std::optional<int>, 4> frames;
     std::string Describe() const {
         std::ostringstream text;
-        text << "position " << position << ", frames";
-        for (const auto& frame : frames) {
-            text << " " << (frame ? std::to_string(*frame) : "-");
+        for (int c = 0; c < 4; ++c) {
+            text << " [" << before[c] << "-" << after[c] << ": "
+                 << (frames[c] ? std::to_string(*frames[c]) : "-") << "]";
         }
         return text.str();
     }
@@ -64,45 +66,46 @@ struct Snapshot {
 
 Snapshot Take(CPelvorMediaPlayerDlg& dialog) {
     Snapshot snapshot;
-    snapshot.position = dialog.PlaybackPosition();
     for (int channel = 1; channel <= 4; ++channel) {
         CDXGraph* graph = dialog.m_slotGraphs[channel - 1];
         if (!graph || !dialog.IsChannelChecked(channel)) {
             continue;
         }
+        snapshot.before[channel - 1] = dialog.PlaybackPosition();
         if (auto picture = engine_test::PresentedPicture(*graph)) {
             if (auto stamp = engine_test::Stamp(*picture); stamp && stamp->channel == channel) {
                 snapshot.frames[channel - 1] = stamp->frame;
             }
         }
+        snapshot.after[channel - 1] = dialog.PlaybackPosition();
     }
     return snapshot;
 }
 
-// Every shown channel presents the recorded moment of the position: within a frame of
-// each other (and of the position, read just before), or its first picture when the
-// position is before it.
+// Every shown channel presents the recorded moment of the one position, or its first
+// picture while the position is before it: the picture read is the one due at some
+// instant while it was read, give or take half a frame, so that the channels are within
+// a frame of each other. Where decoding is slow a picture may be up to `slack` frames
+// late.
 bool InStep(const Snapshot& s, int slack) {
-    const double moment = (s.position + kOrigin) * kFps;
-    std::optional<int> started;
     for (int c = 0; c < 4; ++c) {
         if (!s.frames[c]) {
             continue;
         }
         const int frame = *s.frames[c];
-        if (moment < kStartFrames[c] - slack) {
+        const double first = (s.before[c] + kOrigin) * kFps;
+        const double last = (s.after[c] + kOrigin) * kFps;
+        if (last < kStartFrames[c]) {
             if (frame != kStartFrames[c]) {
                 return false;
             }
             continue;
         }
-        if (std::abs(frame - moment) > slack + 1) {
+        // On time, the picture shown is the last one due: `moment - frame` is 0 to 1.
+        const double earliest = std::max<double>(kStartFrames[c], std::floor(first)) - 0.5;
+        if (frame < earliest - slack || frame > std::floor(last) + 0.5) {
             return false;
         }
-        if (started && std::abs(frame - *started) > 1) {
-            return false;
-        }
-        started = frame;
     }
     return true;
 }
@@ -163,7 +166,9 @@ protected:
 
     void WaitForPosition(double seconds) {
         ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }))
-            << "at " << dialog_.PlaybackPosition();
+            << "at " << dialog_.PlaybackPosition() << ", playing " << int(dialog_.m_playingSlots)
+            << ", total " << dialog_.m_totalSeconds << ", clock "
+            << dialog_.m_clock->Now() - dialog_.m_playStart;
     }
 
     IRendererProbe* Sound() {
@@ -183,22 +188,22 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     // Opening plays from the start: channel 1 moves at once, the later ones hold their
     // first picture until the clock reaches them.
     WaitForPosition(0.4);
-    ExpectInStep(dialog_, 0x0F, 2, "before channels 2-4 begin");
+    ExpectInStep(dialog_, 0x0F, 1, "before channels 2-4 begin");
     WaitForPosition(3.2);
-    ExpectInStep(dialog_, 0x0F, 2, "every channel playing");
+    ExpectInStep(dialog_, 0x0F, 1, "every channel playing");
 
     // A seek while playing, to a moment where every channel has pictures.
     window_.DragBarTo(600);
     const double target = dialog_.m_totalSeconds * 0.6;
     WaitForPosition(target + 0.3);
-    ExpectInStep(dialog_, 0x0F, 2, "after a seek while playing");
+    ExpectInStep(dialog_, 0x0F, 1, "after a seek while playing");
 
     window_.Click(IDC_PAUSE);
     EXPECT_EQ(dialog_.m_playingSlots, 0);
     const double paused = dialog_.PlaybackPosition();
     ui::ProcessEventsFor(300);
     EXPECT_EQ(dialog_.PlaybackPosition(), paused) << "paused: the position stands";
-    ExpectInStep(dialog_, 0x0F, 1, "paused");
+    ExpectInStep(dialog_, 0x0F, 0, "paused");
     EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051); // to the tenth
 
     // Off and on again while paused: it shows the moment of the others, not its start,
@@ -206,23 +211,23 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     window_.Click(IDC_CHANNEL1_CHECK + 2);
     EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051);
     window_.Click(IDC_CHANNEL1_CHECK + 2);
-    ExpectInStep(dialog_, 0x0F, 1, "channel 3 checked again while paused");
+    ExpectInStep(dialog_, 0x0F, 0, "channel 3 checked again while paused");
 
     // A seek while paused back to where channels 2 and 4 have not begun.
     window_.DragBarTo(150);
-    ExpectInStep(dialog_, 0x0F, 1, "a seek while paused");
+    ExpectInStep(dialog_, 0x0F, 0, "a seek while paused");
 
     window_.Click(IDC_PLAY);
     WaitForPosition(dialog_.m_totalSeconds * 0.15 + 2.5);
-    ExpectInStep(dialog_, 0x0F, 2, "resumed");
+    ExpectInStep(dialog_, 0x0F, 1, "resumed");
 
     // Off and on again while playing: it joins in step.
     window_.Click(IDC_CHANNEL1_CHECK + 1);
     EXPECT_FALSE(window_.Checked(IDC_CHANNEL1_CHECK + 1));
-    ExpectInStep(dialog_, 0x0D, 2, "channel 2 off while playing");
+    ExpectInStep(dialog_, 0x0D, 1, "channel 2 off while playing");
     window_.Click(IDC_CHANNEL1_CHECK + 1);
     EXPECT_NE(dialog_.m_playingSlots & 0x02, 0) << "it plays again";
-    ExpectInStep(dialog_, 0x0F, 2, "channel 2 checked again while playing");
+    ExpectInStep(dialog_, 0x0F, 1, "channel 2 checked again while playing");
 }
 
 // Where the simulator's sound is: its tone swells and fades once a second, so the phase of
@@ -302,7 +307,7 @@ TEST_P(RecordedMoment, TheSoundKeepsWithThePictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
     }
     EXPECT_LT(std::abs(lead), 0.040) << "the sound is " << lead << " s ahead of the pictures";
-    ExpectInStep(dialog_, 0x0F, 2, "while the sound plays");
+    ExpectInStep(dialog_, 0x0F, 1, "while the sound plays");
     sound->Release();
     WaitForPosition(from + 1.5);
     window_.Click(IDC_PAUSE);
@@ -339,7 +344,7 @@ TEST_P(RecordedMoment, StopShowsTheStartAndPlayGoesOnFromIt) {
     EXPECT_EQ(dialog_.m_playingSlots, 0x0F);
     WaitForPosition(0.3);
     EXPECT_LT(dialog_.PlaybackPosition(), 1.5) << "from the start, not from where it stopped";
-    ExpectInStep(dialog_, 0x0F, 2, "after Stop and Play");
+    ExpectInStep(dialog_, 0x0F, 1, "after Stop and Play");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sync, RecordedMoment, testing::Values(false, true),

@@ -1,16 +1,13 @@
 // scripts/screenshot.sh against the real program under a virtual X server: the picture
 // it takes of the window playing a four-channel recording shows channels 1-4 in their
-// panes (1 top left, 2 top right, 3 bottom left, 4 bottom right), in their colours.
+// panes (1 top left, 2 top right, 3 bottom left, 4 bottom right), in their colours; so it
+// does with the window resized by a window manager to its minimum and to a wide size.
 #include "app_environment.h"
+#include "screen_picture.h"
 
-#include "picture.h"
-
-#include <QImage>
-
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace app_test;
@@ -21,52 +18,13 @@ bool Installed(const char* tool) {
     return RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1");
 }
 
-struct Area {
-    long count = 0;
-    double x = 0, y = 0; // centroid
-};
-
-// Where each channel's colour is on the screen.
-struct Panes {
-    Area areas[4];
-    long floor = 0; // a pane is far larger
-};
-
-Panes Measure(const QImage& image) {
-    Panes panes;
-    panes.floor = image.width() * image.height() / 50;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const uchar* p = row + x * 3;
-            for (int channel = 1; channel <= 4; ++channel) {
-                const qvr_synth::Rgb c = qvr_synth::channel_colour(channel);
-                if (std::abs(p[0] - c.r) < 30 && std::abs(p[1] - c.g) < 30 &&
-                    std::abs(p[2] - c.b) < 30) {
-                    Area& area = panes.areas[channel - 1];
-                    ++area.count;
-                    area.x += x;
-                    area.y += y;
-                }
-            }
-        }
-    }
-    for (Area& area : panes.areas) {
-        if (area.count > 0) {
-            area.x /= area.count;
-            area.y /= area.count;
-        }
-    }
-    return panes;
-}
-
-bool AllFourShown(const Panes& panes) {
-    for (const Area& area : panes.areas) {
-        if (area.count <= panes.floor) {
-            return false;
-        }
-    }
-    return true;
+// WIDTHxHEIGHT as xdotool reports a window's geometry.
+std::pair<int, int> GeometryOf(const fs::path& file) {
+    std::ifstream in(file);
+    int width = 0, height = 0;
+    char x = 0;
+    in >> width >> x >> height;
+    return {width, height};
 }
 
 } // namespace
@@ -75,48 +33,27 @@ TEST(Screenshot, TheFourPanesShowTheFourChannelsInTheirPlaces) {
     if (!Installed("xvfb-run") || !Installed("ffmpeg")) {
         GTEST_SKIP() << "xvfb-run or ffmpeg is not installed";
     }
-    // The script grabs the screen again and again while the player starts, splits the
-    // recording and plays; the test stops it once every channel's picture is up.
-    const fs::path png = ScratchFolder() / "shot.png";
-    const fs::path stop = ScratchFolder() / "shot.stop";
-    fs::remove(png);
-    fs::remove(stop);
-    bool scriptPassed = false;
-    std::thread script([&] {
-        scriptPassed = RunCommand(std::string("'") + SCREENSHOT_SCRIPT + "' '" + BUILD_ROOT +
-                                  "' '" + png.string() + "' '" + FourChannelRecording(12).string() +
-                                  "' " + std::to_string(test_support::kDeadlineMs / 1000) + " '" +
-                                  stop.string() + "' >/dev/null");
-        std::ofstream(stop).put('\n'); // the series is over, whatever ended it
-    });
-    QImage image;
-    Panes panes;
-    fs::file_time_type seen{};
-    test_support::PollUntil([&] {
-        std::error_code error;
-        const fs::file_time_type written = fs::last_write_time(png, error);
-        if (!error && written != seen) {
-            seen = written;
-            image =
-                QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB888);
-            panes = Measure(image);
-        }
-        return AllFourShown(panes) || fs::exists(stop);
-    });
-    std::ofstream(stop).put('\n');
-    script.join();
-    EXPECT_TRUE(scriptPassed);
-    ASSERT_FALSE(image.isNull()) << "no screenshot was taken";
+    ExpectScreenShowsFourPanes("", FourChannelRecording(12), ScratchFolder() / "shot.png");
+}
 
-    for (int channel = 1; channel <= 4; ++channel) {
-        ASSERT_GT(panes.areas[channel - 1].count, panes.floor)
-            << "channel " << channel << "'s colour is missing";
+// With a window manager, the window resized by real input to the least it accepts and
+// to a wide size: the pictures stay in their panes. (That every control is whole at
+// these sizes is the layout test's, which measures each control.)
+TEST(Screenshot, AtTheMinimumAndAWideSizeThePanesStayInPlace) {
+    if (!Installed("xvfb-run") || !Installed("ffmpeg") || !Installed("openbox") ||
+        !Installed("xdotool")) {
+        GTEST_SKIP() << "xvfb-run, ffmpeg, openbox or xdotool is not installed";
     }
-    const Area* areas = panes.areas;
-    EXPECT_LT(areas[0].x, areas[1].x) << "1 left of 2";
-    EXPECT_LT(areas[2].x, areas[3].x) << "3 left of 4";
-    EXPECT_LT(areas[0].y, areas[2].y) << "1 above 3";
-    EXPECT_LT(areas[1].y, areas[3].y) << "2 above 4";
-    EXPECT_NEAR(areas[0].y, areas[1].y, 20) << "1 and 2 side by side";
-    EXPECT_NEAR(areas[0].x, areas[2].x, 20) << "1 and 3 one above the other";
+    const fs::path minimum = ScratchFolder() / "shot-min.png";
+    ExpectScreenShowsFourPanes("QUENLO_WINDOW_SIZE=min", FourChannelRecording(12), minimum);
+    const auto [minWidth, minHeight] = GeometryOf(minimum.string() + ".geometry");
+    EXPECT_GT(minWidth, 100) << "the window refuses to be made smaller than its minimum";
+    EXPECT_LE(minWidth, 500);
+    EXPECT_LE(minHeight, 420);
+
+    const fs::path wide = ScratchFolder() / "shot-wide.png";
+    ExpectScreenShowsFourPanes("QUENLO_WINDOW_SIZE=1270x990", FourChannelRecording(12), wide);
+    const auto [wideWidth, wideHeight] = GeometryOf(wide.string() + ".geometry");
+    EXPECT_EQ(wideWidth, 1270);
+    EXPECT_EQ(wideHeight, 990);
 }

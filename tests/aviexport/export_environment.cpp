@@ -1,4 +1,6 @@
 #include "export_environment.h"
+#include "command.h"
+#include "scratch_folder.h"
 
 #include "media/registration.h"
 #include "media/wide_string.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -82,9 +85,8 @@ SplitRecording Describe(const fs::path& folder, const std::string& videoPrefix, 
 class ExportEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenlo-export-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        g_scratch = pattern;
+        scratch_.emplace("quenlo-export");
+        g_scratch = scratch_->path();
         setenv("QUENLO_REGISTRY", (g_scratch / "registry.ini").c_str(), 1);
         // Rotate.ini of this process alone.
         setenv("XDG_CONFIG_HOME", (g_scratch / "config").c_str(), 1);
@@ -96,11 +98,11 @@ public:
 
     void TearDown() override {
         application_.reset();
-        std::error_code error;
-        fs::remove_all(g_scratch, error);
+        scratch_.reset();
     }
 
 private:
+    std::optional<test_support::ScratchFolder> scratch_;
     std::unique_ptr<ui::Application> application_;
 };
 
@@ -152,18 +154,7 @@ fs::path FreshFolder(const std::string& name) {
 }
 
 std::string Capture(const std::string& command, bool withErrors) {
-    std::string output;
-    std::FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (!pipe) {
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-    return output;
+    return test_support::RunCommand(command + (withErrors ? " 2>&1" : " 2>/dev/null")).output;
 }
 
 std::string Quoted(const fs::path& path) {

@@ -1,4 +1,5 @@
 #include "decoder_fixture.h"
+#include "command.h"
 
 #include "picture.h"
 
@@ -117,18 +118,15 @@ Elementary SynthStream(const SynthOptions& o) {
 
 std::vector<Bytes> FfmpegFrames(const std::string& path, const std::string& pixFmt,
                                 size_t frameBytes) {
-    const std::string command = "ffmpeg -nostdin -v error -i '" + path +
-                                "' -fps_mode passthrough -f rawvideo -pix_fmt " + pixFmt +
+    const std::string command = "ffmpeg -nostdin -v error -i " + test_support::ShellQuoted(path) +
+                                " -fps_mode passthrough -f rawvideo -pix_fmt " + pixFmt +
                                 " -sws_flags bilinear -";
+    const test_support::CommandResult result = test_support::RunCommand(command);
     std::vector<Bytes> frames;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    if (result.status != 0 || frameBytes == 0)
         return frames;
-    Bytes frame(frameBytes);
-    while (std::fread(frame.data(), 1, frameBytes, pipe) == frameBytes)
-        frames.push_back(frame);
-    if (pclose(pipe) != 0)
-        frames.clear();
+    for (size_t at = 0; at + frameBytes <= result.output.size(); at += frameBytes)
+        frames.emplace_back(result.output.begin() + at, result.output.begin() + at + frameBytes);
     return frames;
 }
 

@@ -12,6 +12,11 @@
 
 namespace qvrtest {
 
+void close_recording(QvrFile** recording) {
+    qvr_file_close(*recording);
+    *recording = nullptr;
+}
+
 namespace {
 
 struct GuidOfType {

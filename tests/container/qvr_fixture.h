@@ -2,6 +2,7 @@
 // packets assembled in memory, with every field reachable so a test can break one.
 #pragma once
 
+#include "container/qvr_file.h"
 #include "container/qvr_guids.h"
 #include "container/qvr_primitives.h"
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace qvrtest {
+
+// Closes a recording a test opened (none is fine) and forgets it.
+void close_recording(QvrFile** recording);
 
 using Bytes = std::vector<uint8_t>;
 

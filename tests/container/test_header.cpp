@@ -35,14 +35,19 @@ protected:
             });
     }
     void TearDown() override {
-        qvr_close_recording();
+        close_recording();
         ui::SetMessageBoxHandler(previous_);
     }
 
     int32_t open(const Recording& recording) { return open(recording.bytes()); }
     int32_t open(const Bytes& bytes) {
         write_bytes(bytes);
-        return qvr_open_recording(path_.path.c_str());
+        close_recording();
+        return qvr_open_recording(path_.path.c_str(), &recording_);
+    }
+    void close_recording() {
+        qvr_file_close(recording_);
+        recording_ = nullptr;
     }
     void write_bytes(const Bytes& bytes) {
         FILE* out = std::fopen(path_.path.c_str(), "wb");
@@ -52,6 +57,7 @@ protected:
     }
 
     TempPath path_{"recording.qvr"};
+    QvrFile* recording_ = nullptr; // the recording open() opened last
     std::vector<ShownMessage> messages_;
     ui::MessageBoxHandler previous_;
 };
@@ -108,7 +114,7 @@ TEST_F(QvrHeaderTest, RecorderRecordingOpensAtItsFirstPacket) {
     const Bytes bytes = recording.bytes();
     ASSERT_EQ(open(bytes), 1);
 
-    QvrFile* file = qvr_current_recording();
+    QvrFile* file = recording_;
     ASSERT_NE(file, nullptr);
     const uint64_t header_size = 32661;
     EXPECT_EQ(file->header->object.size, header_size);
@@ -162,11 +168,11 @@ TEST_F(QvrHeaderTest, RecorderRecordingOpensAtItsFirstPacket) {
     EXPECT_EQ(bmi->bmi_compression, 0x5334504Du);
     EXPECT_EQ(bmi->extra - file->header->bytes, 180 + 78 + 51);
 
-    EXPECT_EQ(qvr_audio_spo_position(), 309u);
-    EXPECT_EQ(qvr_audio_spo_size(), 128u);
-    EXPECT_EQ(qvr_audio_channel_definition(), 0);
+    EXPECT_EQ(recording_->audio_spo_position, 309u);
+    EXPECT_EQ(recording_->audio_spo_size, 128u);
+    EXPECT_EQ(recording_->audio_channel_definition, 0);
     int32_t count = -1;
-    ASSERT_TRUE(qvr_count_media_streams(&count));
+    ASSERT_TRUE(qvr_count_media_streams(recording_, &count));
     EXPECT_EQ(count, 2);
 
     // The raw header and data object header, as the output headers are made from them.
@@ -177,7 +183,7 @@ TEST_F(QvrHeaderTest, RecorderRecordingOpensAtItsFirstPacket) {
     EXPECT_EQ(std::memcmp(raw, bytes.data(), size), 0);
 
     QvrPacket* packet = qvr_packet_create(file, 1);
-    EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), 32768);
+    EXPECT_EQ(qvr_get_packet(file, packet, nullptr), 32768);
     EXPECT_EQ(packet->send_time, 3100u);
     EXPECT_EQ(packet->payloads[0].pts, 100u);
     qvr_packet_free(packet);
@@ -204,22 +210,22 @@ TEST_F(QvrHeaderTest, AudioChannelDefinitionAboveFourIsRefused) {
             EXPECT_EQ(messages_[0].caption, "Warning");
             EXPECT_EQ(messages_[0].type, MB_OK);
             EXPECT_EQ(out, "Error opening file " + path_.path + "\n");
-            EXPECT_EQ(qvr_current_recording(), nullptr);
+            EXPECT_EQ(recording_, nullptr);
         } else {
             EXPECT_TRUE(messages_.empty());
-            EXPECT_EQ(qvr_audio_channel_definition(), c.definition);
+            EXPECT_EQ(recording_->audio_channel_definition, c.definition);
         }
-        qvr_close_recording();
+        close_recording();
     }
 }
 
 TEST_F(QvrHeaderTest, MissingFileOrDirectoryCannotBeOpened) {
     for (const std::string& path : {path_.path + ".missing", testing::TempDir()}) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(qvr_open_recording(path.c_str()), QVR_ERROR_FAIL_OPEN_FILE);
+        EXPECT_EQ(qvr_open_recording(path.c_str(), &recording_), QVR_ERROR_FAIL_OPEN_FILE);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + path + "\n");
         int32_t count = 0;
-        EXPECT_FALSE(qvr_count_media_streams(&count));
+        EXPECT_FALSE(qvr_count_media_streams(recording_, &count));
     }
 }
 
@@ -402,8 +408,8 @@ TEST_F(QvrHeaderTest, MalformedHeadersGiveTheirCodes) {
             c.corrupt(bytes);
         }
         EXPECT_EQ(open(bytes), c.expected) << c.name;
-        EXPECT_NE(qvr_current_recording(), nullptr) << c.name;
-        qvr_close_recording();
+        EXPECT_NE(recording_, nullptr) << c.name;
+        close_recording();
     }
     EXPECT_TRUE(messages_.empty());
 }
@@ -421,7 +427,7 @@ TEST_F(QvrHeaderTest, AcceptedVariantsOfTheHeader) {
          extended_stream_properties(2, {})});
     recording.packets = {packet_at(0)};
     ASSERT_EQ(open(recording), 1);
-    const QvrFile* file = qvr_current_recording();
+    const QvrFile* file = recording_;
     const QvrStreamInfo& audio = file->streams[1];
     EXPECT_EQ(audio.type, static_cast<uint32_t>(QVR_STREAM_AUDIO));
     EXPECT_EQ(audio.flags,
@@ -433,7 +439,7 @@ TEST_F(QvrHeaderTest, AcceptedVariantsOfTheHeader) {
     EXPECT_EQ(audio.extended->max_object_size, 1006u);
     EXPECT_EQ(file->streams[2].flags, QVR_STREAM_FLAG_FORMAT | QVR_STREAM_FLAG_EXTENDED);
     // An audio stream only inside the extension is not the one the writers cut out.
-    EXPECT_EQ(qvr_audio_spo_position(), 0u);
+    EXPECT_EQ(recording_->audio_spo_position, 0u);
 }
 
 TEST_F(QvrHeaderTest, BinaryMediaCarryingAudioIsAnAudioStream) {
@@ -455,31 +461,43 @@ TEST_F(QvrHeaderTest, BinaryMediaCarryingAudioIsAnAudioStream) {
     recording.objects.push_back(object(guid_of(QVR_GUID_STREAM_PROPERTIES), body));
     recording.packets = {packet_at(0)};
     ASSERT_EQ(open(recording), 1);
-    const QvrStreamInfo& entry = qvr_current_recording()->streams[3];
+    const QvrStreamInfo& entry = recording_->streams[3];
     EXPECT_EQ(entry.type, static_cast<uint32_t>(QVR_STREAM_AUDIO));
     EXPECT_EQ(static_cast<const QvrAudioFormat*>(entry.format)->block_align, 256);
     int32_t count = 0;
-    ASSERT_TRUE(qvr_count_media_streams(&count));
+    ASSERT_TRUE(qvr_count_media_streams(recording_, &count));
     EXPECT_EQ(count, 3);
 }
 
-TEST_F(QvrHeaderTest, RecordingWithoutAudioClearsTheAudioStreamProperties) {
+TEST_F(QvrHeaderTest, TwoRecordingsOpenAtOnceKeepTheirOwnAudioStreamProperties) {
     Recording with_audio = recorder_recording();
     with_audio.packets = {packet_at(0)};
     ASSERT_EQ(open(with_audio), 1);
-    EXPECT_EQ(qvr_audio_spo_position(), 309u);
-    EXPECT_EQ(qvr_audio_spo_size(), 128u);
-    qvr_close_recording();
-    EXPECT_EQ(qvr_current_recording(), nullptr);
+    QvrFile* first = recording_;
+    recording_ = nullptr; // kept open beside the second
 
     Recording without = recorder_recording(without_audio());
     without.packets = {packet_at(0)};
-    ASSERT_EQ(open(without), 1);
-    EXPECT_EQ(qvr_audio_spo_position(), 0u);
-    EXPECT_EQ(qvr_audio_spo_size(), 0u);
+    TempPath second_path("second.qvr");
+    {
+        FILE* out = std::fopen(second_path.path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const Bytes bytes = without.bytes();
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    ASSERT_EQ(qvr_open_recording(second_path.path.c_str(), &recording_), 1);
+    EXPECT_EQ(recording_->audio_spo_position, 0u);
+    EXPECT_EQ(recording_->audio_spo_size, 0u);
     int32_t count = 0;
-    ASSERT_TRUE(qvr_count_media_streams(&count));
+    ASSERT_TRUE(qvr_count_media_streams(recording_, &count));
     EXPECT_EQ(count, 1);
+
+    EXPECT_EQ(first->audio_spo_position, 309u);
+    EXPECT_EQ(first->audio_spo_size, 128u);
+    ASSERT_TRUE(qvr_count_media_streams(first, &count));
+    EXPECT_EQ(count, 2);
+    qvr_file_close(first);
 }
 
 TEST_F(QvrHeaderTest, SeekableOrNotTheFirstPacketIsNext) {
@@ -489,13 +507,13 @@ TEST_F(QvrHeaderTest, SeekableOrNotTheFirstPacketIsNext) {
         Recording recording = recorder_recording(options);
         recording.packets = {packet_at(1234)};
         ASSERT_EQ(open(recording), 1) << flags;
-        QvrFile* file = qvr_current_recording();
+        QvrFile* file = recording_;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), 32768) << flags;
+        EXPECT_EQ(qvr_get_packet(file, packet, nullptr), 32768) << flags;
         EXPECT_EQ(packet->send_time, 1234u) << flags;
         EXPECT_EQ(file->position, 32661u + 50 + 32768);
         qvr_packet_free(packet);
-        qvr_close_recording();
+        close_recording();
     }
 }
 
@@ -525,8 +543,9 @@ TEST(QvrFileOpen, AnythingButARegularFileIsRefused) {
     testing::internal::CaptureStdout();
     for (const std::string& path : {fifo.path, std::string("/dev/zero"), folder.path}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(qvr_open_recording(path.c_str()), QVR_ERROR_FAIL_OPEN_FILE);
-        qvr_close_recording();
+        QvrFile* recording = nullptr;
+        EXPECT_EQ(qvr_open_recording(path.c_str(), &recording), QVR_ERROR_FAIL_OPEN_FILE);
+        EXPECT_EQ(recording, nullptr);
     }
     testing::internal::GetCapturedStdout();
     std::filesystem::remove(folder.path);

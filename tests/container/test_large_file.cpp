@@ -49,8 +49,9 @@ TEST(QvrLargeFile, ReadsEveryPacketOfARecordingAboveFourGiB) {
         ::close(fd);
     }
 
-    ASSERT_EQ(qvr_open_recording(path.path.c_str()), 1);
-    QvrFile* file = qvr_current_recording();
+    QvrFile* opened = nullptr;
+    ASSERT_EQ(qvr_open_recording(path.path.c_str(), &opened), 1);
+    QvrFile* file = opened;
     EXPECT_EQ(file->data->object.size, 50 + packets * 32768);
 
     // The stream seeks straight to the last packet, far beyond 4 GiB.
@@ -63,7 +64,7 @@ TEST(QvrLargeFile, ReadsEveryPacketOfARecordingAboveFourGiB) {
     QvrPacket* packet = qvr_packet_create(file, 1);
     uint64_t count = 0;
     int32_t result;
-    while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+    while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
         ++count;
     }
     EXPECT_EQ(result, 0);
@@ -75,7 +76,7 @@ TEST(QvrLargeFile, ReadsEveryPacketOfARecordingAboveFourGiB) {
     EXPECT_EQ(packet->payloads[0].media_object_number, 77u);
     EXPECT_EQ(packet->payloads[0].data[99], 0x99);
     qvr_packet_free(packet);
-    qvr_close_recording();
+    close_recording(&opened);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ public:
         qvr_packet_free(packet_);
         qvr_file_close(file_);
     }
-    int32_t next(const uint8_t* saved = nullptr) {
-        return qvr_get_packet(file_, packet_, saved != nullptr ? 1 : 0, saved);
+    int32_t next(const QvrContinuation* continuation = nullptr) {
+        return qvr_get_packet(file_, packet_, continuation);
     }
     QvrFile* file() { return file_; }
     QvrPacket* packet() { return packet_; }
@@ -328,13 +328,15 @@ TEST(QvrPacket, ContinuationTakesTheSavedIdentity) {
     ASSERT_EQ(packets.next(), 32768);
     const QvrPayload& piece = packets.payload(1);
     ASSERT_EQ(piece.datalen, 1000u);
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
-    saved[0] = 17;
-    std::memcpy(saved + 1, piece.header, 15);
-    saved[16] = 1000 & 0xFF;
-    saved[17] = 1000 >> 8;
+    // The identity as the first piece's header has it in the file.
+    QvrContinuation saved{piece.header[0],
+                          piece.header[1],
+                          piece.header[6],
+                          qvr_get_u32(piece.header + 7),
+                          qvr_get_u32(piece.header + 11),
+                          1000};
 
-    ASSERT_EQ(packets.next(saved), 32768);
+    ASSERT_EQ(packets.next(&saved), 32768);
     ASSERT_EQ(packets.packet()->payload_count, 2);
     const QvrPayload& rest = packets.payload(0);
     EXPECT_EQ(rest.stream_number, 3);
@@ -354,18 +356,15 @@ TEST(QvrPacket, ContinuationTakesTheSavedIdentity) {
     EXPECT_EQ(next.data[0], 0x66);
 
     // More collected than the object holds.
-    saved[16] = 0xDC;
-    saved[17] = 0x05;
-    saved[18] = 0x01;
-    EXPECT_EQ(packets.next(saved), QVR_ERROR_INVALID_LENGTH);
+    saved.collected = 0x0105DC;
+    EXPECT_EQ(packets.next(&saved), QVR_ERROR_INVALID_LENGTH);
 }
 
 TEST(QvrPacket, ContinuationLeavesSinglePayloadPacketsAlone) {
     const Bytes middle = single_packet(100, 0, make(2, false, 3, 32000, 90000, 80, filled(100, 1)));
     Packets packets({middle});
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {15,   0x85, 1, 0, 0, 0, 0, 8,
-                                            0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
-    ASSERT_EQ(packets.next(saved), 32768);
+    const QvrContinuation saved{0x85, 1, 8, 0xFFFF, 1, 0};
+    ASSERT_EQ(packets.next(&saved), 32768);
     EXPECT_EQ(packets.payload(0).stream_number, 2);
     EXPECT_EQ(packets.payload(0).media_object_offset, 32000u);
     EXPECT_EQ(packets.payload(0).media_object_size, 90000u);
@@ -401,9 +400,8 @@ TEST(QvrPacket, ShortOrFailingReads) {
     EXPECT_EQ(failing.next(), QVR_ERROR_READ_FAILED);
 
     Packets missing({packet});
-    EXPECT_EQ(qvr_get_packet(nullptr, missing.packet(), 0, nullptr), QVR_ERROR_INTERNAL);
-    EXPECT_EQ(qvr_get_packet(missing.file(), nullptr, 0, nullptr), QVR_ERROR_INTERNAL);
-    EXPECT_EQ(qvr_get_packet(missing.file(), missing.packet(), 1, nullptr), QVR_ERROR_INTERNAL);
+    EXPECT_EQ(qvr_get_packet(nullptr, missing.packet(), nullptr), QVR_ERROR_INTERNAL);
+    EXPECT_EQ(qvr_get_packet(missing.file(), nullptr, nullptr), QVR_ERROR_INTERNAL);
     missing.file()->packet_size = 0;
     EXPECT_EQ(missing.next(), QVR_ERROR_INVALID_LENGTH);
 }
@@ -439,7 +437,7 @@ TEST(QvrPacket, CreateResetAndBuffersMadeOnDemand) {
     QvrPacket* bare = qvr_packet_create(source.file(), 0);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->data, nullptr);
-    EXPECT_EQ(qvr_get_packet(source.file(), bare, 0, nullptr), 32768);
+    EXPECT_EQ(qvr_get_packet(source.file(), bare, nullptr), 32768);
     EXPECT_EQ(bare->send_time, 77u);
     EXPECT_EQ(bare->payloads[0].datalen, 10u);
     qvr_packet_free(bare);

@@ -1,6 +1,7 @@
 // Recordings written by the recorder simulator, read back: every media object that the
 // reader reassembles from its payloads is the frame or audio block the simulator wrote,
 // with continuation payloads faithful or zeroed; and qvr-info on them.
+#include "command.h"
 #include "container/qvr_errors.h"
 #include "container/qvr_file.h"
 #include "container/qvr_packet.h"
@@ -22,25 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Command {
-    int status;
-    std::string output;
-};
+using Command = test_support::CommandResult;
 
 Command run(const std::string& command) {
-    Command result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return test_support::RunCommand(command + " 2>&1");
 }
 
 Bytes read_file(const fs::path& path) {
@@ -62,7 +48,7 @@ protected:
         fs::create_directories(dir_ / "elementary");
     }
     void TearDown() override {
-        qvr_close_recording();
+        close_recording(&opened_);
         ui::SetMessageBoxHandler(previous_);
         fs::remove_all(dir_);
     }
@@ -82,14 +68,14 @@ protected:
     // (continuation mode while an object is unfinished), per stream in file order.
     std::map<int, std::vector<Bytes>> objects() {
         std::map<int, std::vector<Bytes>> found;
-        QvrFile* file = qvr_current_recording();
+        QvrFile* file = opened_;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        uint8_t saved[QVR_SAVED_HEADER_SIZE] = {};
+        QvrContinuation saved{};
         Bytes collecting;
         uint32_t size = 0;
         int stream = 0;
         int32_t result;
-        while ((result = qvr_get_packet(file, packet, collecting.empty() ? 0 : 1, saved)) > 0) {
+        while ((result = qvr_get_packet(file, packet, collecting.empty() ? nullptr : &saved)) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& p = packet->payloads[i];
                 if (!collecting.empty()) {
@@ -113,11 +99,15 @@ protected:
                 collecting = std::move(data);
                 size = p.media_object_size;
                 stream = p.stream_number;
-                saved[0] = (packet->length_type_flags & 1) != 0 ? 17 : 15;
-                std::memcpy(saved + 1, p.header, 15);
+                // The identity as the first piece's header has it in the file.
+                saved = QvrContinuation{p.header[0],
+                                        p.header[1],
+                                        p.header[6],
+                                        qvr_get_u32(p.header + 7),
+                                        qvr_get_u32(p.header + 11),
+                                        0};
             }
-            const uint32_t collected = static_cast<uint32_t>(collecting.size());
-            std::memcpy(saved + 16, &collected, 4); // little-endian host
+            saved.collected = static_cast<uint32_t>(collecting.size());
         }
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(collecting.empty());
@@ -161,6 +151,7 @@ protected:
     }
 
     fs::path dir_;
+    QvrFile* opened_ = nullptr;
     std::vector<std::string> messages_;
     ui::MessageBoxHandler previous_;
 };
@@ -169,17 +160,17 @@ TEST_F(SimulatedRecording, FourChannelsAndAudioReadBackExactly) {
     for (const char* continuation : {"", "--zeroed-continuation"}) {
         const std::string path =
             synth(std::string("--channels 4 --seconds 3 --bitrate 1500000 ") + continuation);
-        ASSERT_EQ(qvr_open_recording(path.c_str()), 1) << continuation;
-        QvrFile* file = qvr_current_recording();
+        ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1) << continuation;
+        QvrFile* file = opened_;
         EXPECT_EQ(file->packet_size, 32768u);
         EXPECT_EQ(file->streams[1].type, static_cast<uint32_t>(QVR_STREAM_AUDIO));
         EXPECT_EQ(file->streams[2].type, static_cast<uint32_t>(QVR_STREAM_VIDEO));
-        EXPECT_EQ(qvr_audio_spo_position(), 309u);
-        EXPECT_EQ(qvr_audio_spo_size(), 128u);
+        EXPECT_EQ(opened_->audio_spo_position, 309u);
+        EXPECT_EQ(opened_->audio_spo_size, 128u);
         EXPECT_EQ(file->header->object.size, 32661u);
         SCOPED_TRACE(continuation);
         expect_objects_are_the_simulators(4);
-        qvr_close_recording();
+        close_recording(&opened_);
     }
 }
 
@@ -198,9 +189,9 @@ TEST_F(SimulatedRecording, EveryChannelCountAndLayoutReadsBackExactly) {
         SCOPED_TRACE(c.options);
         const std::string path = synth("--channels " + std::to_string(c.channels) +
                                        " --seconds 2 --bitrate 1500000 " + c.options);
-        ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
         expect_objects_are_the_simulators(c.channels);
-        qvr_close_recording();
+        close_recording(&opened_);
     }
 }
 
@@ -208,18 +199,18 @@ TEST_F(SimulatedRecording, StreamObjectsPerChannelLargePicturesAndNoAudio) {
     const std::string path = synth(
         "--channels 2 --no-audio --width 640 --height 480 --stream-objects per-channel --seconds 2 "
         "--vol-in-stream --mid-gop 3 --zeroed-continuation");
-    ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+    ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
     int32_t count = 0;
-    ASSERT_TRUE(qvr_count_media_streams(&count));
+    ASSERT_TRUE(qvr_count_media_streams(opened_, &count));
     EXPECT_EQ(count, 2);
-    const QvrFile* file = qvr_current_recording();
+    const QvrFile* file = opened_;
     for (int stream : {2, 3}) {
         ASSERT_EQ(file->streams[stream].type, static_cast<uint32_t>(QVR_STREAM_VIDEO));
         EXPECT_EQ(static_cast<const QvrVideoFormat*>(file->streams[stream].format)->bmi_width,
                   640u);
     }
-    EXPECT_EQ(qvr_audio_spo_position(), 0u);
-    EXPECT_EQ(qvr_audio_spo_size(), 0u);
+    EXPECT_EQ(opened_->audio_spo_position, 0u);
+    EXPECT_EQ(opened_->audio_spo_size, 0u);
     const auto found = objects();
     EXPECT_EQ(found.count(1), 0u);
     EXPECT_EQ(found.at(2).size(), 50u); // 2 s at 25 frames per second
@@ -229,15 +220,15 @@ TEST_F(SimulatedRecording, StreamObjectsPerChannelLargePicturesAndNoAudio) {
 TEST_F(SimulatedRecording, AudioChannelDefinitionFromTheRecorder) {
     const std::string refused = synth("--channels 1 --seconds 1 --audio-definition 5");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(qvr_open_recording(refused.c_str()), QVR_ERROR_FAIL_OPEN_FILE);
+    EXPECT_EQ(qvr_open_recording(refused.c_str(), &opened_), QVR_ERROR_FAIL_OPEN_FILE);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0],
               "Warning: The Audio channel definition isn't correct, please check it !");
 
     const std::string four = synth("--channels 1 --seconds 1 --audio-definition 4");
-    ASSERT_EQ(qvr_open_recording(four.c_str()), 1);
-    EXPECT_EQ(qvr_audio_channel_definition(), 4);
+    ASSERT_EQ(qvr_open_recording(four.c_str(), &opened_), 1);
+    EXPECT_EQ(opened_->audio_channel_definition, 4);
 }
 
 TEST_F(SimulatedRecording, QvrInfoSummarisesOrNamesTheError) {

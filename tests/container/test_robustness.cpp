@@ -49,11 +49,12 @@ uint64_t g_walked = 0; // packets the last walk read
 // Opens and walks every packet; the result of the first failure, or 1.
 int32_t walk(const std::string& path) {
     g_walked = 0;
-    int32_t result = qvr_open_recording(path.c_str());
+    QvrFile* opened = nullptr;
+    int32_t result = qvr_open_recording(path.c_str(), &opened);
     if (result >= 0) {
-        QvrFile* file = qvr_current_recording();
+        QvrFile* file = opened;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        while ((result = qvr_get_packet(file, packet, 0, nullptr)) > 0) {
+        while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
             ++g_walked;
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
@@ -66,7 +67,7 @@ int32_t walk(const std::string& path) {
             result = 1;
         }
     }
-    qvr_close_recording();
+    close_recording(&opened);
     return result;
 }
 
@@ -156,21 +157,21 @@ TEST_F(QvrRobustness, DamagedPacketsInContinuationMode) {
     const Bytes original = small_recording().bytes();
     const size_t header_end = original.size() - 8 * 32768;
     std::mt19937 random(7);
-    uint8_t saved[QVR_SAVED_HEADER_SIZE] = {17, 0x82, 1, 0, 0, 0, 0, 8, 0x60, 0xEA, 0, 0};
+    QvrContinuation saved{0x82, 1, 8, 60000, 0, 0};
     for (int round = 0; round < 300; ++round) {
         MemoryStream memory;
         memory.bytes.assign(original.begin() + header_end, original.end());
         for (int i = 0; i < 6; ++i) {
             memory.bytes[(random() % 8) * 32768 + random() % 64] = static_cast<uint8_t>(random());
         }
-        saved[16] = static_cast<uint8_t>(random());
-        saved[17] = static_cast<uint8_t>(random());
+        const uint32_t low = static_cast<uint8_t>(random());
+        saved.collected = low | static_cast<uint32_t>(static_cast<uint8_t>(random())) << 8;
         QvrFile* file = new QvrFile{};
         file->stream = memory.stream();
         file->packet_size = 32768;
         file->data_packets_count = 8;
         QvrPacket* packet = qvr_packet_create(file, 1);
-        while (qvr_get_packet(file, packet, 1, saved) > 0) {
+        while (qvr_get_packet(file, packet, &saved) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 const QvrPayload& payload = packet->payloads[i];
                 ASSERT_LE(payload.data + payload.datalen, packet->data + 32768);
@@ -192,16 +193,17 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
         FILE* out = std::fopen(path.path.c_str(), "wb");
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
         std::fclose(out);
-        ASSERT_EQ(qvr_open_recording(path.path.c_str()), 1);
-        QvrFile* file = qvr_current_recording();
+        QvrFile* opened = nullptr;
+        ASSERT_EQ(qvr_open_recording(path.path.c_str(), &opened), 1);
+        QvrFile* file = opened;
         ASSERT_TRUE(qvr_file_use_map(file, map));
         QvrPacket* packet = qvr_packet_create(file, 1);
-        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
-        ASSERT_GT(qvr_get_packet(file, packet, 0, nullptr), 0);
+        ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
+        ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
-        EXPECT_EQ(qvr_get_packet(file, packet, 0, nullptr), QVR_ERROR_EOF);
+        EXPECT_EQ(qvr_get_packet(file, packet, nullptr), QVR_ERROR_EOF);
         qvr_packet_free(packet);
-        qvr_close_recording();
+        close_recording(&opened);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine_environment.h"
+#include "scratch_folder.h"
 
 #include "com/runtime.h"
 #include "media/registration.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -80,9 +82,8 @@ ChannelFiles MakeChannelFiles(const std::string& name, int width, int height, in
 class EngineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenlo-engine-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        g_scratch = pattern;
+        scratch_.emplace("quenlo-engine");
+        g_scratch = scratch_->path();
         g_fullRegistry = (g_scratch / "registry.ini").string();
         g_registryWithoutDecoder = (g_scratch / "registry-without-decoder.ini").string();
         const auto registerInto = [](const std::string& registry, const char* module) {
@@ -110,10 +111,11 @@ public:
         CoFreeUnusedLibraries();
         std::error_code error;
         fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(g_scratch, error);
+        scratch_.reset();
     }
 
 private:
+    std::optional<test_support::ScratchFolder> scratch_;
     std::unique_ptr<ui::Application> application_;
 };
 

@@ -151,6 +151,33 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedOnItsLastPic
     EXPECT_EQ(graph_->HandleGraphEvents(), 1) << "drained";
 }
 
+// Stop does not rewind: Run after Stop, with no seek between, plays on from where the
+// graph stood, not from the last seek target.
+TEST_F(Playback, RunAfterStopGoesOnFromWhereItStopped) {
+    ASSERT_TRUE(graph_->SetCurrentPosition(0.4));
+    graph_->Run();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
+    double position = 0;
+    ASSERT_TRUE(ui::ProcessEventsUntil(
+        [&] { return graph_->GetCurrentPosition(&position) && position >= 1.6; }, 20000));
+    graph_->Stop();
+    ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped));
+    double stopped = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&stopped));
+    EXPECT_GE(stopped, 1.6);
+    const LONG before = PresentedCount(*graph_);
+    graph_->Run();
+    const auto shown = WaitForPicture(*graph_, before, [](const Picture&) { return true; });
+    ASSERT_TRUE(shown.has_value());
+    const auto stamp = Stamp(*shown);
+    ASSERT_TRUE(stamp.has_value());
+    // The key frame at or before the stop (one a second), never the frames of 0.4 s.
+    EXPECT_GE(stamp->frame, 25) << "played from the last seek target";
+    double position2 = 0;
+    ASSERT_TRUE(graph_->GetCurrentPosition(&position2));
+    EXPECT_GE(position2, stopped);
+}
+
 TEST_F(Playback, EventsAreDrainedUpToTheFirstCompletionOrAbort) {
     graph_->SetCurrentPosition(1.0);
     graph_->Pause();

@@ -123,6 +123,7 @@ TEST(RecordingClock, AChannelFollowsItsDeviceClockWithoutDrifting) {
     DialogWindow dialog;
     const ChannelFiles& files = LongQcifRecording();
     struct Channel {
+        explicit Channel(double deviceRate) : rate(deviceRate) {}
         double rate;
         media::ComPtr<CRecordingClock> clock = CRecordingClock::Create();
         RunningClock* device = nullptr;
@@ -130,7 +131,7 @@ TEST(RecordingClock, AChannelFollowsItsDeviceClockWithoutDrifting) {
         REFERENCE_TIME start = 0;
         std::vector<double> lags; // frames behind the device's time
     };
-    Channel channels[2] = {{2 * 1.005}, {2 * 0.995}};
+    Channel channels[2] = {Channel(2 * 1.005), Channel(2 * 0.995)};
     for (int c = 0; c < 2; ++c) {
         Channel& channel = channels[c];
         channel.device = new RunningClock(channel.rate);

@@ -2,19 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace extracttest {
 
 namespace fs = std::filesystem;
 
 constexpr size_t kPacket = 32768;
+
+namespace {
+
+// Named by the test that makes it, so that a folder left behind tells whose it was.
+std::string FolderPrefix(const std::string& name) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
+                                       : std::string("fixture");
+    for (char& c : test) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return "extract-" + test + "-" + name;
+}
+
+} // namespace
 
 Bytes read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -142,38 +155,11 @@ ChannelFile read_channel_file(const std::string& path) {
 }
 
 Command run(const std::string& command) {
-    Command result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return test_support::RunCommand(command + " 2>&1");
 }
 
-TempFolder::TempFolder(const std::string& name) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
-                                       : std::string("fixture");
-    for (char& c : test) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    path = testing::TempDir() + "extract-" + std::to_string(getpid()) + "-" + test + "-" + name;
-    fs::remove_all(path);
-    fs::create_directories(path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+TempFolder::TempFolder(const std::string& name) : folder_(FolderPrefix(name)) {
+    path = folder_.path().string();
 }
 
 } // namespace extracttest

@@ -2,6 +2,9 @@
 // of a channel file, its media objects reassembled, its index, and the fields of a WAV file.
 #pragma once
 
+#include "command.h"
+#include "scratch_folder.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -57,19 +60,17 @@ struct ChannelFile {
 ChannelFile read_channel_file(const std::string& path);
 
 // Runs a shell command; its standard output and error together.
-struct Command {
-    int status;
-    std::string output;
-};
+using Command = test_support::CommandResult;
 Command run(const std::string& command);
 
 // A fresh folder, removed with everything in it when the object dies.
-struct TempFolder {
+class TempFolder {
+public:
     explicit TempFolder(const std::string& name);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
     std::string path;
+
+private:
+    test_support::ScratchFolder folder_;
 };
 
 } // namespace extracttest

@@ -80,18 +80,19 @@ Payload sound(uint8_t object, uint32_t time, Bytes data) {
 
 class Extract : public testing::Test {
 protected:
+    void TearDown() override { close_recording(&opened_); }
     // Writes the recording, opens it and splits it into the test's folder (replacing what
     // an earlier split of the test left there, unless told otherwise).
     int32_t split(const Recording& recording, int32_t sync = QVR_SYNC_OFF, bool replace = true,
                   const std::string& folder = {}) {
         recording.write(recording_);
-        EXPECT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        EXPECT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
         QvrExtractOptions options;
         options.sync = sync;
         options.replace_existing = replace ? 1 : 0;
         const int32_t result = qvr_extract_channels(
-            qvr_current_recording(), (folder.empty() ? folder_.path : folder).c_str(), &options);
-        qvr_close_recording();
+            opened_, (folder.empty() ? folder_.path : folder).c_str(), &options);
+        close_recording(&opened_);
         return result;
     }
     std::string out(const std::string& name) const { return folder_.path + "/" + name; }
@@ -111,6 +112,7 @@ protected:
     TempFolder recordings_{"in"};
     std::string recording_ = recordings_.path + "/Rec0001.qvr";
     TempFolder folder_{"out"};
+    QvrFile* opened_ = nullptr;
 };
 
 TEST_F(Extract, RoutesChannelsGatesKeyFramesAndPutsTheVolInFront) {
@@ -197,14 +199,14 @@ TEST_F(Extract, ShiftsEveryOutputAlikeSoTheChannelsKeepTheirDistances) {
                                           video(3, false, 1, c.channel2 + 400, frame(40, 4))}));
         recording_ = recordings_.path + "/" + std::to_string(c.channel2) + ".qvr";
         r.write(recording_);
-        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
         QvrExtractReport report{};
         QvrExtractOptions options;
         options.sync = QVR_SYNC_OFF;
         options.report = &report;
         options.replace_existing = 1; // the files of the case before
-        ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options), 1);
-        qvr_close_recording();
+        ASSERT_EQ(qvr_extract_channels(opened_, folder_.path.c_str(), &options), 1);
+        close_recording(&opened_);
         const uint32_t sends[2] = {c.send1, c.send2};
         for (int channel = 1; channel <= 2; ++channel) {
             SCOPED_TRACE(channel);
@@ -591,15 +593,15 @@ TEST_F(Extract, AFailedWriteFailsTheSplitAndLeavesNoFiles) {
                                           sound_data.begin() + (i + 1) * 100 * 258))}));
         }
         r.write(recording_);
-        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
         QvrExtractOptions options;
         options.sync = c.sync;
         int32_t result = 0;
         {
             FileSizeLimit limit(c.limit);
-            result = qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+            result = qvr_extract_channels(opened_, folder_.path.c_str(), &options);
         }
-        qvr_close_recording();
+        close_recording(&opened_);
         EXPECT_EQ(result, QVR_ERROR_FAIL_WRITE_FILE);
         EXPECT_EQ(files(), std::vector<std::string>{}) << "no partial file passes for a good one";
     }
@@ -622,13 +624,13 @@ TEST_F(Extract, OutputsThatExistAreRefusedOrReplacedButNeverFollowed) {
     write(out("Video2.qvr"), kept);
     QvrExtractReport report{};
     r.write(recording_);
-    ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+    ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
     QvrExtractOptions options;
     options.sync = QVR_SYNC_OFF;
     options.report = &report;
-    EXPECT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options),
+    EXPECT_EQ(qvr_extract_channels(opened_, folder_.path.c_str(), &options),
               QVR_ERROR_OUTPUT_EXISTS);
-    qvr_close_recording();
+    close_recording(&opened_);
     ASSERT_NE(report.refused, nullptr);
     EXPECT_EQ(std::string(report.refused), out("Video2.qvr"));
     qvr_free_report(&report);
@@ -684,13 +686,13 @@ TEST_F(Extract, AnOutputThatIsTheRecordingItselfIsRefused) {
         r.write(recording_);
         const std::string path = c.place();
         r.write(path);
-        ASSERT_EQ(qvr_open_recording(path.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
         QvrExtractOptions options;
         options.sync = QVR_SYNC_OFF;
         options.replace_existing = 1;
-        EXPECT_EQ(qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options),
+        EXPECT_EQ(qvr_extract_channels(opened_, folder_.path.c_str(), &options),
                   QVR_ERROR_OUTPUT_IS_INPUT);
-        qvr_close_recording();
+        close_recording(&opened_);
         EXPECT_EQ(read_file(path), original);
         for (const auto& entry : fs::directory_iterator(folder_.path)) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(".partial"));
@@ -719,8 +721,8 @@ TEST_F(Extract, EveryChannelFileItWritesItsOwnReaderReads) {
         ASSERT_FALSE(files().empty());
         for (const std::string& name : files()) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(qvr_open_recording(out(name).c_str()), 1);
-            qvr_close_recording();
+            EXPECT_EQ(qvr_open_recording(out(name).c_str(), &opened_), 1);
+            close_recording(&opened_);
         }
     }
 }
@@ -741,7 +743,7 @@ TEST_F(Extract, ARecordingThatShrinksWhileItIsSplitFailsCleanly) {
     for (const uint64_t keep : {header + 100 * kPacket, header + 300 * kPacket + 5}) {
         SCOPED_TRACE(keep);
         r.write(recording_);
-        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
         struct Cut {
             std::string path;
             uint64_t keep;
@@ -758,10 +760,9 @@ TEST_F(Extract, ARecordingThatShrinksWhileItIsSplitFailsCleanly) {
             }
         };
         testing::internal::CaptureStdout();
-        const int32_t result =
-            qvr_extract_channels(qvr_current_recording(), folder_.path.c_str(), &options);
+        const int32_t result = qvr_extract_channels(opened_, folder_.path.c_str(), &options);
         testing::internal::GetCapturedStdout();
-        qvr_close_recording();
+        close_recording(&opened_);
         EXPECT_TRUE(cut.done);
         EXPECT_EQ(result, QVR_ERROR_EOF);
         EXPECT_EQ(files(), std::vector<std::string>{});

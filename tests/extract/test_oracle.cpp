@@ -106,11 +106,12 @@ protected:
         const Command made = run(std::string(QVR_SYNTH) + " --output " + shell_quoted(recording_) +
                                  " --elementary " + shell_quoted(dir_.path + "/el") + options);
         ASSERT_EQ(made.status, 0) << made.output;
-        ASSERT_EQ(qvr_open_recording(recording_.c_str()), 1);
+        QvrFile* opened = nullptr;
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened), 1);
         QvrExtractOptions extract;
         extract.sync = c.sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
-        ASSERT_EQ(qvr_extract_channels(qvr_current_recording(), out_.path.c_str(), &extract), 1);
-        qvr_close_recording();
+        ASSERT_EQ(qvr_extract_channels(opened, out_.path.c_str(), &extract), 1);
+        qvr_file_close(opened);
     }
 
     std::string channel_file(int channel) const {
@@ -170,12 +171,13 @@ TEST_P(Oracle, ChannelFilesDecodeToTheSimulatorsFrames) {
         fs::remove(cut);
 
         // Our own reader takes the file too: one stream per channel, numbered for it.
-        ASSERT_EQ(qvr_open_recording(file.c_str()), 1) << file;
+        QvrFile* reread = nullptr;
+        ASSERT_EQ(qvr_open_recording(file.c_str(), &reread), 1) << file;
         int32_t streams = 0;
-        EXPECT_TRUE(qvr_count_media_streams(&streams));
+        EXPECT_TRUE(qvr_count_media_streams(reread, &streams));
         EXPECT_EQ(streams, carrier ? 2 : 1);
-        EXPECT_EQ(qvr_current_recording()->streams[channel + 1].type, QVR_STREAM_VIDEO);
-        qvr_close_recording();
+        EXPECT_EQ(reread->streams[channel + 1].type, QVR_STREAM_VIDEO);
+        qvr_file_close(reread);
 
         // The VOL header in front of the first key frame, once.
         ChannelFile f = read_channel_file(file);
@@ -297,14 +299,14 @@ TEST(OracleRecording, ReadingThroughTheMapOrWithReadGivesTheSameFiles) {
         TempFolder mapped("mapped");
         TempFolder read("read");
         for (const bool map : {true, false}) {
-            ASSERT_EQ(qvr_open_recording(recording.c_str()), 1);
-            ASSERT_TRUE(qvr_file_use_map(qvr_current_recording(), map));
+            QvrFile* opened = nullptr;
+            ASSERT_EQ(qvr_open_recording(recording.c_str(), &opened), 1);
+            ASSERT_TRUE(qvr_file_use_map(opened, map));
             QvrExtractOptions options;
             options.sync = sync ? QVR_SYNC_ON : QVR_SYNC_OFF;
-            EXPECT_EQ(qvr_extract_channels(qvr_current_recording(),
-                                           (map ? mapped : read).path.c_str(), &options),
+            EXPECT_EQ(qvr_extract_channels(opened, (map ? mapped : read).path.c_str(), &options),
                       1);
-            qvr_close_recording();
+            qvr_file_close(opened);
         }
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(mapped.path)) {

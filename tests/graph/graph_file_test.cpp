@@ -2,6 +2,7 @@
 // rendered (file source → MS ADPCM decoder → audio renderer) and played to its end, as
 // the player's audio graph is built.
 #include "com/runtime.h"
+#include "command.h"
 #include "deadline.h"
 #include "media/adpcm_decoder.h"
 #include "media/com_ptr.h"
@@ -9,6 +10,7 @@
 #include "media/graph_interfaces.h"
 #include "media/graph_pins.h"
 #include "media/registration.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 using media::ComPtr;
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test_support::ShellQuoted;
 
 // What ffprobe says the file lasts, in seconds.
 double ProbedDuration(const fs::path& file) {
-    const std::string command =
-        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(file.string());
-    FILE* pipe = popen(command.c_str(), "r");
+    const test_support::CommandResult result = test_support::RunCommand(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + ShellQuoted(file.string()));
     double seconds = -1;
-    if (pipe) {
-        if (std::fscanf(pipe, "%lf", &seconds) != 1)
-            seconds = -1;
-        pclose(pipe);
-    }
+    if (result.status != 0 || std::sscanf(result.output.c_str(), "%lf", &seconds) != 1)
+        seconds = -1;
     return seconds;
 }
 
@@ -50,24 +43,19 @@ const fs::path& SplitFolder() {
     static const fs::path folder = [] {
         const fs::path dir = fs::path(GRAPH_FIXTURES);
         if (!fs::exists(dir / ".complete")) {
-            fs::create_directories(dir.parent_path());
-            std::string pattern = (dir.parent_path() / "making-XXXXXX").string();
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("no temporary folder for the fixtures");
-            const std::string rec = pattern + "/rec.qvr";
-            const std::string split = pattern + "/split";
+            // Made aside and moved in whole, so that tests running at once see all or none.
+            test_support::ScratchFolder making("making", dir.parent_path());
+            const std::string rec = (making.path() / "rec.qvr").string();
+            const std::string split = (making.path() / "split").string();
             fs::create_directories(split);
-            const std::string make = std::string(QVR_SYNTH) + " --output " + Quoted(rec) +
+            const std::string make = std::string(QVR_SYNTH) + " --output " + ShellQuoted(rec) +
                                      " --channels 1 --seconds 2 --fps 25 --gop 10 && " +
-                                     QUENLO_SPLIT + " --no-sync " + Quoted(rec) + " " +
-                                     Quoted(split) + " >/dev/null";
+                                     QUENLO_SPLIT + " --no-sync " + ShellQuoted(rec) + " " +
+                                     ShellQuoted(split) + " >/dev/null";
             if (std::system(make.c_str()) != 0)
                 throw std::runtime_error("fixture command failed: " + make);
-            std::ofstream(fs::path(pattern) / ".complete") << "ok\n";
-            std::error_code error;
-            fs::rename(pattern, dir, error);
-            if (error)
-                fs::remove_all(pattern);
+            std::ofstream(making.path() / ".complete") << "ok\n";
+            making.MoveTo(dir);
         }
         return dir / "split";
     }();

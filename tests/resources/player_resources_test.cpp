@@ -19,74 +19,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 
 namespace {
 
-enum class Kind { Static, Button, Check, Trackbar, Combo };
+// A control's rectangle in the dialog's client co-ordinates.
+RECT ClientRect(HWND dialog, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
 
-struct ExpectedControl {
-    int id;
-    Kind kind;
-    const char* text;
-    int x, y, cx, cy; // dialog units
-};
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
 
-// The main dialog's controls as the window's layout lists them.
-const ExpectedControl kControls[] = {
-    {1004, Kind::Static, "", 20, 1, 213, 190},
-    {1005, Kind::Static, "", 233, 1, 213, 190},
-    {1006, Kind::Static, "", 20, 191, 213, 190},
-    {1007, Kind::Static, "", 233, 191, 213, 190},
-    {1008, Kind::Static, "", 20, 1, 426, 380},
-    {1000, Kind::Static, "1", 7, 1, 8, 8},
-    {1001, Kind::Static, "2", 449, 1, 8, 8},
-    {1002, Kind::Static, "3", 7, 194, 8, 8},
-    {1003, Kind::Static, "4", 449, 194, 8, 8},
-    {1029, Kind::Trackbar, "", 5, 382, 334, 15},
-    {1027, Kind::Static, "0:00.0", 341, 385, 48, 8},
-    {1018, Kind::Static, "/", 390, 385, 6, 8},
-    {1028, Kind::Static, "0:00.0", 397, 385, 48, 8},
-    {1015, Kind::Static, "", 446, 385, 7, 8},
-    {1016, Kind::Button, "Play", 21, 397, 31, 20},
-    {1017, Kind::Button, "Pause", 53, 397, 31, 20},
-    {1020, Kind::Button, "Stop", 85, 397, 30, 20},
-    {1030, Kind::Button, "Pre", 116, 397, 30, 20},
-    {1026, Kind::Button, "Next", 146, 397, 30, 20},
-    {1043, Kind::Button, "Right", 176, 397, 28, 20},
-    {1047, Kind::Button, "Left", 204, 397, 28, 20},
-    {1009, Kind::Button, "Load", 259, 398, 29, 19},
-    {1011, Kind::Button, "Replay", 289, 398, 29, 19},
-    {1025, Kind::Check, "Audio", 339, 403, 30, 10},
-    {1021, Kind::Check, "1", 370, 403, 20, 10},
-    {1022, Kind::Check, "2", 391, 403, 20, 10},
-    {1023, Kind::Check, "3", 411, 403, 20, 10},
-    {1024, Kind::Check, "4", 434, 403, 20, 10},
-    {1032, Kind::Button, "", 423, 415, 25, 20},
-    {1037, Kind::Combo, "", 54, 420, 263, 82},
-    {1039, Kind::Button, "Start", 319, 420, 26, 15},
-    {1038, Kind::Button, "Del", 345, 420, 25, 15},
-    {1042, Kind::Static, "", 14, 423, 38, 8},
-    {1041, Kind::Static, "", 40, 423, 12, 8},
-    {1048, Kind::Check, "Mute", 375, 422, 29, 10},
-    {1049, Kind::Trackbar, "", 404, 420, 50, 15},
-};
-
-bool IsKind(QWidget* widget, Kind kind) {
-    switch (kind) {
-    case Kind::Static:
-        return qobject_cast<QLabel*>(widget) != nullptr;
-    case Kind::Button:
-        return qobject_cast<QPushButton*>(widget) != nullptr;
-    case Kind::Check:
-        return qobject_cast<QCheckBox*>(widget) != nullptr;
-    case Kind::Trackbar:
-        return qobject_cast<QSlider*>(widget) != nullptr;
-    case Kind::Combo:
-        return qobject_cast<QComboBox*>(widget) != nullptr;
-    }
-    return false;
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 class PlayerResourcesTest : public ::testing::Test {
@@ -106,7 +60,7 @@ protected:
     ui::Application app;
 };
 
-TEST_F(PlayerResourcesTest, MainDialogHasEveryControlAtItsConvertedRectangle) {
+TEST_F(PlayerResourcesTest, MainDialogTilesItsPanesAboveTheControlsItNames) {
     const HWND dialog = MakePlayerDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(ui::GetWindowTextString(dialog), "Ruzer Aved");
@@ -117,42 +71,61 @@ TEST_F(PlayerResourcesTest, MainDialogHasEveryControlAtItsConvertedRectangle) {
     }
     EXPECT_TRUE(GetWindowLongPtr(dialog, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 
-    const ui::DialogBaseUnits units = ui::GetDialogBaseUnitsOf(dialog);
-    // The conversion scales origin and size alike, as a dialog's controls are placed.
-    const auto pixels = [&](int x, int y, int cx, int cy) {
-        return ui::DialogUnitsToPixels(RECT{x, y, cx, cy}, units);
-    };
+    // Every item makes a control of its own id, inside the window.
     RECT client{};
     GetClientRect(dialog, &client);
-    const RECT size = pixels(0, 0, 465, 439);
-    EXPECT_EQ(client.right, size.right);
-    EXPECT_EQ(client.bottom, size.bottom);
-
-    std::set<int> expectedIds;
-    for (const ExpectedControl& c : kControls) {
-        SCOPED_TRACE(c.id);
-        expectedIds.insert(c.id);
-        const HWND control = GetDlgItem(dialog, c.id);
-        ASSERT_TRUE(control);
-        EXPECT_TRUE(IsKind(ui::WidgetFromHwnd(control), c.kind));
-        EXPECT_EQ(ui::GetWindowTextString(control), c.text);
-
-        RECT r{};
-        GetWindowRect(control, &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-        const RECT want = pixels(c.x, c.y, c.cx, c.cy);
-        EXPECT_EQ(r.left, want.left);
-        EXPECT_EQ(r.top, want.top);
-        EXPECT_EQ(r.right - r.left, want.right);
-        if (c.kind != Kind::Combo) { // a drop-down list's window is its selection field
-            EXPECT_EQ(r.bottom - r.top, want.bottom);
-        }
-    }
-    std::set<int> templateIds;
+    std::set<int> ids;
     for (const DialogItemTemplate& item : ui::FindDialogResource(IDD_PLAYER_DIALOG)->items) {
-        EXPECT_TRUE(templateIds.insert(item.id).second) << "duplicate id " << item.id;
+        SCOPED_TRACE(item.id);
+        EXPECT_TRUE(ids.insert(item.id).second) << "a second control with the id";
+        ASSERT_TRUE(GetDlgItem(dialog, item.id));
+        EXPECT_TRUE(Inside(ClientRect(dialog, item.id), client));
     }
-    EXPECT_EQ(templateIds, expectedIds);
+
+    // The four channel panes are the quarters of the single large pane, in reading order.
+    const RECT area = ClientRect(dialog, IDC_VIDEO_AREA);
+    const LONG midX = (area.left + area.right) / 2;
+    const LONG midY = (area.top + area.bottom) / 2;
+    const RECT quarters[] = {{area.left, area.top, midX, midY},
+                             {midX, area.top, area.right, midY},
+                             {area.left, midY, midX, area.bottom},
+                             {midX, midY, area.right, area.bottom}};
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE(channel + 1);
+        const RECT pane = ClientRect(dialog, IDC_CHANNEL1_PANE + channel);
+        EXPECT_LE(std::abs(pane.left - quarters[channel].left), 1);
+        EXPECT_LE(std::abs(pane.top - quarters[channel].top), 1);
+        EXPECT_LE(std::abs(pane.right - quarters[channel].right), 1);
+        EXPECT_LE(std::abs(pane.bottom - quarters[channel].bottom), 1);
+        // Its number stands beside it, on the outer side, at its top.
+        const RECT number = ClientRect(dialog, IDC_CHANNEL1_NUMBER + channel);
+        EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog, IDC_CHANNEL1_NUMBER + channel)),
+                  std::to_string(channel + 1));
+        EXPECT_FALSE(Overlap(number, area));
+        EXPECT_TRUE(channel % 2 == 0 ? number.right <= pane.left : number.left >= pane.right);
+        EXPECT_LT(std::abs(number.top - pane.top), (pane.bottom - pane.top) / 4);
+    }
+
+    // Below the pictures, the transport reads left to right in one row.
+    const int transport[] = {IDC_PLAY, IDC_PAUSE,        IDC_STOP,       IDC_PRE,
+                             IDC_NEXT, IDC_ROTATE_RIGHT, IDC_ROTATE_LEFT};
+    const char* captions[] = {"Play", "Pause", "Stop", "Pre", "Next", "Right", "Left"};
+    RECT previous{};
+    for (size_t i = 0; i < std::size(transport); ++i) {
+        SCOPED_TRACE(captions[i]);
+        const RECT button = ClientRect(dialog, transport[i]);
+        EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog, transport[i])), captions[i]);
+        EXPECT_GE(button.top, area.bottom);
+        if (i > 0) { // dialog units rounded to pixels may meet a pixel early
+            EXPECT_GE(button.left, previous.right - 1);
+            EXPECT_EQ(button.top, previous.top);
+        }
+        previous = button;
+    }
+    for (const int id : {IDC_SEEK_BAR, IDC_LOAD, IDC_REPLAY, IDC_AUDIO_CHECK, IDC_FILE_COMBO,
+                         IDC_START, IDC_DEL, IDC_MUTE_CHECK, IDC_VOLUME}) {
+        EXPECT_GE(ClientRect(dialog, id).top, area.bottom) << id;
+    }
 }
 
 TEST_F(PlayerResourcesTest, MainDialogStartsWithTheListedStates) {

@@ -1,6 +1,7 @@
 // Snapshots of a channel graph built as the player builds it, on a channel file split
 // from a simulator recording: the frame tap behind the decoder, the BMP and JPEG files a
 // request writes, read back and compared with the picture the video renderer presents.
+#include "command.h"
 #include "engine/dxgraph.h"
 
 #include "engine_environment.h"
@@ -97,22 +98,15 @@ Picture FromQImage(const QImage& image) {
 // The picture as ffmpeg decodes it (RGB24, top row first); empty when ffmpeg fails.
 Picture DecodedByFfmpeg(const fs::path& file, int width, int height) {
     Picture p;
-    const std::string command =
-        "ffmpeg -v error -i '" + file.string() + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
+    const test_support::CommandResult result =
+        test_support::RunCommand("ffmpeg -v error -i " + test_support::ShellQuoted(file.string()) +
+                                 " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+    if (result.status != 0 || result.output.size() != static_cast<size_t>(width) * height * 3) {
         return p;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 3 + 1);
-    const size_t read = std::fread(bytes.data(), 1, bytes.size(), pipe);
-    const int status = pclose(pipe);
-    if (status != 0 || read != bytes.size() - 1) {
-        return p;
-    }
-    bytes.pop_back();
     p.width = width;
     p.height = height;
-    p.rgb = std::move(bytes);
+    p.rgb.assign(result.output.begin(), result.output.end());
     return p;
 }
 

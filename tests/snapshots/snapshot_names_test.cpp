@@ -31,20 +31,25 @@ TEST(SnapshotNames, NamesAreTheLocalTimeAndNeverTaken) {
     const std::wstring pic = Wide(folder) + L"/";
     const std::time_t may7 = LocalTime(2024, 5, 7, 9, 5, 3);
     CSnapshotNamer namer;
-    EXPECT_EQ(namer.Next(pic, true, may7), pic + L"20240507090503.jpg");
+    EXPECT_EQ(namer.Next(pic, 0, true, may7), pic + L"20240507090503.jpg");
     // Another channel of the same command in the same second.
-    EXPECT_EQ(namer.Next(pic, true, may7), pic + L"20240507090503-2.jpg");
-    EXPECT_EQ(namer.Next(pic, true, may7), pic + L"20240507090503-3.jpg");
-    EXPECT_EQ(namer.Next(pic, false, may7), pic + L"20240507090503.bmp");
+    EXPECT_EQ(namer.Next(pic, 0, true, may7), pic + L"20240507090503-2.jpg");
+    EXPECT_EQ(namer.Next(pic, 0, true, may7), pic + L"20240507090503-3.jpg");
+    EXPECT_EQ(namer.Next(pic, 0, false, may7), pic + L"20240507090503.bmp");
 
     // A file already there (an earlier run of the program) is not replaced.
     const std::time_t later = LocalTime(2024, 12, 31, 23, 59, 59);
     std::ofstream(folder / "20241231235959.bmp") << "taken";
     std::ofstream(folder / "20241231235959-2.bmp") << "taken";
-    EXPECT_EQ(namer.Next(pic, false, later), pic + L"20241231235959-3.bmp");
+    EXPECT_EQ(namer.Next(pic, 0, false, later), pic + L"20241231235959-3.bmp");
     // A new namer knows nothing handed out, but still sees the files.
-    EXPECT_EQ(CSnapshotNamer().Next(pic, false, later), pic + L"20241231235959-3.bmp");
-    EXPECT_EQ(CSnapshotNamer().Next(pic, true, later), pic + L"20241231235959.jpg");
+    EXPECT_EQ(CSnapshotNamer().Next(pic, 0, false, later), pic + L"20241231235959-3.bmp");
+    EXPECT_EQ(CSnapshotNamer().Next(pic, 0, true, later), pic + L"20241231235959.jpg");
+
+    // With the channel in the name, two channels of one second need no number.
+    EXPECT_EQ(namer.Next(pic, 1, false, later), pic + L"20241231235959_ch1.bmp");
+    EXPECT_EQ(namer.Next(pic, 3, false, later), pic + L"20241231235959_ch3.bmp");
+    EXPECT_EQ(namer.Next(pic, 3, false, later), pic + L"20241231235959_ch3-2.bmp");
 }
 
 } // namespace

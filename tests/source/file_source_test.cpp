@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -458,6 +460,13 @@ TEST(FileSource, RecordingsAreReadAsAsfOnlyAndNothingOpensAnotherFile) {
         auto source = LoadSource(path, &hr);
         EXPECT_TRUE(FAILED(hr));
     }
+    // Nor a FIFO named so, which would block the open for good.
+    const std::string fifo = f.folder + "/fifo.qvr";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HRESULT refused = S_OK;
+    auto none = LoadSource(fifo, &refused);
+    EXPECT_TRUE(FAILED(refused));
     // The real files still open, in any letter case.
     const std::string upper = f.folder + "/VIDEO1.QVR";
     std::filesystem::copy_file(f.channelFile, upper,

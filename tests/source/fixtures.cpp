@@ -1,4 +1,6 @@
 #include "fixtures.h"
+#include "command.h"
+#include "scratch_folder.h"
 
 extern "C" {
 #include <libavutil/hash.h>
@@ -19,26 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test_support::ShellQuoted;
 
 std::string Output(const std::string& command, bool binary = false) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.append(chunk, n);
-    const int status = pclose(pipe);
-    if (status != 0 && !binary)
-        ADD_FAILURE() << command << " failed: " << out;
-    return out;
+    test_support::CommandResult result = test_support::RunCommand(command);
+    if (result.status != 0 && !binary)
+        ADD_FAILURE() << command << " failed: " << result.output;
+    return std::move(result.output);
 }
 
 void Make(const std::string& command) {
@@ -53,20 +42,20 @@ REFERENCE_TIME Seconds(const std::string& text) {
 
 void MakeAll(const std::string& dir) {
     const std::string synth = QVR_SYNTH;
-    Make(synth + " --output " + Quoted(dir + "/rec.qvr") +
-         " --channels 2 --seconds 4 --fps 25 --gop 10 --elementary " + Quoted(dir + "/el"));
+    Make(synth + " --output " + ShellQuoted(dir + "/rec.qvr") +
+         " --channels 2 --seconds 4 --fps 25 --gop 10 --elementary " + ShellQuoted(dir + "/el"));
     fs::create_directories(dir + "/split");
-    Make(std::string(QUENLO_SPLIT) + " --no-sync " + Quoted(dir + "/rec.qvr") + " " +
-         Quoted(dir + "/split"));
-    Make(synth + " --output " + Quoted(dir + "/perchannel.qvr") +
+    Make(std::string(QUENLO_SPLIT) + " --no-sync " + ShellQuoted(dir + "/rec.qvr") + " " +
+         ShellQuoted(dir + "/split"));
+    Make(synth + " --output " + ShellQuoted(dir + "/perchannel.qvr") +
          " --channels 2 --seconds 3 --fps 25 --gop 12 --stream-objects per-channel "
          "--vol-in-stream");
     Make("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3:sample_rate=22050 -ac 2 "
          "-c:a adpcm_ms -y " +
-         Quoted(dir + "/stereo.wav"));
+         ShellQuoted(dir + "/stereo.wav"));
     Make("ffmpeg -v error -f lavfi -i sine=frequency=300:duration=2:sample_rate=8000 "
          "-c:a pcm_s16le -y " +
-         Quoted(dir + "/pcm.wav"));
+         ShellQuoted(dir + "/pcm.wav"));
     std::ofstream garbage(dir + "/garbage.qvr", std::ios::binary);
     uint32_t x = 12345;
     for (int i = 0; i < 65536; ++i) {
@@ -82,16 +71,10 @@ const Fixtures& Fixtures::Get() {
         const fs::path dir = fs::path(SOURCE_FIXTURES);
         if (!fs::exists(dir / ".complete")) {
             // Made aside and moved in whole, so that tests running at once see all or none.
-            fs::create_directories(dir.parent_path());
-            std::string pattern = (dir.parent_path() / "making-XXXXXX").string();
-            if (!mkdtemp(pattern.data()))
-                throw std::runtime_error("no temporary folder for the fixtures");
-            MakeAll(pattern);
-            std::ofstream(fs::path(pattern) / ".complete") << "ok\n";
-            std::error_code error;
-            fs::rename(pattern, dir, error);
-            if (error)
-                fs::remove_all(pattern);
+            test_support::ScratchFolder making("making", dir.parent_path());
+            MakeAll(making.path().string());
+            std::ofstream(making.path() / ".complete") << "ok\n";
+            making.MoveTo(dir);
         }
         Fixtures f;
         f.folder = dir.string();
@@ -111,7 +94,7 @@ const Fixtures& Fixtures::Get() {
 std::vector<ProbePacket> ProbePackets(const std::string& file) {
     std::istringstream lines(Output("ffprobe -v error -show_data_hash MD5 -show_entries "
                                     "packet=stream_index,pts_time,flags,data_hash -of csv=p=0 " +
-                                    Quoted(file)));
+                                    ShellQuoted(file)));
     std::vector<ProbePacket> packets;
     std::string line;
     while (std::getline(lines, line)) {
@@ -134,7 +117,7 @@ std::vector<ProbePacket> ProbePackets(const std::string& file) {
 
 REFERENCE_TIME ProbeDuration(const std::string& file) {
     return Seconds(
-        Output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(file)));
+        Output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + ShellQuoted(file)));
 }
 
 std::string Md5(const std::vector<BYTE>& bytes) {
@@ -150,7 +133,7 @@ std::string Md5(const std::vector<BYTE>& bytes) {
 }
 
 std::vector<BYTE> FfmpegPcm(const std::string& file) {
-    const std::string pcm = Output("ffmpeg -v error -i " + Quoted(file) + " -f s16le -", true);
+    const std::string pcm = Output("ffmpeg -v error -i " + ShellQuoted(file) + " -f s16le -", true);
     return std::vector<BYTE>(pcm.begin(), pcm.end());
 }
 

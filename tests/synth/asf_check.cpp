@@ -1,4 +1,5 @@
 #include "asf_check.h"
+#include "command.h"
 
 #include "recording.h"
 
@@ -36,18 +37,10 @@ std::string guid_text(const Bytes& b, size_t at) {
 }
 
 int run(const std::string& command, std::string* output) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return -1;
-    std::string text;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        text.append(buf.data(), n);
-    const int status = pclose(p);
+    const test_support::CommandResult result = test_support::RunCommand(command + " 2>&1");
     if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = result.output;
+    return result.status;
 }
 
 std::string fixture_dir(const std::string& name) {

@@ -123,8 +123,8 @@ void print_streams(const QvrFile& file) {
         std::printf("\n");
     }
     std::printf("audio stream properties: position %" PRIu64 ", size %" PRIu64 "\n",
-                qvr_audio_spo_position(), qvr_audio_spo_size());
-    std::printf("audio channel definition: %d\n", qvr_audio_channel_definition());
+                file.audio_spo_position, file.audio_spo_size);
+    std::printf("audio channel definition: %d\n", file.audio_channel_definition);
 }
 
 struct StreamSummary {
@@ -142,9 +142,9 @@ struct StreamSummary {
 // whose identity fields the recorder left zeroed is counted for its own stream.
 class Walker {
 public:
-    explicit Walker(bool read_data) : read_data_(read_data) {}
+    Walker(bool read_data, uint64_t preroll) : read_data_(read_data), preroll_(preroll) {}
 
-    void payload(const QvrPacket& packet, const QvrPayload& p) {
+    void payload(const QvrPayload& p) {
         StreamSummary& s = streams_[p.stream_number & 0x7F];
         ++s.payloads;
         s.bytes += p.datalen;
@@ -171,21 +171,13 @@ public:
             collected_ = p.datalen;
             size_ = p.media_object_size;
             stream_ = p.stream_number & 0x7F;
-            const bool multiple = (packet.length_type_flags & 1) != 0;
-            saved_[0] = multiple ? 17 : 15;
-            const size_t available = std::min<size_t>(
-                15, static_cast<size_t>(packet.data + packet.data_size - p.header));
-            std::memset(saved_ + 1, 0, 15);
-            std::memcpy(saved_ + 1, p.header, available);
+            continuation_ = qvr_continuation_of(p, preroll_);
         }
     }
-    // Arguments of the next qvr_get_packet.
-    int32_t continuation() const { return collecting_ ? 1 : 0; }
-    const uint8_t* saved() {
-        for (int i = 0; i < 4; ++i) {
-            saved_[16 + i] = static_cast<uint8_t>(collected_ >> (8 * i));
-        }
-        return saved_;
+    // What the next qvr_get_packet continues, if anything.
+    const QvrContinuation* continuation() {
+        continuation_.collected = collected_;
+        return collecting_ ? &continuation_ : nullptr;
     }
     void finish() {
         if (collecting_) {
@@ -237,7 +229,8 @@ private:
     uint32_t collected_ = 0;
     uint32_t size_ = 0;
     int stream_ = 0;
-    uint8_t saved_[QVR_SAVED_HEADER_SIZE] = {};
+    uint64_t preroll_;
+    QvrContinuation continuation_{};
 };
 
 void print_packet(uint64_t index, uint64_t offset, const QvrPacket& packet) {
@@ -323,10 +316,10 @@ int main(int argc, char** argv) {
         return usage(stderr);
     }
 
-    const int32_t opened = qvr_open_recording(path);
-    QvrFile* file = qvr_current_recording();
+    QvrFile* file = nullptr;
+    const int32_t opened = qvr_open_recording(path, &file);
     if (opened < 0) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return fail(opened);
     }
     std::printf("recording: %s\n", path);
@@ -341,15 +334,15 @@ int main(int argc, char** argv) {
 
     QvrPacket* packet = qvr_packet_create(file, 1);
     if (packet == nullptr) {
-        qvr_close_recording();
+        qvr_file_close(file);
         return fail(QVR_ERROR_OUTOFMEM);
     }
-    Walker walker(read_data);
+    Walker walker(read_data, file->preroll);
     uint64_t packets = 0;
     int32_t result;
     while (true) {
         const uint64_t offset = file->position;
-        result = qvr_get_packet(file, packet, walker.continuation(), walker.saved());
+        result = qvr_get_packet(file, packet, walker.continuation());
         if (result <= 0) {
             break;
         }
@@ -357,14 +350,14 @@ int main(int argc, char** argv) {
             print_packet(packets, offset, *packet);
         }
         for (uint16_t i = 0; i < packet->payload_count; ++i) {
-            walker.payload(*packet, packet->payloads[i]);
+            walker.payload(packet->payloads[i]);
         }
         ++packets;
     }
     walker.finish();
     print_summary(*file, packets, walker, read_data);
     qvr_packet_free(packet);
-    qvr_close_recording();
+    qvr_file_close(file);
     if (result < 0) {
         std::fprintf(stderr, "qvr-info: packet %" PRIu64 " could not be read\n", packets);
         return fail(result);

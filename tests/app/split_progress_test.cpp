@@ -1,0 +1,99 @@
+// Opening a multi-channel recording splits it off the GUI thread: the window answers
+// while the split runs, the progress shows the bytes done of the file, the window takes
+// no command meanwhile, and Cancel stops the split leaving no work folder behind.
+#include "app_environment.h"
+
+#include "deadline.h"
+#include "media/wide_string.h"
+#include "resources/resource_ids.h"
+#include "ui/application.h"
+#include "ui/controls.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace app_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t WorkFolders() {
+    size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(WorkRoot(), error), end; !error && it != end; ++it) {
+        count += it->is_directory() ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
+    // A minute of four channels: its split reports its progress on the way. The split
+    // is held at its first report until the test has seen what it checks.
+    const fs::path recording = FourChannelRecording(60);
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    dialog.m_splitProgress.SetDelay(std::chrono::milliseconds(0));
+    std::atomic<int> reports{0};
+    std::atomic<bool> release{false};
+    dialog.m_splitHook = [&] {
+        ++reports;
+        const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
+        while (!release.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    std::atomic<bool> answered{false};
+    std::atomic<bool> sawProgress{false};
+    std::atomic<bool> commandTaken{false};
+    // Once the split is held, and the window has had time to show its progress, the
+    // window is asked to do other work: it does it while the split runs.
+    std::thread user([&] {
+        const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
+        while (reports.load() == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ui::PostToGuiThread([&] {
+            answered = dialog.m_preparing;
+            const HWND progress = dialog.m_splitProgress.GetSafeHwnd();
+            const std::string text =
+                ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT));
+            sawProgress =
+                dialog.m_splitProgress.Shown() && text.find(" MB of ") != std::string::npos;
+            SendMessage(window.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOAD, BN_CLICKED), 0);
+            commandTaken = window.Messages().empty() && dialog.m_preparing;
+            SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+            release = true;
+        });
+    });
+    ui::SetOpenFileHandler([](const ui::OpenFileRequest&) -> std::vector<std::string> {
+        ADD_FAILURE() << "Load was not held back while the split ran";
+        return {};
+    });
+    dialog.LoadFiles({media::Utf8ToWide(recording.string())});
+    release = true;
+    user.join();
+    EXPECT_TRUE(answered) << "the window ran other work while the split ran";
+    EXPECT_TRUE(sawProgress) << "the progress window showed the bytes done";
+    EXPECT_TRUE(commandTaken);
+    EXPECT_GT(reports.load(), 0);
+    EXPECT_FALSE(dialog.m_preparing);
+    EXPECT_FALSE(dialog.m_splitProgress.Shown());
+    EXPECT_TRUE(window.Messages().empty()) << "a cancel is no error: " << window.Messages().front();
+    EXPECT_EQ(dialog.m_currentEntry, -1) << "nothing is open";
+    EXPECT_TRUE(dialog.m_sets.empty());
+    EXPECT_EQ(WorkFolders(), 0u) << "Cancel leaves no work folder behind";
+
+    // Without a cancel the same recording opens (and the progress stays away when quick).
+    dialog.m_splitHook = nullptr;
+    dialog.m_splitProgress.SetDelay(std::chrono::milliseconds(500));
+    dialog.LoadFiles({media::Utf8ToWide(recording.string())});
+    EXPECT_EQ(dialog.m_currentEntry, 0);
+    EXPECT_EQ(dialog.m_channelMask, 0x0F);
+    ui::SetOpenFileHandler({});
+}
