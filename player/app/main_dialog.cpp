@@ -235,74 +235,51 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
         OnAudioDevice(static_cast<int>(id) - ID_AUDIO_DEVICE_FIRST);
         return TRUE;
     }
-    switch (id) {
-    case ID_FILE_EXIT:
-        OnExit();
-        return TRUE;
-    case ID_FILE_LOAD:
-        OnLoadFile();
-        return TRUE;
-    case IDC_LOAD:
-        OnLoadButton();
-        return TRUE;
-    case ID_FILE_CLOSE:
-        OnCloseFile();
-        return TRUE;
-    case ID_FILE_CLOSE_ALL:
-        OnCloseAllFile();
-        return TRUE;
-    case IDC_START:
-        OnStart();
-        return TRUE;
-    case IDC_PRE:
-        OnPre();
-        return TRUE;
-    case IDC_NEXT:
-        OnNext();
-        return TRUE;
-    case IDC_DEL:
-        OnDel();
-        return TRUE;
-    case IDC_FILE_COMBO:
-        if (code == CBN_DROPDOWN) {
-            MeasureComboItems();
+    // One row per command of a single id; the handler gets the notification code.
+    using Handler = void (*)(CPelvorMediaPlayerDlg & dialog, UINT code);
+    struct Route {
+        UINT id;
+        Handler handle;
+    };
+    static constexpr Route kRoutes[] = {
+        {ID_FILE_EXIT, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnExit(); }},
+        {ID_FILE_LOAD, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnLoadFile(); }},
+        {IDC_LOAD, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnLoadButton(); }},
+        {ID_FILE_CLOSE, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnCloseFile(); }},
+        {ID_FILE_CLOSE_ALL, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnCloseAllFile(); }},
+        {IDC_START, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnStart(); }},
+        {IDC_PRE, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnPre(); }},
+        {IDC_NEXT, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnNext(); }},
+        {IDC_DEL, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnDel(); }},
+        {IDC_FILE_COMBO,
+         [](CPelvorMediaPlayerDlg& d, UINT code) {
+             if (code == CBN_DROPDOWN) {
+                 d.MeasureComboItems();
+             }
+         }},
+        {IDC_PLAY, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnPlay(); }},
+        {IDC_PAUSE, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnPause(); }},
+        {IDC_STOP, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnStop(); }},
+        {IDC_REPLAY, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnReplay(); }},
+        {IDC_ROTATE_RIGHT, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnRotate(true); }},
+        {IDC_ROTATE_LEFT, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnRotate(false); }},
+        {IDC_SNAPSHOT_BMP, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnSnapshot(false); }},
+        {IDC_SNAPSHOT_JPEG, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnSnapshot(true); }},
+        {IDC_EXPORT_AVI, [](CPelvorMediaPlayerDlg& d, UINT) { d.OnExportAvi(); }},
+        {IDC_MUTE_CHECK,
+         [](CPelvorMediaPlayerDlg& d, UINT code) {
+             if (code == BN_CLICKED) {
+                 d.OnMute();
+             }
+         }},
+    };
+    for (const Route& route : kRoutes) {
+        if (route.id == id) {
+            route.handle(*this, code);
+            return TRUE;
         }
-        return TRUE;
-    case IDC_PLAY:
-        OnPlay();
-        return TRUE;
-    case IDC_PAUSE:
-        OnPause();
-        return TRUE;
-    case IDC_STOP:
-        OnStop();
-        return TRUE;
-    case IDC_REPLAY:
-        OnReplay();
-        return TRUE;
-    case IDC_ROTATE_RIGHT:
-        OnRotate(true);
-        return TRUE;
-    case IDC_ROTATE_LEFT:
-        OnRotate(false);
-        return TRUE;
-    case IDC_SNAPSHOT_BMP:
-        OnSnapshot(false);
-        return TRUE;
-    case IDC_SNAPSHOT_JPEG:
-        OnSnapshot(true);
-        return TRUE;
-    case IDC_EXPORT_AVI:
-        OnExportAvi();
-        return TRUE;
-    case IDC_MUTE_CHECK:
-        if (code == BN_CLICKED) {
-            OnMute();
-        }
-        return TRUE;
-    default:
-        return FALSE;
     }
+    return FALSE;
 }
 
 LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
