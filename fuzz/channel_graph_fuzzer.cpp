@@ -2,12 +2,12 @@
 // its ASF demuxer, the codec pack's MPEG-4 decoder module (loaded through the registry)
 // and a null renderer, in a graph run without a clock until it completes, or for two
 // seconds at most, then stopped and torn down.
-#include "com/runtime.h"
-#include "engine/pin_functions.h"
 #include "fuzz_scratch.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
-#include "media/wide_string.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
+#include "platform/media/wide_string.h"
+#include "player/engine/pin_functions.h"
 
 #include <cstdlib>
 #include <string>

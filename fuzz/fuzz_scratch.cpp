@@ -1,6 +1,6 @@
 #include "fuzz_scratch.h"
 
-#include "ui/message_box.h"
+#include "platform/ui/message_box.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzzes the INI reader and writer as the player uses them (Config.INI, Rotate.ini) and
 // the registry file read through the component runtime's registry.
-#include "com/registry.h"
 #include "fuzz_scratch.h"
-#include "system/profile.h"
+#include "platform/com/registry.h"
+#include "platform/system/profile.h"
 
 #include <cstdlib>
 #include <cstring>

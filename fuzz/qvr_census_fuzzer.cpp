@@ -1,9 +1,9 @@
 // Fuzzes the stream census: which streams the first packets of a recording carry, and the
 // file positioned at its first packet again afterwards.
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
-#include "container/qvr_stream_census.h"
 #include "fuzz_scratch.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
+#include "player/container/qvr_stream_census.h"
 
 #include <cstdlib>
 

@@ -3,10 +3,10 @@
 // not by its last byte, which lies in a packet the reader takes whole), and every channel
 // file the split wrote is read back by the same reader: a file of ours that our reader
 // refuses is a finding.
-#include "container/qvr_extract.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
 #include "fuzz_scratch.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 
 #include <cstdint>
 #include <cstdlib>

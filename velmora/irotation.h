@@ -2,7 +2,7 @@
 // that reads and sets the orientation (a RotationMode value).
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 #include "velmora/rotation_mode.h"
 
 #include <cstdint>

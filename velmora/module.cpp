@@ -1,7 +1,7 @@
 // The Velmora module: one class, the Tarvik Rotate Filter, in the template table through
 // which the runtime creates it and quenlo-regsvr registers it (the entry points over the
 // table are quenlo_filter_module_exports').
-#include "media/module_entry.h"
+#include "platform/media/module_entry.h"
 #include "velmora/velmora_filter.h"
 
 #include <new>

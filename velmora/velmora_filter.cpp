@@ -1,7 +1,7 @@
 #include "velmora/velmora_filter.h"
 
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 #include "velmora/rotate_image.h"
 
 #include <cstring>

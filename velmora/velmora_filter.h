@@ -2,7 +2,7 @@
 // mirrored by the current RotationMode out.
 #pragma once
 
-#include "media/video_transform_filter.h"
+#include "platform/media/video_transform_filter.h"
 #include "velmora/irotation.h"
 
 class Velmora : public CVideoTransformFilter, public IRotation {

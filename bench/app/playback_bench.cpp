@@ -10,17 +10,17 @@
 // Usage: playback_bench RECORDING PROGRAM_FOLDER SECONDS FPS [ROUNDS]
 // (PROGRAM_FOLDER holds test.qvr; the modules must be registered; XDG_DATA_HOME gets
 // the work folders.)
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "com/runtime.h"
-#include "engine/dxgraph.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
-#include "media/renderer_probe.h"
-#include "media/wide_string.h"
-#include "resources/player_resources.h"
-#include "ui/application.h"
-#include "ui/message_box.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/player_resources.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

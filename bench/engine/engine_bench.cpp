@@ -12,16 +12,16 @@
 // Usage: engine_bench FOLDER FRAMES [ROUNDS]   (FOLDER holds Video1.qvr to Video4.qvr,
 // FRAMES is the frames they hold together; $XDG_CONFIG_HOME/quenlo gets Rotate.ini; the
 // modules must be registered.)
-#include "engine/dxgraph.h"
-#include "engine/pin_functions.h"
-#include "engine/rotation_setting.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/pin_functions.h"
+#include "player/engine/rotation_setting.h"
 
-#include "com/runtime.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
-#include "media/renderer_probe.h"
-#include "media/wide_string.h"
-#include "ui/application.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

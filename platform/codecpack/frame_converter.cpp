@@ -1,4 +1,4 @@
-#include "codecpack/frame_converter.h"
+#include "platform/codecpack/frame_converter.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Turns decoded pictures into output frames (codecpack::LayoutOf) with libswscale.
 #pragma once
 
-#include "codecpack/mpeg4_formats.h"
+#include "platform/codecpack/mpeg4_formats.h"
 
 struct AVFrame;
 struct SwsContext;

@@ -1,8 +1,8 @@
 // The MPEG-4 video decoder module: one class, the Quenlo MPEG-4 Video Decoder, in the
 // template table through which the runtime creates it and quenlo-regsvr registers it (the
 // entry points over the table are quenlo_filter_module_exports').
-#include "codecpack/mpeg4_decoder.h"
-#include "media/module_entry.h"
+#include "platform/codecpack/mpeg4_decoder.h"
+#include "platform/media/module_entry.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "codecpack/mpeg4_decoder.h"
+#include "platform/codecpack/mpeg4_decoder.h"
 
 #include <iterator>
 #include <new>

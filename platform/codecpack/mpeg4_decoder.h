@@ -11,10 +11,10 @@
 // its own; the end of the stream brings out every frame still held, a flush drops them.
 #pragma once
 
-#include "codecpack/frame_converter.h"
-#include "codecpack/mpeg4_formats.h"
-#include "codecpack/mpeg4_stream.h"
-#include "media/video_transform_filter.h"
+#include "platform/codecpack/frame_converter.h"
+#include "platform/codecpack/mpeg4_formats.h"
+#include "platform/codecpack/mpeg4_stream.h"
+#include "platform/media/video_transform_filter.h"
 
 #include <deque>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "codecpack/mpeg4_formats.h"
+#include "platform/codecpack/mpeg4_formats.h"
 
 namespace codecpack {
 

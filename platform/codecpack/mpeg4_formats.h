@@ -2,10 +2,10 @@
 // decodes, the format blocks its input may come in, and the layouts of its output frames.
 #pragma once
 
-#include "media/media_guids.h"
-#include "media/media_type.h"
-#include "media/video_format.h"
-#include "media/video_transform_filter.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/media_type.h"
+#include "platform/media/video_format.h"
+#include "platform/media/video_transform_filter.h"
 
 #include <cstddef>
 #include <cstdint>

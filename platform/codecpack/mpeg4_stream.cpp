@@ -1,4 +1,4 @@
-#include "codecpack/mpeg4_stream.h"
+#include "platform/codecpack/mpeg4_stream.h"
 
 #include <algorithm>
 #include <climits>

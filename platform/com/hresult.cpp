@@ -1,4 +1,4 @@
-#include "hresult.h"
+#include "platform/com/hresult.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "platform/com/module.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -18,8 +18,8 @@
 // detach notifications are never sent.
 #pragma once
 
-#include "guid.h"
-#include "hresult.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // device enumerator binds to the device's filter and to the bag of its properties.
 #pragma once
 
-#include "unknown.h"
+#include "platform/com/unknown.h"
 
 using LPOLESTR = wchar_t*;
 using LPCOLESTR = const wchar_t*;

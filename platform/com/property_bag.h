@@ -2,8 +2,8 @@
 // class id), read as VARIANTs.
 #pragma once
 
-#include "unknown.h"
-#include "variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 using LPCOLESTR = const wchar_t*;
 

@@ -9,7 +9,7 @@
 // Changes are made under an exclusive flock on "<file>.lock" (read, change, write), and
 // the new file replaces the old one by rename, so readers never need the lock and a crash
 // leaves either the old or the new registry in place.
-#include "registry.h"
+#include "platform/com/registry.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,6 +1,6 @@
-#include "running_object_table.h"
+#include "platform/com/running_object_table.h"
 
-#include "single_interface_object.h"
+#include "platform/com/single_interface_object.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // items). In-process: one table per process, shared by every thread and module.
 #pragma once
 
-#include "moniker.h"
-#include "unknown.h"
+#include "platform/com/moniker.h"
+#include "platform/com/unknown.h"
 
 inline constexpr IID IID_IRunningObjectTable{
     0x00000010, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

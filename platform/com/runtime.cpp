@@ -1,8 +1,8 @@
-#include "runtime.h"
+#include "platform/com/runtime.h"
 
-#include "module.h"
-#include "registry.h"
-#include "single_interface_object.h"
+#include "platform/com/module.h"
+#include "platform/com/registry.h"
+#include "platform/com/single_interface_object.h"
 
 #include <dlfcn.h>
 

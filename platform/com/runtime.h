@@ -2,7 +2,7 @@
 // the registry file, and the platform's own built-in classes.
 #pragma once
 
-#include "unknown.h"
+#include "platform/com/unknown.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // deleted at the last Release, answering IUnknown and that interface.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <atomic>
 

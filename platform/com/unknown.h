@@ -1,8 +1,8 @@
 // The root interface of every component object.
 #pragma once
 
-#include "guid.h"
-#include "hresult.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
 
 inline constexpr IID IID_IUnknown{
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

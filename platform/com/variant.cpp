@@ -1,4 +1,4 @@
-#include "variant.h"
+#include "platform/com/variant.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // runtime, freed with SysFreeString or VariantClear).
 #pragma once
 
-#include "hresult.h"
+#include "platform/com/hresult.h"
 
 using UINT = unsigned int;
 using OLECHAR = wchar_t;

@@ -1,4 +1,4 @@
-#include "imaging/gdiplus.h"
+#include "platform/imaging/gdiplus.h"
 
 #include <QBuffer>
 #include <QByteArray>

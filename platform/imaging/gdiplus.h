@@ -3,7 +3,7 @@
 // The codecs need no set-up; GdiplusStartup and GdiplusShutdown are kept for callers.
 #pragma once
 
-#include "imaging/global_memory.h"
+#include "platform/imaging/global_memory.h"
 
 #include <cstdint>
 #include <memory>

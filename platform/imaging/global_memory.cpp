@@ -1,4 +1,4 @@
-#include "imaging/global_memory.h"
+#include "platform/imaging/global_memory.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // its block at a seek position and grows a movable block as it is written.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "imaging/memory_file.h"
+#include "platform/imaging/memory_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // bytes are written past the end (the buffer grows by at least `growBytes` at a time).
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "media/adpcm_decoder.h"
+#include "platform/media/adpcm_decoder.h"
 
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -7,7 +7,7 @@
 // samples are decoded but not delivered. A flush resets the decoder.
 #pragma once
 
-#include "media/transform_filter.h"
+#include "platform/media/transform_filter.h"
 
 #include <memory>
 #include <vector>

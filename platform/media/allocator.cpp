@@ -1,4 +1,4 @@
-#include "media/allocator.h"
+#include "platform/media/allocator.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // released goes back to its allocator's free list; GetBuffer waits for one to come back.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/interfaces.h"
+#include "platform/media/com_object.h"
+#include "platform/media/interfaces.h"
 
 #include <condition_variable>
 #include <memory>

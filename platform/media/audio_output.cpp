@@ -1,4 +1,4 @@
-#include "media/audio_output.h"
+#include "platform/media/audio_output.h"
 
 #include <SDL2/SDL.h>
 

@@ -4,7 +4,7 @@
 // follows.
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "media/audio_renderer.h"
+#include "platform/media/audio_renderer.h"
 
-#include "media/audio_output.h"
-#include "media/graph_interfaces.h"
-#include "media/media_guids.h"
-#include "media/renderer_base.h"
-#include "media/renderer_probe.h"
-#include "media/video_format.h"
+#include "platform/media/audio_output.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/renderer_base.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/media/video_format.h"
 
 #include <algorithm>
 #include <chrono>

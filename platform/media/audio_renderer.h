@@ -11,13 +11,13 @@
 // Samples are queued in order; a sample that starts later than the queued audio ends is
 // preceded by silence up to its time (at most 5 s), and the part of one that starts
 // earlier is dropped (the first sample after a seek begins before the position). Running
-// starts the device after silence up to the run's start time (at most 10 minutes). End of stream sends EC_COMPLETE once
-// everything queued has been played. IBasicAudio scales the samples (volume −10000..0 hundredths of
-// a dB, balance −10000..10000); IRendererProbe::GetRenderedBytes counts delivered bytes
-// the device has consumed.
+// starts the device after silence up to the run's start time (at most 10 minutes). End of stream
+// sends EC_COMPLETE once everything queued has been played. IBasicAudio scales the samples (volume
+// −10000..0 hundredths of a dB, balance −10000..10000); IRendererProbe::GetRenderedBytes counts
+// delivered bytes the device has consumed.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "media/avi_mux.h"
+#include "platform/media/avi_mux.h"
 
-#include "media/base_filter.h"
-#include "media/file_sink.h"
-#include "media/input_pin.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/file_sink.h"
+#include "platform/media/input_pin.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,10 +1,10 @@
-#include "media/base_filter.h"
+#include "platform/media/base_filter.h"
 
-#include "com/runtime.h"
-#include "media/base_pin.h"
-#include "media/enumerators.h"
-#include "media/filter_mapper.h"
-#include "media/media_guids.h"
+#include "platform/com/runtime.h"
+#include "platform/media/base_pin.h"
+#include "platform/media/enumerators.h"
+#include "platform/media/filter_mapper.h"
+#include "platform/media/media_guids.h"
 
 #include <new>
 

@@ -2,10 +2,10 @@
 // graph it belongs to and its pins, which derived filters supply.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/interfaces.h"
-#include "media/locks.h"
-#include "media/setup.h"
+#include "platform/media/com_object.h"
+#include "platform/media/interfaces.h"
+#include "platform/media/locks.h"
+#include "platform/media/setup.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // filter's (a pin lives as long as its filter).
 #pragma once
 
-#include "media/com_object.h"
-#include "media/interfaces.h"
-#include "media/locks.h"
+#include "platform/media/com_object.h"
+#include "platform/media/interfaces.h"
+#include "platform/media/locks.h"
 
 #include <atomic>
 #include <string>

@@ -1,18 +1,18 @@
 // The platform's own classes, registered by the program (never by a module). Apart from
 // registration.cpp so that a filter module, which uses RegisterTemplates, does not link
 // the graph manager, the renderers and the sources with their libraries.
-#include "media/registration.h"
+#include "platform/media/registration.h"
 
-#include "com/runtime.h"
-#include "media/allocator.h"
-#include "media/capture_graph_builder.h"
-#include "media/colour_converter.h"
-#include "media/device_enumerator.h"
-#include "media/filter_mapper.h"
-#include "media/graph_manager.h"
-#include "media/media_guids.h"
-#include "media/renderers.h"
-#include "media/source_filters.h"
+#include "platform/com/runtime.h"
+#include "platform/media/allocator.h"
+#include "platform/media/capture_graph_builder.h"
+#include "platform/media/colour_converter.h"
+#include "platform/media/device_enumerator.h"
+#include "platform/media/filter_mapper.h"
+#include "platform/media/graph_manager.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/renderers.h"
+#include "platform/media/source_filters.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "media/builtin_filters.h"
+#include "platform/media/builtin_filters.h"
 
 #include <algorithm>
 #include <mutex>

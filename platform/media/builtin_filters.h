@@ -4,8 +4,8 @@
 // intermediate filters and renderers, beside the entries of the registry's filter mapper.
 #pragma once
 
-#include "com/runtime.h"
-#include "media/filter_mapper.h"
+#include "platform/com/runtime.h"
+#include "platform/media/filter_mapper.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
-#include "media/capture_graph_builder.h"
+#include "platform/media/capture_graph_builder.h"
 
-#include "com/runtime.h"
-#include "media/avi_mux.h"
-#include "media/builtin_filters.h"
-#include "media/com_object.h"
-#include "media/com_ptr.h"
-#include "media/media_guids.h"
+#include "platform/com/runtime.h"
+#include "platform/media/avi_mux.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/com_object.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/media_guids.h"
 
 #include <mutex>
 #include <new>

@@ -7,8 +7,8 @@
 // search methods of the interface answer E_NOTIMPL.
 #pragma once
 
-#include "media/file_sink.h"
-#include "media/graph_interfaces.h"
+#include "platform/media/file_sink.h"
+#include "platform/media/graph_interfaces.h"
 
 inline constexpr CLSID CLSID_CaptureGraphBuilder2{
     0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};

@@ -1,4 +1,4 @@
-#include "media/class_factory.h"
+#include "platform/media/class_factory.h"
 
 #include <new>
 

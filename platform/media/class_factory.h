@@ -3,8 +3,8 @@
 // module's DllGetClassObject and DllCanUnloadNow.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/setup.h"
+#include "platform/media/com_object.h"
+#include "platform/media/setup.h"
 
 using LPFNNewCOMObject = CUnknown* (*)(IUnknown* outer, HRESULT* phr);
 using LPFNInitRoutine = void (*)(BOOL loading, const CLSID* clsid);

@@ -1,10 +1,10 @@
-#include "media/colour_converter.h"
+#include "platform/media/colour_converter.h"
 
-#include "media/builtin_filters.h"
-#include "media/com_object.h"
-#include "media/media_guids.h"
-#include "media/setup.h"
-#include "media/video_format.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/com_object.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/setup.h"
+#include "platform/media/video_format.h"
 
 #include <cstring>
 #include <new>

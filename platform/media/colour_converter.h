@@ -5,7 +5,7 @@
 // not change with the road it takes.
 #pragma once
 
-#include "media/video_transform_filter.h"
+#include "platform/media/video_transform_filter.h"
 
 struct SwsContext;
 

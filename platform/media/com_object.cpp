@@ -1,4 +1,4 @@
-#include "media/com_object.h"
+#include "platform/media/com_object.h"
 
 namespace {
 std::atomic<LONG> g_activeObjects{0};

@@ -2,8 +2,8 @@
 // module may be unloaded, and IUnknown with aggregation (an owning outer object).
 #pragma once
 
-#include "com/unknown.h"
-#include "media/wide_string.h"
+#include "platform/com/unknown.h"
+#include "platform/media/wide_string.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // An owning interface pointer: one reference, released on destruction.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <utility>
 

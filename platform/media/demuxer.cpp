@@ -1,8 +1,8 @@
-#include "media/demuxer.h"
+#include "platform/media/demuxer.h"
 
-#include "media/errors.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/errors.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -3,7 +3,7 @@
 // threads of the pins that deliver them.
 #pragma once
 
-#include "media/media_type.h"
+#include "platform/media/media_type.h"
 
 #include <atomic>
 #include <memory>

@@ -1,14 +1,14 @@
-#include "media/device_enumerator.h"
+#include "platform/media/device_enumerator.h"
 
-#include "com/guid.h"
-#include "com/property_bag.h"
-#include "com/runtime.h"
-#include "com/single_interface_object.h"
-#include "media/audio_renderer.h"
-#include "media/com_ptr.h"
-#include "media/graph_interfaces.h"
-#include "media/interfaces.h"
-#include "media/wide_string.h"
+#include "platform/com/guid.h"
+#include "platform/com/property_bag.h"
+#include "platform/com/runtime.h"
+#include "platform/com/single_interface_object.h"
+#include "platform/media/audio_renderer.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/interfaces.h"
+#include "platform/media/wide_string.h"
 
 #include <atomic>
 #include <cstdlib>

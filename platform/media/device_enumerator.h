@@ -9,8 +9,8 @@
 // plugged in later appear in the next enumerator. Other categories are empty here.
 #pragma once
 
-#include "com/moniker.h"
-#include "com/unknown.h"
+#include "platform/com/moniker.h"
+#include "platform/com/unknown.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "media/enumerators.h"
+#include "platform/media/enumerators.h"
 
-#include "media/base_filter.h"
-#include "media/base_pin.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/base_pin.h"
 
 namespace media {
 

@@ -4,8 +4,8 @@
 // Skip moves only when every item skipped is there.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/interfaces.h"
+#include "platform/media/com_object.h"
+#include "platform/media/interfaces.h"
 
 #include <new>
 

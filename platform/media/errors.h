@@ -1,7 +1,7 @@
 // Result codes of the media graph (facility ITF, the values the graph's clients test).
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 namespace media::detail {
 constexpr HRESULT Failure(uint32_t code) {

@@ -1,7 +1,7 @@
 // Event codes that filters send to the graph and the graph queues for its client.
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 inline constexpr LONG EC_COMPLETE = 0x01;
 inline constexpr LONG EC_USERABORT = 0x02;

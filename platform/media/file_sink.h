@@ -1,7 +1,7 @@
 // The interface through which a filter that writes a file is told its name.
 #pragma once
 
-#include "media/interfaces.h"
+#include "platform/media/interfaces.h"
 
 inline constexpr IID IID_IFileSinkFilter{
     0xA2104830, 0x7C70, 0x11CF, {0x8B, 0xCE, 0x00, 0xAA, 0x00, 0xA3, 0xF1, 0xA6}};

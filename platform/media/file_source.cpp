@@ -1,8 +1,8 @@
-#include "media/file_source.h"
+#include "platform/media/file_source.h"
 
-#include "media/demuxer.h"
-#include "media/media_guids.h"
-#include "media/task_memory.h"
+#include "platform/media/demuxer.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/task_memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -23,10 +23,10 @@
 // position, once set, ends the stream before the first packet that starts at or after it.
 #pragma once
 
-#include "media/base_filter.h"
-#include "media/graph_interfaces.h"
-#include "media/media_time_seeking.h"
-#include "media/source_stream.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/media_time_seeking.h"
+#include "platform/media/source_stream.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "media/filter_mapper.h"
+#include "platform/media/filter_mapper.h"
 
-#include "com/registry.h"
-#include "media/com_object.h"
-#include "media/errors.h"
+#include "platform/com/registry.h"
+#include "platform/media/com_object.h"
+#include "platform/media/errors.h"
 
 #include <cstdio>
 #include <cstdlib>

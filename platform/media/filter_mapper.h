@@ -7,9 +7,9 @@
 // and categories under CLSID\{DA4E3DA0-D07D-11D0-BD50-00A0C911CE86}\Instance\{category}.
 #pragma once
 
-#include "com/unknown.h"
-#include "media/media_guids.h"
-#include "media/setup.h"
+#include "platform/com/unknown.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/setup.h"
 
 #include <string>
 #include <vector>

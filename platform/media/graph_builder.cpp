@@ -13,11 +13,11 @@
 // major type (video: CLSID_VideoRenderer, audio: CLSID_DSoundRender), directly or through
 // intermediate filters; another registered renderer that takes the type directly; an
 // intermediate filter whose output pins are then rendered the same way.
-#include "media/graph_manager.h"
+#include "platform/media/graph_manager.h"
 
-#include "com/runtime.h"
-#include "media/builtin_filters.h"
-#include "media/graph_pins.h"
+#include "platform/com/runtime.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/graph_pins.h"
 
 #include <algorithm>
 

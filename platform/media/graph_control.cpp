@@ -1,6 +1,6 @@
 // IMediaControl and IMediaFilter of the filter graph manager: state changes of the
 // filters, the start time they run against, and waiting for them to settle.
-#include "media/graph_manager.h"
+#include "platform/media/graph_manager.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "media/graph_events.h"
+#include "platform/media/graph_events.h"
 
-#include "ui/window.h"
+#include "platform/ui/window.h"
 
 #include <chrono>
 

@@ -12,8 +12,8 @@
 // cancelled. Every other event is queued as it comes.
 #pragma once
 
-#include "media/graph_interfaces.h"
-#include "media/wait_objects.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/wait_objects.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,7 +1,7 @@
 // The graph's client interfaces that belong to its filters: events (to the graph's own
 // queue) and the video window, video and audio settings (to the first filter in the
 // graph that exposes them).
-#include "media/graph_manager.h"
+#include "platform/media/graph_manager.h"
 
 namespace media {
 

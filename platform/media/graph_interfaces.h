@@ -3,7 +3,7 @@
 // the frame-grabbing callback.
 #pragma once
 
-#include "media/interfaces.h"
+#include "platform/media/interfaces.h"
 
 using OAFilterState = LONG;
 using OAHWND = LONG_PTR;

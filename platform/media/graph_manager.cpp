@@ -1,9 +1,9 @@
-#include "media/graph_manager.h"
+#include "platform/media/graph_manager.h"
 
-#include "com/runtime.h"
-#include "media/builtin_filters.h"
-#include "media/graph_pins.h"
-#include "media/system_clock.h"
+#include "platform/com/runtime.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/graph_pins.h"
+#include "platform/media/system_clock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -35,11 +35,11 @@
 // exposing IVideoWindow, IBasicVideo or IBasicAudio; E_NOINTERFACE when none does.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/com_ptr.h"
-#include "media/graph_events.h"
-#include "media/graph_interfaces.h"
-#include "media/media_time_seeking.h"
+#include "platform/media/com_object.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/graph_events.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/media_time_seeking.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "media/graph_pins.h"
+#include "platform/media/graph_pins.h"
 
 namespace media {
 

@@ -1,8 +1,8 @@
 // Questions about pins and filters that building and running a graph asks.
 #pragma once
 
-#include "media/com_ptr.h"
-#include "media/interfaces.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/interfaces.h"
 
 #include <optional>
 #include <vector>

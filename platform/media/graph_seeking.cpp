@@ -1,8 +1,8 @@
 // IMediaSeeking of the filter graph manager: positions in media time, forwarded to the
 // graph's seekable sources; the current position from the graph's own stream time.
-#include "media/graph_manager.h"
+#include "platform/media/graph_manager.h"
 
-#include "media/graph_pins.h"
+#include "platform/media/graph_pins.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "media/input_pin.h"
+#include "platform/media/input_pin.h"
 
-#include "media/allocator.h"
-#include "media/base_filter.h"
+#include "platform/media/allocator.h"
+#include "platform/media/base_filter.h"
 
 CBaseInputPin::CBaseInputPin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                              LPCWSTR pinName)

@@ -1,7 +1,7 @@
 // An input pin that takes samples through IMemInputPin.
 #pragma once
 
-#include "media/base_pin.h"
+#include "platform/media/base_pin.h"
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
 public:

@@ -1,11 +1,11 @@
 // Interfaces of the media graph: filters, pins, samples, allocators, clocks, the graph.
 #pragma once
 
-#include "com/unknown.h"
-#include "media/errors.h"
-#include "media/event_codes.h"
-#include "media/media_type.h"
-#include "media/wide_string.h"
+#include "platform/com/unknown.h"
+#include "platform/media/errors.h"
+#include "platform/media/event_codes.h"
+#include "platform/media/media_type.h"
+#include "platform/media/wide_string.h"
 
 #include <cstdint>
 

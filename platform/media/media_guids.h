@@ -1,7 +1,7 @@
 // Media type, format and class identifiers of the media graph.
 #pragma once
 
-#include "com/guid.h"
+#include "platform/com/guid.h"
 
 namespace media {
 

@@ -1,4 +1,4 @@
-#include "media/media_time_seeking.h"
+#include "platform/media/media_time_seeking.h"
 
 namespace media {
 

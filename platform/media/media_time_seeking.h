@@ -4,7 +4,7 @@
 // and GetAvailable answer from the positioning methods the seeking object supplies.
 #pragma once
 
-#include "media/graph_interfaces.h"
+#include "platform/media/graph_interfaces.h"
 
 namespace media {
 

@@ -1,6 +1,6 @@
-#include "media/media_type.h"
+#include "platform/media/media_type.h"
 
-#include "media/task_memory.h"
+#include "platform/media/task_memory.h"
 
 #include <cstring>
 #include <new>

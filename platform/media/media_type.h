@@ -1,7 +1,7 @@
 // Media types: what flows over a pin connection (major type, subtype, format block).
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <cstdint>
 

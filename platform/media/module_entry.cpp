@@ -1,7 +1,7 @@
-#include "media/module_entry.h"
+#include "platform/media/module_entry.h"
 
-#include "com/module.h"
-#include "media/registration.h"
+#include "platform/com/module.h"
+#include "platform/media/registration.h"
 
 namespace {
 void* g_module = nullptr;

@@ -9,7 +9,7 @@
 // to DllEntryPoint.
 #pragma once
 
-#include "media/class_factory.h"
+#include "platform/media/class_factory.h"
 
 extern CFactoryTemplate g_Templates[];
 extern int g_cTemplates;

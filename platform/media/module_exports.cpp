@@ -1,8 +1,8 @@
 // The five entry points of a filter module, each forwarding to the base classes' work
 // over the module's template table (media/module_entry.h). A filter module links this
 // file's object library, so that its shared library defines and exports them itself.
-#include "com/module.h"
-#include "media/module_entry.h"
+#include "platform/com/module.h"
+#include "platform/media/module_entry.h"
 
 COM_EXPORT HRESULT DllRegisterServer() {
     return AMovieDllRegisterServer2(TRUE);

@@ -1,8 +1,8 @@
-#include "media/null_renderer.h"
+#include "platform/media/null_renderer.h"
 
-#include "media/graph_interfaces.h"
-#include "media/renderer_base.h"
-#include "media/renderer_probe.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/renderer_base.h"
+#include "platform/media/renderer_probe.h"
 
 #include <atomic>
 #include <new>

@@ -4,7 +4,7 @@
 // samples and their bytes.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace media {
 

@@ -1,6 +1,6 @@
-#include "media/output_pin.h"
+#include "platform/media/output_pin.h"
 
-#include "media/allocator.h"
+#include "platform/media/allocator.h"
 
 CBaseOutputPin::CBaseOutputPin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock,
                                HRESULT* phr, LPCWSTR pinName)

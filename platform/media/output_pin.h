@@ -2,7 +2,7 @@
 // agreed with that pin when connecting.
 #pragma once
 
-#include "media/base_pin.h"
+#include "platform/media/base_pin.h"
 
 class CBaseOutputPin : public CBasePin {
 public:

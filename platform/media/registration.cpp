@@ -1,10 +1,10 @@
-#include "media/registration.h"
+#include "platform/media/registration.h"
 
-#include "com/registry.h"
-#include "com/runtime.h"
-#include "media/errors.h"
-#include "media/filter_mapper.h"
-#include "media/media_guids.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/media/errors.h"
+#include "platform/media/filter_mapper.h"
+#include "platform/media/media_guids.h"
 
 namespace media {
 

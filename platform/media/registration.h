@@ -1,7 +1,7 @@
 // Registration of a module's classes in the registry file and with the filter mapper.
 #pragma once
 
-#include "media/class_factory.h"
+#include "platform/media/class_factory.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "media/renderer_base.h"
+#include "platform/media/renderer_base.h"
 
 #include <algorithm>
 #include <chrono>

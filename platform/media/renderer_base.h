@@ -17,8 +17,8 @@
 //   (CurrentStartTime ...); sample times are relative to it, as the graph's are.
 #pragma once
 
-#include "media/base_filter.h"
-#include "media/input_pin.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/input_pin.h"
 
 #include <condition_variable>
 #include <memory>

@@ -4,7 +4,7 @@
 // PCM its output has consumed; the null renderer counts samples and their bytes.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <cstdint>
 #include <vector>

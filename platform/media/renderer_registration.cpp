@@ -1,9 +1,9 @@
-#include "media/builtin_filters.h"
-#include "media/graph_interfaces.h"
-#include "media/media_guids.h"
-#include "media/null_renderer.h"
-#include "media/renderers.h"
-#include "media/video_renderer.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/null_renderer.h"
+#include "platform/media/renderers.h"
+#include "platform/media/video_renderer.h"
 
 namespace media {
 

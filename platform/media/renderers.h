@@ -3,7 +3,7 @@
 // (CLSID_NullRenderer). See video_renderer.h, audio_renderer.h, null_renderer.h.
 #pragma once
 
-#include "media/audio_renderer.h"
+#include "platform/media/audio_renderer.h"
 
 namespace media {
 

@@ -1,6 +1,6 @@
-#include "media/sample_grabber.h"
+#include "platform/media/sample_grabber.h"
 
-#include "media/media_guids.h"
+#include "platform/media/media_guids.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 // stream and refuses further samples until the next flush or start.
 #pragma once
 
-#include "media/graph_interfaces.h"
-#include "media/transform_filter.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/transform_filter.h"
 
 #include <mutex>
 #include <optional>

@@ -1,9 +1,9 @@
 // A filter's registration data for the filter mapper: merit, pins and their media types.
 #pragma once
 
-#include "com/guid.h"
-#include "com/hresult.h"
-#include "media/wide_string.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
+#include "platform/media/wide_string.h"
 
 using UINT = unsigned int;
 

@@ -1,10 +1,10 @@
-#include "media/source_filters.h"
+#include "platform/media/source_filters.h"
 
-#include "media/adpcm_decoder.h"
-#include "media/builtin_filters.h"
-#include "media/file_source.h"
-#include "media/media_guids.h"
-#include "media/sample_grabber.h"
+#include "platform/media/adpcm_decoder.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/file_source.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/sample_grabber.h"
 
 namespace media {
 

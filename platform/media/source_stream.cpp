@@ -1,6 +1,6 @@
-#include "media/source_stream.h"
+#include "platform/media/source_stream.h"
 
-#include "media/base_filter.h"
+#include "platform/media/base_filter.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,8 +11,8 @@
 // (EnsureSampleSize) for a packet bigger than the buffers agreed at connection.
 #pragma once
 
-#include "media/allocator.h"
-#include "media/output_pin.h"
+#include "platform/media/allocator.h"
+#include "platform/media/output_pin.h"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "media/system_clock.h"
+#include "platform/media/system_clock.h"
 
-#include "media/wait_objects.h"
+#include "platform/media/wait_objects.h"
 
 #include <algorithm>
 #include <chrono>

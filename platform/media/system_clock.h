@@ -9,8 +9,8 @@
 // no longer touches the object.
 #pragma once
 
-#include "media/com_object.h"
-#include "media/interfaces.h"
+#include "platform/media/com_object.h"
+#include "platform/media/interfaces.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "media/transform_filter.h"
+#include "platform/media/transform_filter.h"
 
 #include <algorithm>
 #include <new>

@@ -9,9 +9,9 @@
 // upstream streaming thread; connections and state changes under the filter lock.
 #pragma once
 
-#include "media/base_filter.h"
-#include "media/input_pin.h"
-#include "media/output_pin.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/input_pin.h"
+#include "platform/media/output_pin.h"
 
 #include <atomic>
 

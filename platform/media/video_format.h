@@ -2,7 +2,7 @@
 // format bytes of a media type carry them.
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "media/video_frame.h"
+#include "platform/media/video_frame.h"
 
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 #include <cstring>
 #include <mutex>

@@ -3,7 +3,7 @@
 // conversion to 32-bit BGRA with the top row first.
 #pragma once
 
-#include "media/media_type.h"
+#include "platform/media/media_type.h"
 
 #include <cstdint>
 #include <memory>

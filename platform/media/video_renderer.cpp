@@ -1,12 +1,12 @@
-#include "media/video_renderer.h"
+#include "platform/media/video_renderer.h"
 
-#include "media/graph_interfaces.h"
-#include "media/media_guids.h"
-#include "media/renderer_base.h"
-#include "media/renderer_probe.h"
-#include "media/video_format.h"
-#include "media/video_frame.h"
-#include "media/video_window.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/renderer_base.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/media/video_format.h"
+#include "platform/media/video_frame.h"
+#include "platform/media/video_window.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,7 +3,7 @@
 // answers IBasicVideo and the IRendererProbe test hook.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace media {
 

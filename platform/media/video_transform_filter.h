@@ -8,7 +8,7 @@
 // are connected.
 #pragma once
 
-#include "media/transform_filter.h"
+#include "platform/media/transform_filter.h"
 
 #include <cstdint>
 #include <optional>

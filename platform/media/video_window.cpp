@@ -1,7 +1,7 @@
-#include "media/video_window.h"
+#include "platform/media/video_window.h"
 
-#include "ui/application.h"
-#include "ui/qt_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/qt_window.h"
 
 #include <QImage>
 #include <QPainter>

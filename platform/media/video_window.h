@@ -4,7 +4,7 @@
 // application nothing is shown, and frames are still accepted.
 #pragma once
 
-#include "media/video_frame.h"
+#include "platform/media/video_frame.h"
 
 #include <cstdint>
 #include <memory>

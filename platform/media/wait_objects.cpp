@@ -1,4 +1,4 @@
-#include "media/wait_objects.h"
+#include "platform/media/wait_objects.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 // before destroying the object it signals.
 #pragma once
 
-#include "media/interfaces.h"
+#include "platform/media/interfaces.h"
 
 #include <condition_variable>
 #include <mutex>

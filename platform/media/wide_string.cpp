@@ -1,6 +1,6 @@
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
 
-#include "media/task_memory.h"
+#include "platform/media/task_memory.h"
 
 #include <algorithm>
 #include <cstring>

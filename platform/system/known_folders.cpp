@@ -1,4 +1,4 @@
-#include "known_folders.h"
+#include "platform/system/known_folders.h"
 
 #include <cstdlib>
 #include <filesystem>

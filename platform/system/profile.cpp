@@ -1,6 +1,6 @@
-#include "profile.h"
+#include "platform/system/profile.h"
 
-#include "known_folders.h"
+#include "platform/system/known_folders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "system/single_instance.h"
+#include "platform/system/single_instance.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
-#include "ui/message_box.h"
-#include "ui/window_internal.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_internal.h"
 
 #include <QApplication>
 #include <QTimer>

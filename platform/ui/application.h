@@ -3,7 +3,7 @@
 // QT_QPA_PLATFORM=offscreen it runs headless. One at a time per process.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <functional>
 #include <memory>

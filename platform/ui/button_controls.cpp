@@ -1,7 +1,7 @@
 // "BUTTON", "STATIC" and "EDIT": push buttons (with an icon or a bitmap), check boxes,
 // radio buttons, group boxes, labels and image statics, single-line edit fields.
-#include "ui/controls_internal.h"
-#include "ui/qt_gdi.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/qt_gdi.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

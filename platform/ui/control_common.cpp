@@ -1,7 +1,7 @@
 // What the standard controls share: notifications to the parent, text conversion, the
 // list messages of list boxes and combo box lists, and mouse events of item views.
-#include "ui/controls_internal.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <QMouseEvent>
 

@@ -10,8 +10,8 @@
 // EN_CHANGE follows every change of its text, as the classic one does.
 #pragma once
 
-#include "ui/gdi.h"
-#include "ui/window_types.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // share.
 #pragma once
 
-#include "ui/controls.h"
-#include "ui/qt_window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/qt_window.h"
 
 #include <QAbstractItemView>
 #include <QObject>

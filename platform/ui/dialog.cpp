@@ -1,9 +1,9 @@
 // Dialogs made from templates, their modal runs and their standard keys.
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
-#include "ui/controls_internal.h"
-#include "ui/message_box.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_internal.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -11,9 +11,9 @@
 // focused push button is clicked instead).
 #pragma once
 
-#include "ui/dialog_units.h"
-#include "ui/window.h"
-#include "ui/window_types.h"
+#include "platform/ui/dialog_units.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Operations on a dialog's controls by id, the keyboard focus and the mouse cursor.
-#include "ui/controls_internal.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "ui/dialog_units.h"
+#include "platform/ui/dialog_units.h"
 
-#include "ui/qt_window.h"
+#include "platform/ui/qt_window.h"
 
 #include <QApplication>
 #include <QFontMetrics>

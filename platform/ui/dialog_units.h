@@ -5,7 +5,7 @@
 // it), baseY the font's line height.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 namespace ui {
 

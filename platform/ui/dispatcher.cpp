@@ -1,6 +1,6 @@
 // Posted messages, tasks and cross-thread sends, delivered on the GUI thread in the
 // order they were posted.
-#include "ui/window_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/window_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <cstring>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 // message returns, whichever comes first; afterwards the functions answer 0.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 using HDROP = struct HDROP__*;
 

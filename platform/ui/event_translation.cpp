@@ -1,7 +1,7 @@
 // Qt events of a window's widget become its messages. The widget still handles the
 // event itself afterwards, except a close request (WM_CLOSE decides) and file drops.
-#include "ui/url_paths.h"
-#include "ui/window_internal.h"
+#include "platform/ui/url_paths.h"
+#include "platform/ui/window_internal.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>

@@ -1,9 +1,9 @@
 // The open-file and save-file dialogs: classic filters and result buffers over
 // QFileDialog, behind replaceable handlers.
-#include "ui/file_dialog.h"
+#include "platform/ui/file_dialog.h"
 
-#include "ui/qt_window.h"
-#include "ui/url_paths.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/url_paths.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // with a double NUL (as GetOpenFileName takes them). Paths are UTF-8. GUI thread only.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <functional>
 #include <optional>

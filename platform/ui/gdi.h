@@ -6,7 +6,7 @@
 // and looked up with LoadIcon / LoadBitmap / LoadImage.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Font, icon and bitmap handles, the program's image resources, device contexts for
 // measuring text, and the messages every window answers about its font and icon.
-#include "ui/qt_gdi.h"
-#include "ui/window_internal.h"
+#include "platform/ui/qt_gdi.h"
+#include "platform/ui/window_internal.h"
 
 #include <QApplication>
 #include <QFontMetrics>

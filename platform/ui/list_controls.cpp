@@ -1,7 +1,7 @@
 // "COMBOBOX" and "LISTBOX", and the drop-down list of a combo box as a window of its
 // own ("ComboLBox") that answers the list box queries.
-#include "ui/controls_internal.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Menus: the item tree behind each handle, menu resources, and pop-up menus shown as
 // QMenus built from the tree each time they open.
-#include "ui/menu.h"
+#include "platform/ui/menu.h"
 
-#include "ui/controls_internal.h"
-#include "ui/gdi.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/window_internal.h"
 
 #include <QMenu>
 #include <QPointer>

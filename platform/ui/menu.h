@@ -4,7 +4,7 @@
 // start of a shortcut shown on the right).
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // The message box as a Qt dialog, modal to the application, parented to the owner's
 // window when the owner is a window.
-#include "ui/message_box.h"
-#include "ui/window_internal.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_internal.h"
 
 #include <QMessageBox>
 

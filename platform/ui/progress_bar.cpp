@@ -1,6 +1,6 @@
 // "msctls_progress32": a bar that shows how much of a piece of work is done, between a
 // range's ends; it reports nothing.
-#include "ui/controls_internal.h"
+#include "platform/ui/controls_internal.h"
 
 #include <QProgressBar>
 

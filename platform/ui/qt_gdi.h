@@ -2,7 +2,7 @@
 // GUI thread only.
 #pragma once
 
-#include "ui/gdi.h"
+#include "platform/ui/gdi.h"
 
 #include <QFont>
 #include <QIcon>

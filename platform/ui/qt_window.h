@@ -3,8 +3,8 @@
 // their Qt widgets into windows given by handle. GUI thread only.
 #pragma once
 
-#include "ui/dialog_units.h"
-#include "ui/window.h"
+#include "platform/ui/dialog_units.h"
+#include "platform/ui/window.h"
 
 #include <QFont>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ui/shell.h"
+#include "platform/ui/shell.h"
 
 #include <QDesktopServices>
 #include <QString>

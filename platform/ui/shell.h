@@ -3,7 +3,7 @@
 // start a program.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ui/controls_internal.h"
-#include "ui/dialog.h"
-#include "ui/tooltip.h"
-#include "ui/window_internal.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/window_internal.h"
 
 namespace ui::detail {
 

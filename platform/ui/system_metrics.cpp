@@ -1,6 +1,6 @@
 // System colours from the toolkit's palette and system metrics from its style and
 // screens.
-#include "ui/gdi.h"
+#include "platform/ui/gdi.h"
 
 #include <QApplication>
 #include <QFontMetrics>

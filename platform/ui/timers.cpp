@@ -1,5 +1,5 @@
 // Window timers: one Qt timer of the dispatcher per (window, id).
-#include "ui/window_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <QElapsedTimer>
 #include <QTimerEvent>

@@ -1,8 +1,8 @@
 // "tooltips_class32": tracking tips placed by the program and hover tips of controls.
-#include "ui/tooltip.h"
+#include "platform/ui/tooltip.h"
 
-#include "ui/controls_internal.h"
-#include "ui/qt_window.h"
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/qt_window.h"
 
 #include <QEvent>
 #include <QPainter>

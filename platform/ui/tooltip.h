@@ -5,8 +5,8 @@
 // are UTF-8; the *W names mean the same messages.
 #pragma once
 
-#include "ui/gdi.h"
-#include "ui/window_types.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 

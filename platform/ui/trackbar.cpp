@@ -1,7 +1,7 @@
 // "msctls_trackbar32": a slider with a range, a position, line and page sizes, that
 // reports what the user does to it as WM_HSCROLL (WM_VSCROLL when vertical) with the
 // classic scroll codes.
-#include "ui/controls_internal.h"
+#include "platform/ui/controls_internal.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/url_paths.h"
+#include "platform/ui/url_paths.h"
 
 namespace ui::detail {
 

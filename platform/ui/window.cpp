@@ -1,5 +1,5 @@
 // Window creation and destruction, window procedures, messages, parents and modal loops.
-#include "ui/window_internal.h"
+#include "platform/ui/window_internal.h"
 
 namespace ui {
 namespace {

@@ -6,7 +6,7 @@
 // and fails (FALSE, null, 0) when called from another.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <functional>
 #include <string>

@@ -2,9 +2,9 @@
 // the GUI thread that delivers posted messages, timer ticks and translated Qt events.
 #pragma once
 
-#include "ui/drop_files.h"
-#include "ui/qt_window.h"
-#include "ui/window.h"
+#include "platform/ui/drop_files.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/window.h"
 
 #include <QEventLoop>
 #include <QMargins>

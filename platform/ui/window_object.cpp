@@ -1,4 +1,4 @@
-#include "ui/window.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -1,5 +1,5 @@
 // What a window shows: visibility, enabled state, geometry, text, style words, painting.
-#include "ui/window_internal.h"
+#include "platform/ui/window_internal.h"
 
 #include <cstring>
 

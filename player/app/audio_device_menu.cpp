@@ -1,11 +1,11 @@
 // The Audio Device sub-menu: the output devices found at start-up, and moving the
 // audio track onto the one the user chooses.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/audio_devices.h"
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
+#include "platform/media/wide_string.h"
+#include "player/engine/audio_devices.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 void CPelvorMediaPlayerDlg::EnumerateAudioDevices() {
     EnumerateAudioRenderers(&m_audioDevices, &m_audioDeviceNames);

@@ -1,7 +1,7 @@
 // Rectangles of a dialog's controls in the dialog's client co-ordinates.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 // The control's rectangle; all zero when the dialog has no such control.
 RECT ControlRect(HWND dialog, int id);

@@ -1,12 +1,12 @@
 // Layout of the main dialog on every resize: the bottom strip is laid out for the width
 // from the bottom edge up (strip_layout.h), the video area fills the rest, and the four
 // panes split it in halves.
-#include "app/dialog_geometry.h"
-#include "app/main_dialog.h"
+#include "player/app/dialog_geometry.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "ui/window.h"
+#include "platform/ui/window.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <map>

@@ -1,15 +1,15 @@
 // AVI export of the checked channels, one pass per channel, each started when the
 // previous one has completed.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/avi_export.h"
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "system/local_time.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/system/local_time.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "player/engine/avi_export.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
+#include "player/resources/string_table.h"
 
 #include <cctype>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "app/installation.h"
+#include "player/app/installation.h"
 
-#include "com/module.h"
-#include "com/registry.h"
+#include "platform/com/module.h"
+#include "platform/com/registry.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,8 +1,8 @@
 // quenlo: the player program.
-#include "app/player_app.h"
+#include "player/app/player_app.h"
 
-#include "resources/player_resources.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
+#include "player/resources/player_resources.h"
 
 #include <cstdio>
 #include <cstdlib>

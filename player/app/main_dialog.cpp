@@ -1,20 +1,20 @@
 // The main dialog: construction, message dispatch, the labels, initialisation and
 // shut-down. The handlers of the recording list, transport, progress, rotation and
 // layout live in files of their own.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "app/dialog_geometry.h"
-#include "app/installation.h"
-#include "app/time_text.h"
-#include "app/work_folders.h"
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "system/known_folders.h"
-#include "ui/controls.h"
-#include "ui/message_box.h"
-#include "ui/tooltip.h"
+#include "platform/media/wide_string.h"
+#include "platform/system/known_folders.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/tooltip.h"
+#include "player/app/dialog_geometry.h"
+#include "player/app/installation.h"
+#include "player/app/time_text.h"
+#include "player/app/work_folders.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
+#include "player/resources/string_table.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

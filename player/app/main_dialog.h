@@ -7,19 +7,19 @@
 // present channels below it (SlotOfChannel).
 #pragma once
 
-#include "app/recording_types.h"
-#include "app/strip_layout.h"
-#include "app/work_progress.h"
-#include "container/qvr_extract.h"
-#include "controls/xtip_combo_box.h"
-#include "engine/avi_export.h"
-#include "engine/recording_clock.h"
-#include "engine/snapshot_names.h"
-#include "imaging/gdiplus.h"
-#include "ui/dialog.h"
-#include "ui/drop_files.h"
-#include "ui/gdi.h"
-#include "ui/menu.h"
+#include "platform/imaging/gdiplus.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/drop_files.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
+#include "player/app/recording_types.h"
+#include "player/app/strip_layout.h"
+#include "player/app/work_progress.h"
+#include "player/container/qvr_extract.h"
+#include "player/controls/xtip_combo_box.h"
+#include "player/engine/avi_export.h"
+#include "player/engine/recording_clock.h"
+#include "player/engine/snapshot_names.h"
 
 #include <array>
 #include <cstdint>

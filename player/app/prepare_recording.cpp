@@ -1,21 +1,21 @@
 // Preparing a recording for playback: one with at most one media stream is played as it
 // is; any other is split into a fresh work folder, one file per channel.
-#include "app/main_dialog.h"
-#include "app/readable_name.h"
-#include "app/work_folders.h"
+#include "player/app/main_dialog.h"
+#include "player/app/readable_name.h"
+#include "player/app/work_folders.h"
 
-#include "container/qvr_cut_short.h"
-#include "container/qvr_errors.h"
-#include "container/qvr_extract.h"
-#include "container/qvr_recording.h"
-#include "container/qvr_stream_census.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "system/known_folders.h"
-#include "system/local_time.h"
-#include "system/profile.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/system/known_folders.h"
+#include "platform/system/local_time.h"
+#include "platform/system/profile.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_cut_short.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_recording.h"
+#include "player/container/qvr_stream_census.h"
+#include "player/resources/resource_ids.h"
+#include "player/resources/string_table.h"
 
 #include <sys/stat.h>
 

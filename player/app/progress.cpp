@@ -1,11 +1,11 @@
 // Progress, seeking and graph events: timer 0 follows the lowest playing slot, timer 2
 // re-enables Pre and Next, the seek bar seeks every shown channel, and the graphs'
 // notifications are drained here.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 

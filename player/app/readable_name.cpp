@@ -1,6 +1,6 @@
-#include "app/readable_name.h"
+#include "player/app/readable_name.h"
 
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
 
 namespace {
 

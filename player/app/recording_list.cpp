@@ -1,17 +1,17 @@
 // The list of loaded recordings: loading, opening one, stepping through them, closing
 // and deleting entries, and the File menu.
-#include "app/main_dialog.h"
-#include "app/readable_name.h"
-#include "app/work_folders.h"
+#include "player/app/main_dialog.h"
+#include "player/app/readable_name.h"
+#include "player/app/work_folders.h"
 
-#include "container/qvr_recording.h"
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "ui/controls.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_recording.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
+#include "player/resources/string_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // Right and Left turn the picture of every checked channel by one step and keep the
 // transport state: playing channels play on from the bar, paused ones stay paused.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 void CPelvorMediaPlayerDlg::OnRotate(bool right) {
     if (m_currentEntry == -1) {

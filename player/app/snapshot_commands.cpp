@@ -1,13 +1,13 @@
 // Snapshot commands: a picture of every checked channel into the user's pictures folder
 // (Quenlo/ in it), written from the next frame that channel's graph decodes; the user is
 // told where.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "resources/string_table.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/message_box.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
+#include "player/resources/string_table.h"
 
 #include <filesystem>
 #include <string>

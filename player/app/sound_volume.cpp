@@ -1,13 +1,13 @@
 // The sound's volume and mute: set by the Mute box and the volume bar, applied to every
 // graph of the open recording that renders sound (the audio track's, or with
 // synchronisation on the channel file that carries it), and kept in the user's settings.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "system/known_folders.h"
-#include "system/profile.h"
-#include "ui/controls.h"
+#include "platform/system/known_folders.h"
+#include "platform/system/profile.h"
+#include "platform/ui/controls.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <cmath>

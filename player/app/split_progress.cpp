@@ -2,11 +2,11 @@
 // answering; after half a second a progress window shows the bytes done of the file,
 // and its Cancel stops the split (which then leaves no file behind). While the split
 // runs, the window takes no command: nothing may open or close a recording meanwhile.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_recording.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_recording.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "app/strip_layout.h"
+#include "player/app/strip_layout.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 // them side by side. Pure geometry: no window is touched here.
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <map>
 #include <vector>

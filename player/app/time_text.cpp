@@ -1,4 +1,4 @@
-#include "app/time_text.h"
+#include "player/app/time_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The transport and the channel panes: Play, Pause, Stop and Replay over every checked
 // channel and the audio track, the channel check boxes that attach and detach slots, and
 // the four-pane and single-pane views.
-#include "app/main_dialog.h"
+#include "player/app/main_dialog.h"
 
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <chrono>

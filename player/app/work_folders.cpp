@@ -1,4 +1,4 @@
-#include "app/work_folders.h"
+#include "player/app/work_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

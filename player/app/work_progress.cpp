@@ -1,9 +1,9 @@
-#include "app/work_progress.h"
+#include "player/app/work_progress.h"
 
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
-#include "ui/message_box.h"
-#include "ui/window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // task bar's sense (it stays above the player).
 #pragma once
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "container/qvr_cut_short.h"
+#include "player/container/qvr_cut_short.h"
 
-#include "container/qvr_header.h"
-#include "container/qvr_packet.h"
+#include "player/container/qvr_header.h"
+#include "player/container/qvr_packet.h"
 
 #include <algorithm>
 #include <cinttypes>

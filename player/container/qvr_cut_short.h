@@ -3,7 +3,7 @@
 // whole packet, as if that were its end, and the loss is told once by whoever shows it.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <cstddef>
 #include <cstdint>

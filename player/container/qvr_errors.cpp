@@ -1,4 +1,4 @@
-#include "container/qvr_errors.h"
+#include "player/container/qvr_errors.h"
 
 const char* qvr_error_name(int32_t code) {
     switch (code) {

@@ -1,13 +1,13 @@
-#include "container/qvr_extract.h"
+#include "player/container/qvr_extract.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_header.h"
-#include "container/qvr_mapped_stream.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
-#include "container/qvr_writer.h"
-#include "system/known_folders.h"
-#include "system/profile.h"
+#include "platform/system/known_folders.h"
+#include "platform/system/profile.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_header.h"
+#include "player/container/qvr_mapped_stream.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
+#include "player/container/qvr_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // to <name>_Video4.asf with the audio inside the file of its channel.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
-#include "container/qvr_mapped_stream.h"
-#include "ui/message_box.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_mapped_stream.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // malloc and released by qvr_file_close with free.
 #pragma once
 
-#include "container/qvr_guids.h"
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_guids.h"
+#include "player/container/qvr_primitives.h"
 
 #include <cstdint>
 

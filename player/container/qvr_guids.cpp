@@ -1,6 +1,6 @@
-#include "container/qvr_guids.h"
+#include "player/container/qvr_guids.h"
 
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_primitives.h"
 
 #include <cstring>
 #include <iterator>

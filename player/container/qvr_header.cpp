@@ -1,6 +1,6 @@
-#include "container/qvr_header.h"
+#include "player/container/qvr_header.h"
 
-#include "container/qvr_errors.h"
+#include "player/container/qvr_errors.h"
 
 #include <algorithm>
 #include <cstdlib>

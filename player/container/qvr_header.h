@@ -1,7 +1,7 @@
 // Reading everything in front of the first data packet of a container file.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "container/qvr_map_guard.h"
+#include "player/container/qvr_map_guard.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "container/qvr_mapped_stream.h"
+#include "player/container/qvr_mapped_stream.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_map_guard.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_map_guard.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // qvr_stream_status tells; a copy out of the map (read) fails at once.
 #pragma once
 
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_primitives.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "container/qvr_packet.h"
+#include "player/container/qvr_packet.h"
 
 #include <algorithm>
 
-#include "container/qvr_errors.h"
-#include "container/qvr_mapped_stream.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_mapped_stream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // and its payload records point into the packet's buffer.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <cstdint>
 

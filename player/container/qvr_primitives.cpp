@@ -1,6 +1,6 @@
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_primitives.h"
 
-#include "container/qvr_errors.h"
+#include "player/container/qvr_errors.h"
 
 void qvr_parse_object_header(uint8_t* bytes, QvrObject* object) {
     qvr_get_guid(bytes, &object->guid);

@@ -2,7 +2,7 @@
 // file, little-endian field readers, and the 24-byte object header.
 #pragma once
 
-#include "container/qvr_guids.h"
+#include "player/container/qvr_guids.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "container/qvr_recording.h"
+#include "player/container/qvr_recording.h"
 
-#include "container/qvr_cut_short.h"
-#include "container/qvr_errors.h"
-#include "container/qvr_header.h"
+#include "player/container/qvr_cut_short.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_header.h"
 
 #include <cstdio>
 

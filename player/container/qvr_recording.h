@@ -2,7 +2,7 @@
 // own, so that any number of recordings (and readers of one) can be open at once.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <cstdint>
 

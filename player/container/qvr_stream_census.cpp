@@ -1,7 +1,7 @@
-#include "container/qvr_stream_census.h"
+#include "player/container/qvr_stream_census.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_packet.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_packet.h"
 
 int32_t qvr_count_packet_streams(QvrFile* file, int32_t max_packets) {
     if (file == nullptr || file->data == nullptr || file->stream.seek == nullptr) {

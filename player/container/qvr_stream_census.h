@@ -3,7 +3,7 @@
 // undercount them.
 #pragma once
 
-#include "container/qvr_file.h"
+#include "player/container/qvr_file.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "container/qvr_writer.h"
+#include "player/container/qvr_writer.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_guids.h"
-#include "container/qvr_header.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_guids.h"
+#include "player/container/qvr_header.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 // index object, and the WAV header.
 #pragma once
 
-#include "container/qvr_file.h"
-#include "container/qvr_packet.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_packet.h"
 
 #include <cstdint>
 

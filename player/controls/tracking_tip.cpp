@@ -1,7 +1,7 @@
-#include "controls/tracking_tip.h"
+#include "player/controls/tracking_tip.h"
 
-#include "ui/gdi.h"
-#include "ui/window.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/window.h"
 
 namespace controls {
 namespace {

@@ -2,8 +2,8 @@
 // text in a control's own font.
 #pragma once
 
-#include "ui/tooltip.h"
-#include "ui/window_types.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 

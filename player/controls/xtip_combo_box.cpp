@@ -1,8 +1,8 @@
-#include "controls/xtip_combo_box.h"
+#include "player/controls/xtip_combo_box.h"
 
-#include "controls/tracking_tip.h"
-#include "ui/controls.h"
-#include "ui/gdi.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gdi.h"
+#include "player/controls/tracking_tip.h"
 
 using controls::PointInRect;
 

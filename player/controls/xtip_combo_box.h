@@ -3,9 +3,9 @@
 // each item (a CXTipListBox that takes the list over the first time it opens).
 #pragma once
 
-#include "controls/xtip_list_box.h"
-#include "ui/tooltip.h"
-#include "ui/window.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/window.h"
+#include "player/controls/xtip_list_box.h"
 
 #include <string>
 

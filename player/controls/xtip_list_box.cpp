@@ -1,7 +1,7 @@
-#include "controls/xtip_list_box.h"
+#include "player/controls/xtip_list_box.h"
 
-#include "controls/tracking_tip.h"
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
+#include "player/controls/tracking_tip.h"
 
 using controls::PointInRect;
 

@@ -4,8 +4,8 @@
 // CXTipComboBox).
 #pragma once
 
-#include "ui/tooltip.h"
-#include "ui/window.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/window.h"
 
 #include <string>
 

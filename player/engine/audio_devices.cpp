@@ -1,9 +1,9 @@
-#include "engine/audio_devices.h"
+#include "player/engine/audio_devices.h"
 
-#include "com/moniker.h"
-#include "com/property_bag.h"
-#include "com/runtime.h"
-#include "media/device_enumerator.h"
+#include "platform/com/moniker.h"
+#include "platform/com/property_bag.h"
+#include "platform/com/runtime.h"
+#include "platform/media/device_enumerator.h"
 
 #include <cwctype>
 

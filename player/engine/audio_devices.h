@@ -2,9 +2,9 @@
 // sound onto one of them.
 #pragma once
 
-#include "engine/dxgraph.h"
-#include "media/interfaces.h"
-#include "ui/window_types.h"
+#include "platform/media/interfaces.h"
+#include "platform/ui/window_types.h"
+#include "player/engine/dxgraph.h"
 
 #include <string>
 #include <vector>

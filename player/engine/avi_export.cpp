@@ -1,12 +1,12 @@
-#include "engine/avi_export.h"
+#include "player/engine/avi_export.h"
 
-#include "com/runtime.h"
-#include "engine/dxgraph.h"
-#include "engine/pin_functions.h"
-#include "engine/stamped_names.h"
-#include "media/media_guids.h"
-#include "media/wide_string.h"
-#include "system/local_time.h"
+#include "platform/com/runtime.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/wide_string.h"
+#include "platform/system/local_time.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/pin_functions.h"
+#include "player/engine/stamped_names.h"
 
 #include <filesystem>
 #include <system_error>

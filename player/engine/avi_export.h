@@ -7,9 +7,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "media/capture_graph_builder.h"
-#include "media/graph_interfaces.h"
-#include "ui/window_types.h"
+#include "platform/media/capture_graph_builder.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 

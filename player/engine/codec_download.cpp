@@ -1,8 +1,8 @@
-#include "engine/codec_download.h"
+#include "player/engine/codec_download.h"
 
-#include "system/known_folders.h"
-#include "system/profile.h"
-#include "ui/shell.h"
+#include "platform/system/known_folders.h"
+#include "platform/system/profile.h"
+#include "platform/ui/shell.h"
 
 #include <cstdint>
 #include <vector>

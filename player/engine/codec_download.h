@@ -3,7 +3,7 @@
 // then beside the program), section "SYS_SETTING", key "sCodecDownloadURL".
 #pragma once
 
-#include "ui/window_types.h"
+#include "platform/ui/window_types.h"
 
 #include <string>
 

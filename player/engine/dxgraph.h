@@ -7,8 +7,8 @@
 // (ISampleGrabberCB) is the only entry another thread may call.
 #pragma once
 
-#include "media/graph_interfaces.h"
-#include "ui/window_types.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/ui/window_types.h"
 
 #include <cstdint>
 #include <mutex>

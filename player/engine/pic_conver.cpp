@@ -1,4 +1,4 @@
-#include "engine/pic_conver.h"
+#include "player/engine/pic_conver.h"
 
 #include <cstdlib>
 #include <cwchar>

@@ -2,8 +2,8 @@
 // encoder of a MIME type. One lives on the stack for one conversion.
 #pragma once
 
-#include "imaging/gdiplus.h"
-#include "imaging/memory_file.h"
+#include "platform/imaging/gdiplus.h"
+#include "platform/imaging/memory_file.h"
 
 #include <string>
 

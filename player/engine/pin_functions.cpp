@@ -1,4 +1,4 @@
-#include "engine/pin_functions.h"
+#include "player/engine/pin_functions.h"
 
 HRESULT GetUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
     if (!pin) {

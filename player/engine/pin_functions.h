@@ -2,7 +2,7 @@
 // connecting two filters, and clearing everything downstream of a filter.
 #pragma once
 
-#include "media/graph_interfaces.h"
+#include "platform/media/graph_interfaces.h"
 
 // The first pin of `filter`, in enumeration order, of direction `direction` that is not
 // connected: S_OK with a reference in `pin`, else E_FAIL with `pin` empty.

@@ -1,4 +1,4 @@
-#include "engine/recording_clock.h"
+#include "player/engine/recording_clock.h"
 
 #include <chrono>
 

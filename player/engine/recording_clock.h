@@ -7,8 +7,8 @@
 // read the time from their streaming threads. The followed clock is held by reference.
 #pragma once
 
-#include "media/com_ptr.h"
-#include "media/system_clock.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/system_clock.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "engine/rotation_setting.h"
+#include "player/engine/rotation_setting.h"
 
-#include "system/known_folders.h"
-#include "system/profile.h"
+#include "platform/system/known_folders.h"
+#include "platform/system/profile.h"
 #include "velmora/rotation_mode.h"
 
 #include <sys/stat.h>

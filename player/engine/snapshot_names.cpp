@@ -1,8 +1,8 @@
-#include "engine/snapshot_names.h"
+#include "player/engine/snapshot_names.h"
 
-#include "engine/stamped_names.h"
-#include "media/wide_string.h"
-#include "system/local_time.h"
+#include "platform/media/wide_string.h"
+#include "platform/system/local_time.h"
+#include "player/engine/stamped_names.h"
 
 std::wstring CSnapshotNamer::Next(const std::wstring& picFolder, int channel, bool jpeg) {
     return Next(picFolder, channel, jpeg, std::time(nullptr));

@@ -1,4 +1,4 @@
-#include "engine/snapshot_pixels.h"
+#include "player/engine/snapshot_pixels.h"
 
 #include <cstring>
 

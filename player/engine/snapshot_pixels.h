@@ -3,8 +3,8 @@
 // a BMP file.
 #pragma once
 
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "engine/snapshot_tap.h"
+#include "player/engine/snapshot_tap.h"
 
-#include "com/runtime.h"
-#include "engine/pin_functions.h"
-#include "media/media_guids.h"
+#include "platform/com/runtime.h"
+#include "platform/media/media_guids.h"
+#include "player/engine/pin_functions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the decoder made it, before the picture is turned, for the cost of one call a frame.
 #pragma once
 
-#include "media/graph_interfaces.h"
+#include "platform/media/graph_interfaces.h"
 
 inline constexpr wchar_t kFrameTapName[] = L"Frame Tap";
 

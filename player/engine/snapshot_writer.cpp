@@ -1,9 +1,9 @@
-#include "engine/snapshot_writer.h"
+#include "player/engine/snapshot_writer.h"
 
-#include "engine/pic_conver.h"
-#include "engine/snapshot_pixels.h"
-#include "media/video_format.h"
-#include "media/wide_string.h"
+#include "platform/media/video_format.h"
+#include "platform/media/wide_string.h"
+#include "player/engine/pic_conver.h"
+#include "player/engine/snapshot_pixels.h"
 
 #include <cerrno>
 #include <cstdio>

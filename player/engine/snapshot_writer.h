@@ -3,7 +3,7 @@
 // at all: when anything fails no file is left behind and the caller learns why.
 #pragma once
 
-#include "media/media_type.h"
+#include "platform/media/media_type.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "engine/stamped_names.h"
+#include "player/engine/stamped_names.h"
 
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
 
 #include <filesystem>
 #include <system_error>

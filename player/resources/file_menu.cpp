@@ -1,6 +1,6 @@
-#include "resources/file_menu.h"
+#include "player/resources/file_menu.h"
 
-#include "resources/resource_ids.h"
+#include "player/resources/resource_ids.h"
 
 namespace resources {
 

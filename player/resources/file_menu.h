@@ -1,7 +1,7 @@
 // The File menu: a pop-up shown over the main dialog, not its menu bar.
 #pragma once
 
-#include "ui/menu.h"
+#include "platform/ui/menu.h"
 
 namespace resources {
 

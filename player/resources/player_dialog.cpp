@@ -1,7 +1,7 @@
-#include "resources/player_dialog.h"
+#include "player/resources/player_dialog.h"
 
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
+#include "platform/ui/controls.h"
+#include "player/resources/resource_ids.h"
 
 namespace resources {
 namespace {

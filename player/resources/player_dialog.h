@@ -2,7 +2,7 @@
 // transport buttons, the check boxes and the recording list.
 #pragma once
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace resources {
 

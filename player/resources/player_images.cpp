@@ -1,6 +1,6 @@
-#include "resources/player_images.h"
+#include "player/resources/player_images.h"
 
-#include "resources/resource_ids.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "resources/player_resources.h"
+#include "player/resources/player_resources.h"
 
-#include "resources/file_menu.h"
-#include "resources/player_dialog.h"
-#include "resources/player_images.h"
-#include "resources/progress_dialog.h"
-#include "resources/resource_ids.h"
-#include "ui/dialog.h"
-#include "ui/gdi.h"
-#include "ui/menu.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
+#include "player/resources/file_menu.h"
+#include "player/resources/player_dialog.h"
+#include "player/resources/player_images.h"
+#include "player/resources/progress_dialog.h"
+#include "player/resources/resource_ids.h"
 
 namespace resources {
 

@@ -1,8 +1,8 @@
-#include "resources/progress_dialog.h"
+#include "player/resources/progress_dialog.h"
 
-#include "resources/resource_ids.h"
-#include "ui/controls.h"
-#include "ui/message_box.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box.h"
+#include "player/resources/resource_ids.h"
 
 namespace resources {
 

@@ -2,7 +2,7 @@
 // AVI files): what is being done, a bar, and Cancel.
 #pragma once
 
-#include "ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace resources {
 

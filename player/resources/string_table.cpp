@@ -1,6 +1,6 @@
-#include "resources/string_table.h"
+#include "player/resources/string_table.h"
 
-#include "resources/resource_ids.h"
+#include "player/resources/resource_ids.h"
 
 namespace resources {
 namespace {

@@ -1,17 +1,17 @@
 #include "app_environment.h"
 #include "scratch_folder.h"
 
-#include "engine/dxgraph.h"
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
+#include "player/engine/dxgraph.h"
 
-#include "com/runtime.h"
-#include "media/registration.h"
-#include "resources/player_resources.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
-#include "ui/window.h"
+#include "platform/com/runtime.h"
+#include "platform/media/registration.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "player/resources/player_resources.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

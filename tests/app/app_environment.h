@@ -4,8 +4,8 @@
 // test.qvr, and recordings written by the simulator.
 #pragma once
 
-#include "app/main_dialog.h"
 #include "deadline.h"
+#include "player/app/main_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // and later recordings keep playing their sound there.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "media/device_enumerator.h"
-#include "resources/resource_ids.h"
-#include "ui/menu.h"
+#include "platform/media/device_enumerator.h"
+#include "platform/ui/menu.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // channel files of channels it lacks show no pane.
 #include "app_environment.h"
 
-#include "resources/resource_ids.h"
+#include "player/resources/resource_ids.h"
 
 using namespace app_test;
 

@@ -3,11 +3,11 @@
 // moves there.
 #include "app_environment.h"
 
-#include "resources/resource_ids.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/qt_window.h"
-#include "ui/tooltip.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/tooltip.h"
+#include "player/resources/resource_ids.h"
 
 #include <QApplication>
 #include <QMouseEvent>

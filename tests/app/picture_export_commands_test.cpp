@@ -4,15 +4,15 @@
 #include "app_environment.h"
 #include "command.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/file_dialog.h"
-#include "ui/menu.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <algorithm>
 #include <chrono>

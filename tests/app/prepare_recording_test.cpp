@@ -3,7 +3,7 @@
 // that cannot be made.
 #include "app_environment.h"
 
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
 
 #include <unistd.h>
 

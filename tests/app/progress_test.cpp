@@ -3,11 +3,11 @@
 // seeking while paused, and the player's keys wherever the focus is.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/qt_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/qt_window.h"
+#include "player/engine/dxgraph.h"
 
 #include <QApplication>
 #include <QKeyEvent>

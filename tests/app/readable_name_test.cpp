@@ -1,6 +1,6 @@
 // File names as the window shows them: UTF-8 as it is, any other byte as its character
 // in Windows-1252, always valid UTF-8.
-#include "app/readable_name.h"
+#include "player/app/readable_name.h"
 
 #include <gtest/gtest.h>
 

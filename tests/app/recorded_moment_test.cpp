@@ -5,11 +5,11 @@
 // rendered keeps with them. A channel that has not begun yet holds its first picture.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "media/renderer_probe.h"
-#include "resources/resource_ids.h"
-#include "ui/application.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/ui/application.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <array>
 #include <chrono>

@@ -3,16 +3,16 @@
 // opened; the channel mask of a work folder; the File menu and its File List.
 #include "app_environment.h"
 
-#include "com/runtime.h"
-#include "engine/dxgraph.h"
-#include "media/graph_manager.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/menu.h"
-#include "ui/qt_window.h"
-#include "ui/window.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_manager.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/window.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <QApplication>
 #include <QDropEvent>

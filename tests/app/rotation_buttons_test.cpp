@@ -3,10 +3,10 @@
 // and each turned picture is fitted into its pane again.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
-#include "engine/rotation_setting.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/rotation_setting.h"
 
 #include <cmath>
 #include <string>

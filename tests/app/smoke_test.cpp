@@ -1,11 +1,11 @@
 // A four-channel recording loaded into the window plays in four panes with its sound.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "media/wide_string.h"
-#include "ui/qt_window.h"
-#include "ui/window.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/window.h"
+#include "player/engine/dxgraph.h"
 
 #include <QApplication>
 #include <QWidget>

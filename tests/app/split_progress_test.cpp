@@ -4,12 +4,12 @@
 #include "app_environment.h"
 
 #include "deadline.h"
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "player/resources/resource_ids.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,9 +2,9 @@
 // audio channel, and the window plays that file's sound with its picture.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "media/renderer_probe.h"
+#include "platform/media/renderer_probe.h"
+#include "player/engine/dxgraph.h"
 
 #include <fstream>
 

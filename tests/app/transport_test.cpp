@@ -2,9 +2,9 @@
 // channel check boxes switching between the four panes and the large one.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
+#include "player/engine/dxgraph.h"
 
 #include <cmath>
 #include <string>

@@ -4,9 +4,9 @@
 // moves nothing.
 #include "app_environment.h"
 
-#include "engine/dxgraph.h"
-#include "ui/application.h"
-#include "ui/window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "player/engine/dxgraph.h"
 
 #include <map>
 

@@ -2,14 +2,14 @@
 // the times read as a clock, the entry counter as "1 / 5".
 #include "app_environment.h"
 
-#include "app/time_text.h"
-#include "engine/dxgraph.h"
-#include "resources/resource_ids.h"
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/message_box.h"
-#include "ui/qt_window.h"
-#include "ui/window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/window.h"
+#include "player/app/time_text.h"
+#include "player/engine/dxgraph.h"
+#include "player/resources/resource_ids.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,10 +3,10 @@
 // outside them touched).
 #include "app_environment.h"
 
-#include "media/wide_string.h"
-#include "resources/resource_ids.h"
-#include "ui/message_box.h"
-#include "ui/window.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "player/resources/resource_ids.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,14 +1,14 @@
 // Choosing an audio output device while a four-channel recording plays, with the graphs
 // built as the player builds them: the audio graph is rebuilt onto the chosen renderer,
 // everything is left paused at the first channel's position, and the new renderer plays.
-#include "engine/audio_devices.h"
+#include "player/engine/audio_devices.h"
 
-#include "engine/pin_functions.h"
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "media/device_enumerator.h"
-#include "media/renderer_probe.h"
-#include "ui/application.h"
+#include "platform/media/device_enumerator.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/ui/application.h"
+#include "player/engine/pin_functions.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

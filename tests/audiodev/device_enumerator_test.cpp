@@ -1,13 +1,13 @@
 // The system device enumerator as any client sees it: the audio renderer category over
 // the SDL output devices (dummy driver), its monikers, their property bags and filters,
 // and the automation strings the bags hand out.
-#include "com/property_bag.h"
-#include "com/runtime.h"
-#include "media/audio_renderer.h"
-#include "media/com_ptr.h"
-#include "media/device_enumerator.h"
-#include "media/graph_interfaces.h"
-#include "media/wide_string.h"
+#include "platform/com/property_bag.h"
+#include "platform/com/runtime.h"
+#include "platform/media/audio_renderer.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/device_enumerator.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/wide_string.h"
 
 #include <gtest/gtest.h>
 

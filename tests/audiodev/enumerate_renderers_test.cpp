@@ -1,14 +1,14 @@
 // EnumerateAudioRenderers over the system device enumerator: which category entries
 // become devices (the names as the dialog labels them), where the list ends, and a
 // listed SDL device really playing a recording's sound (disk driver, read back).
-#include "engine/audio_devices.h"
+#include "player/engine/audio_devices.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "media/audio_renderer.h"
-#include "media/device_enumerator.h"
-#include "media/wide_string.h"
-#include "ui/application.h"
+#include "platform/media/audio_renderer.h"
+#include "platform/media/device_enumerator.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

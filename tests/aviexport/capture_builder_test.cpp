@@ -1,12 +1,12 @@
 // The capture graph builder and the AVI mux it adds, as a client sees them.
 #include "export_environment.h"
 
-#include "com/runtime.h"
-#include "media/avi_mux.h"
-#include "media/capture_graph_builder.h"
-#include "media/com_ptr.h"
-#include "media/media_guids.h"
-#include "media/task_memory.h"
+#include "platform/com/runtime.h"
+#include "platform/media/avi_mux.h"
+#include "platform/media/capture_graph_builder.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/task_memory.h"
 
 #include <gtest/gtest.h>
 

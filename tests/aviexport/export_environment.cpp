@@ -2,9 +2,9 @@
 #include "command.h"
 #include "scratch_folder.h"
 
-#include "media/registration.h"
-#include "media/wide_string.h"
-#include "ui/application.h"
+#include "platform/media/registration.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 

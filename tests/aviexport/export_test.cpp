@@ -4,14 +4,14 @@
 #include "deadline.h"
 #include "export_environment.h"
 
-#include "com/runtime.h"
-#include "engine/avi_export.h"
-#include "engine/dxgraph.h"
-#include "engine/pin_functions.h"
-#include "media/media_guids.h"
-#include "system/local_time.h"
-#include "ui/application.h"
-#include "ui/window.h"
+#include "platform/com/runtime.h"
+#include "platform/media/media_guids.h"
+#include "platform/system/local_time.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "player/engine/avi_export.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/pin_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The save-file dialog as the export asks for its folder, answered by the test hook.
-#include "ui/file_dialog.h"
+#include "platform/ui/file_dialog.h"
 
 #include <gtest/gtest.h>
 

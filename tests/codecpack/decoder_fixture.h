@@ -2,7 +2,7 @@
 // FFmpeg's own decoding of them, and a source → decoder → sink chain to play them through.
 #pragma once
 
-#include "codecpack/mpeg4_decoder.h"
+#include "platform/codecpack/mpeg4_decoder.h"
 #include "test_filters.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The built libquenlo-mpeg4.so as the player reaches it: registered with quenlo-regsvr,
 // created by class id, and feeding the rotation filter.
-#include "com/registry.h"
-#include "com/runtime.h"
 #include "decoder_fixture.h"
-#include "media/filter_mapper.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/media/filter_mapper.h"
 #include "velmora/velmora_filter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A module with a DllMain and nothing else: no class object, no registration.
 #include "module_log.h"
 
-#include "com/module.h"
+#include "platform/com/module.h"
 
 #include <cstring>
 

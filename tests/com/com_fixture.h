@@ -3,9 +3,9 @@
 
 #include "test_counter.h"
 
-#include "com/guid.h"
-#include "com/registry.h"
-#include "com/runtime.h"
+#include "platform/com/guid.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
 
 #include <dlfcn.h>
 #include <gmock/gmock.h>

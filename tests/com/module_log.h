@@ -3,7 +3,7 @@
 
 #include "test_counter.h"
 
-#include "com/module.h"
+#include "platform/com/module.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "com_fixture.h"
 
-#include "com/registry.h"
+#include "platform/com/registry.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

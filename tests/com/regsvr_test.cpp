@@ -1,6 +1,6 @@
 #include "com_fixture.h"
 
-#include "com/runtime.h"
+#include "platform/com/runtime.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

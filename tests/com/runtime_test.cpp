@@ -1,7 +1,7 @@
 #include "com_fixture.h"
 
-#include "com/module.h"
-#include "com/runtime.h"
+#include "platform/com/module.h"
+#include "platform/com/runtime.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 // The class served by the test module, shared by the module and the tests.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 // {5D1B9A4E-7C2F-4E8B-9A31-0F6C2D8E4B17}
 inline constexpr CLSID CLSID_TestCounter{

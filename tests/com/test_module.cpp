@@ -2,9 +2,9 @@
 #include "module_log.h"
 #include "test_counter.h"
 
-#include "com/module.h"
-#include "com/registry.h"
-#include "com/runtime.h"
+#include "platform/com/module.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
 
 #include <atomic>
 #include <new>

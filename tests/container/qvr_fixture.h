@@ -2,9 +2,9 @@
 // packets assembled in memory, with every field reachable so a test can break one.
 #pragma once
 
-#include "container/qvr_file.h"
-#include "container/qvr_guids.h"
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_guids.h"
+#include "player/container/qvr_primitives.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 // Opening a recording: header object, header extension, file properties, stream table,
 // data object header and the recorder's own checks.
-#include "container/qvr_errors.h"
-#include "container/qvr_file.h"
-#include "container/qvr_header.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_header.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
-#include "ui/message_box.h"
 
 #include <gtest/gtest.h>
 

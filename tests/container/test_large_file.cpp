@@ -1,9 +1,9 @@
 // A recording larger than 4 GiB is read to its last packet: file positions and seeks are
 // 64-bit all the way. The packets between the first and the last are holes of a sparse
 // file, which read as zero bytes, a valid packet of one empty-stream payload.
-#include "container/qvr_file.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
 
 #include <gtest/gtest.h>

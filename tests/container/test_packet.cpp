@@ -1,8 +1,8 @@
 // Data packets: the packet header, error correction, payload layouts, presentation
 // times, compressed payloads, the packet count and the continuation of split objects.
-#include "container/qvr_errors.h"
-#include "container/qvr_file.h"
-#include "container/qvr_packet.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_packet.h"
 #include "qvr_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Field readers, GUIDs, the object header and exact reads.
-#include "container/qvr_errors.h"
-#include "container/qvr_guids.h"
-#include "container/qvr_primitives.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_guids.h"
+#include "player/container/qvr_primitives.h"
 #include "qvr_fixture.h"
 
 #include <gtest/gtest.h>

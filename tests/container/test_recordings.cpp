@@ -2,12 +2,12 @@
 // reader reassembles from its payloads is the frame or audio block the simulator wrote,
 // with continuation payloads faithful or zeroed; and qvr-info on them.
 #include "command.h"
-#include "container/qvr_errors.h"
-#include "container/qvr_file.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
-#include "ui/message_box.h"
 
 #include <gtest/gtest.h>
 

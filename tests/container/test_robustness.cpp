@@ -1,12 +1,12 @@
 // Truncated and damaged recordings: every outcome is a result code, never a read outside
 // a buffer (run under AddressSanitizer).
-#include "container/qvr_errors.h"
-#include "container/qvr_file.h"
-#include "container/qvr_header.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
+#include "platform/ui/message_box.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_header.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
-#include "ui/message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // than the application's, so a text measured in the wrong font shows.
 #pragma once
 
-#include "ui/application.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/gdi.h"
-#include "ui/tooltip.h"
-#include "ui/window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "deadline.h"
 #include "tip_fixture.h"
 
-#include "controls/xtip_combo_box.h"
-#include "ui/qt_window.h"
+#include "platform/ui/qt_window.h"
+#include "player/controls/xtip_combo_box.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "deadline.h"
 #include "tip_fixture.h"
 
-#include "controls/xtip_combo_box.h"
-#include "controls/xtip_list_box.h"
+#include "player/controls/xtip_combo_box.h"
+#include "player/controls/xtip_list_box.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // The recording's audio track in its own graph: source → ADPCM decoder → audio renderer,
 // played through SDL's disk driver, whose output file is read back.
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,10 +1,10 @@
 // CDXGraph as the frame callback of its graph: the interface answers a sample grabber
 // relies on, and the snapshot requests it keeps for the next frame.
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
-#include "media/media_guids.h"
-#include "media/task_memory.h"
-#include "media/video_format.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/task_memory.h"
+#include "platform/media/video_format.h"
 
 #include <gtest/gtest.h>
 

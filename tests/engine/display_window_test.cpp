@@ -1,6 +1,6 @@
 // Placing a graph's video window into a pane: fitted to the pane with the picture's
 // aspect ratio and centred, as the real video renderer reports its window.
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"

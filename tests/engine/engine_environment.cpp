@@ -1,10 +1,10 @@
 #include "engine_environment.h"
 #include "scratch_folder.h"
 
-#include "com/runtime.h"
-#include "media/registration.h"
-#include "media/wide_string.h"
-#include "ui/application.h"
+#include "platform/com/runtime.h"
+#include "platform/media/registration.h"
+#include "platform/media/wide_string.h"
+#include "platform/ui/application.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // simulator recordings.
 #pragma once
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #include <gtest/gtest.h>
 

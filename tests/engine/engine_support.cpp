@@ -1,10 +1,10 @@
 #include "engine_support.h"
 
-#include "engine/rotation_setting.h"
-#include "media/graph_interfaces.h"
-#include "ui/application.h"
-#include "ui/message_box.h"
-#include "ui/window.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "player/engine/rotation_setting.h"
 #include "velmora/rotation_mode.h"
 
 #include <algorithm>

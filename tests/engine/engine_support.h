@@ -2,8 +2,8 @@
 // renderers of a built graph, the frames they present, and the simulator's stamps.
 #pragma once
 
-#include "engine/dxgraph.h"
-#include "media/renderer_probe.h"
+#include "platform/media/renderer_probe.h"
+#include "player/engine/dxgraph.h"
 
 #include "deadline.h"
 #include "picture.h"

@@ -1,10 +1,10 @@
 // A CDXGraph's graph from creation to teardown, without playing anything: creating it
 // twice, tearing down after a failed open, and every operation of an object without a
 // graph.
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
-#include "com/running_object_table.h"
 #include "engine_environment.h"
+#include "platform/com/running_object_table.h"
 
 #include <gtest/gtest.h>
 

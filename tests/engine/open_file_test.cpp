@@ -1,15 +1,15 @@
 // Building a file's graph: which files get the decoder and rotation chain, the duration
 // from a recording's header, the large-picture counter, the running object table, and
 // the messages shown when a piece of the chain is missing.
-#include "engine/codec_download.h"
-#include "engine/dxgraph.h"
+#include "player/engine/codec_download.h"
+#include "player/engine/dxgraph.h"
 
-#include "com/running_object_table.h"
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "ui/application.h"
-#include "ui/message_box.h"
-#include "ui/shell.h"
+#include "platform/com/running_object_table.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

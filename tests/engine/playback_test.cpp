@@ -1,11 +1,11 @@
 // A channel file split from a simulator recording, played in a CDXGraph: real speed,
 // the pictures shown when paused and after seeks (read back by the simulator's frame
 // stamps and compared with its own pictures), the end of the stream and event draining.
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 

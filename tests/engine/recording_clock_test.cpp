@@ -1,12 +1,12 @@
 // The one clock of a recording: it keeps with the clock it follows (an audio device's,
 // here a test clock running fast or slow) without drifting over an hour, changes what it
 // follows without a jump, and a channel graph on it presents the pictures of its time.
-#include "engine/dxgraph.h"
-#include "engine/recording_clock.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/recording_clock.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Turning a channel's picture: RotateRight/RotateLeft on a playing graph, the presented
 // frames against the upright picture, and the value kept in Rotate.ini.
-#include "engine/dxgraph.h"
-#include "engine/rotation_setting.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/rotation_setting.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "ui/application.h"
+#include "platform/ui/application.h"
 #include "velmora/rotation_mode.h"
 
 #include <gtest/gtest.h>

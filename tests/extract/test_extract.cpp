@@ -1,10 +1,10 @@
 // The channel extraction on hand-made recordings: routing, the key-frame and audio gates,
 // the VOL header, packet forms, times, the index, the WAV header, the audio markers, the
 // synchronised layout, and every failure the split can meet.
-#include "container/qvr_errors.h"
-#include "container/qvr_extract.h"
-#include "container/qvr_recording.h"
 #include "output_reader.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
 
 #include <gtest/gtest.h>

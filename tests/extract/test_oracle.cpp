@@ -3,10 +3,10 @@
 // from the channel's first key frame on, the VOL header stands in front of the first key
 // frame exactly once, and the audio is exactly the ADPCM blocks the simulator wrote.
 // quenlo-split is run as the user runs it, with its Config.INI.
-#include "container/qvr_errors.h"
-#include "container/qvr_extract.h"
-#include "container/qvr_recording.h"
 #include "output_reader.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_recording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The system clock's time and advice, and the wait objects it signals.
 #include "deadline.h"
 
-#include "com/runtime.h"
-#include "media/com_ptr.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
-#include "media/system_clock.h"
-#include "media/wait_objects.h"
+#include "platform/com/runtime.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
+#include "platform/media/system_clock.h"
+#include "platform/media/wait_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // removal, file sources, the clock the graph chooses, forwarded interfaces.
 #include "graph_fixture.h"
 
-#include "media/builtin_filters.h"
+#include "platform/media/builtin_filters.h"
 
 namespace graph_test {
 namespace {

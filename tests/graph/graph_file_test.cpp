@@ -1,15 +1,15 @@
 // The graph over the platform's real filters: a simulator recording's split WAV file
 // rendered (file source → MS ADPCM decoder → audio renderer) and played to its end, as
 // the player's audio graph is built.
-#include "com/runtime.h"
 #include "command.h"
 #include "deadline.h"
-#include "media/adpcm_decoder.h"
-#include "media/com_ptr.h"
-#include "media/file_source.h"
-#include "media/graph_interfaces.h"
-#include "media/graph_pins.h"
-#include "media/registration.h"
+#include "platform/com/runtime.h"
+#include "platform/media/adpcm_decoder.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/file_source.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/graph_pins.h"
+#include "platform/media/registration.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>

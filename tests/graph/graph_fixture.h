@@ -4,9 +4,9 @@
 
 #include "graph_test_filters.h"
 
-#include "com/runtime.h"
-#include "media/graph_pins.h"
-#include "media/registration.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_pins.h"
+#include "platform/media/registration.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "deadline.h"
 #include "graph_fixture.h"
 
-#include "ui/application.h"
-#include "ui/window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 
 #include <chrono>
 #include <thread>

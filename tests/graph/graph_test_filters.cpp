@@ -1,8 +1,8 @@
 #include "graph_test_filters.h"
 #include "deadline.h"
 
-#include "media/builtin_filters.h"
-#include "media/system_clock.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/system_clock.h"
 
 #include <chrono>
 #include <cstring>

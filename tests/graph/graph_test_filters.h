@@ -4,16 +4,16 @@
 // filters exposing a clock or an audio interface.
 #pragma once
 
-#include "media/base_filter.h"
-#include "media/com_ptr.h"
-#include "media/graph_interfaces.h"
-#include "media/input_pin.h"
-#include "media/media_guids.h"
-#include "media/media_time_seeking.h"
-#include "media/output_pin.h"
-#include "media/task_memory.h"
-#include "media/transform_filter.h"
-#include "media/wait_objects.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/input_pin.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/media_time_seeking.h"
+#include "platform/media/output_pin.h"
+#include "platform/media/task_memory.h"
+#include "platform/media/transform_filter.h"
+#include "platform/media/wait_objects.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,10 +1,10 @@
 // The running object table: registration with and without keeping the object alive,
 // names compared as item monikers are, and a graph found by its name.
-#include "com/running_object_table.h"
-#include "com/runtime.h"
-#include "media/com_ptr.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
+#include "platform/com/running_object_table.h"
+#include "platform/com/runtime.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
 
 #include <gtest/gtest.h>
 

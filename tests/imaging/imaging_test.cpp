@@ -1,8 +1,8 @@
 // The imaging library: its encoder table, streams over global memory, memory files, and
 // pictures read from and written to streams.
-#include "imaging/gdiplus.h"
-#include "imaging/global_memory.h"
-#include "imaging/memory_file.h"
+#include "platform/imaging/gdiplus.h"
+#include "platform/imaging/global_memory.h"
+#include "platform/imaging/memory_file.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "media/allocator.h"
+#include "platform/media/allocator.h"
 #include "test_filters.h"
 
 #include <gtest/gtest.h>

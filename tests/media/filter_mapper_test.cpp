@@ -1,7 +1,7 @@
-#include "com/registry.h"
-#include "com/runtime.h"
-#include "media/filter_mapper.h"
-#include "media/registration.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/media/filter_mapper.h"
+#include "platform/media/registration.h"
 #include "test_filters.h"
 
 #include <gtest/gtest.h>

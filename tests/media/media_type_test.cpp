@@ -1,4 +1,4 @@
-#include "media/media_type.h"
+#include "platform/media/media_type.h"
 #include "test_filters.h"
 
 #include <gtest/gtest.h>

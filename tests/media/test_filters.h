@@ -2,13 +2,13 @@
 // downstream sink with its own allocator requirements that records what arrives.
 #pragma once
 
-#include "media/allocator.h"
-#include "media/base_filter.h"
-#include "media/com_ptr.h"
-#include "media/input_pin.h"
-#include "media/media_guids.h"
-#include "media/output_pin.h"
-#include "media/video_format.h"
+#include "platform/media/allocator.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/com_ptr.h"
+#include "platform/media/input_pin.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/output_pin.h"
+#include "platform/media/video_format.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // Paths and names crossing between bytes and wide text: UTF-8 decodes to its characters,
 // and any other bytes (a Latin-1 file name from old media) come back exactly, so a path
 // converted both ways still names the same file.
-#include "media/wide_string.h"
+#include "platform/media/wide_string.h"
 
 #include <gtest/gtest.h>
 

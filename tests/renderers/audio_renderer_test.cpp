@@ -4,9 +4,9 @@
 #include "deadline.h"
 #include "renderer_fixture.h"
 
-#include "media/audio_renderer.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/audio_renderer.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 #include <cmath>
 #include <cstdlib>

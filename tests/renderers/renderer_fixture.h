@@ -3,14 +3,14 @@
 // samples from a thread of their own (a renderer's Receive may block).
 #pragma once
 
-#include "media/com_ptr.h"
+#include "platform/media/com_ptr.h"
 #include "test_filters.h"
 
-#include "com/runtime.h"
-#include "media/graph_interfaces.h"
-#include "media/registration.h"
-#include "media/renderer_probe.h"
-#include "ui/application.h"
+#include "platform/com/runtime.h"
+#include "platform/media/graph_interfaces.h"
+#include "platform/media/registration.h"
+#include "platform/media/renderer_probe.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 

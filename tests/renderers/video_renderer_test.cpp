@@ -3,10 +3,10 @@
 #include "deadline.h"
 #include "renderer_fixture.h"
 
-#include "media/builtin_filters.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
-#include "ui/qt_window.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
+#include "platform/ui/qt_window.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // CPicConver: finding an encoder by its MIME type and re-encoding a picture held in a
 // memory file.
-#include "engine/pic_conver.h"
+#include "player/engine/pic_conver.h"
 
 #include <QBuffer>
 #include <QImage>

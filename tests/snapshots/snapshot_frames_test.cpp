@@ -1,15 +1,15 @@
 // The pictures the frame callback writes, from frames handed to it directly: the YUY2
 // and YV12 conversions, the BMP layout, and what becomes of a request when a frame
 // cannot be used or the file cannot be made.
-#include "engine/dxgraph.h"
-#include "engine/snapshot_pixels.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/snapshot_pixels.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "media/media_guids.h"
-#include "media/task_memory.h"
-#include "media/video_format.h"
-#include "ui/application.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/task_memory.h"
+#include "platform/media/video_format.h"
+#include "platform/ui/application.h"
 
 #include <gtest/gtest.h>
 

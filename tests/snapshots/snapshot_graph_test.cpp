@@ -2,13 +2,13 @@
 // from a simulator recording: the frame tap behind the decoder, the BMP and JPEG files a
 // request writes, read back and compared with the picture the video renderer presents.
 #include "command.h"
-#include "engine/dxgraph.h"
+#include "player/engine/dxgraph.h"
 
 #include "engine_environment.h"
 #include "engine_support.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
-#include "ui/application.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
+#include "platform/ui/application.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 // Snapshot file names: the local time stamp, and a suffix when the name is taken.
-#include "engine/snapshot_names.h"
+#include "player/engine/snapshot_names.h"
 
 #include "engine_environment.h"
 

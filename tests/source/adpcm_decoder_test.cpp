@@ -1,9 +1,9 @@
 #include "harness.h"
 
-#include "media/adpcm_decoder.h"
-#include "media/builtin_filters.h"
-#include "media/media_guids.h"
-#include "media/video_format.h"
+#include "platform/media/adpcm_decoder.h"
+#include "platform/media/builtin_filters.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/video_format.h"
 
 #include <gtest/gtest.h>
 

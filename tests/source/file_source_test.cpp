@@ -1,10 +1,10 @@
 #include "harness.h"
 
-#include "com/runtime.h"
-#include "media/media_guids.h"
-#include "media/source_stream.h"
-#include "media/task_memory.h"
-#include "media/video_format.h"
+#include "platform/com/runtime.h"
+#include "platform/media/media_guids.h"
+#include "platform/media/source_stream.h"
+#include "platform/media/task_memory.h"
+#include "platform/media/video_format.h"
 
 #include <gtest/gtest.h>
 

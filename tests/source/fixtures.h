@@ -2,7 +2,7 @@
 // the channel split and ffmpeg, and what ffprobe and ffmpeg say about them.
 #pragma once
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "harness.h"
 
-#include "com/runtime.h"
-#include "media/registration.h"
-#include "media/task_memory.h"
+#include "platform/com/runtime.h"
+#include "platform/media/registration.h"
+#include "platform/media/task_memory.h"
 
 #include <gtest/gtest.h>
 

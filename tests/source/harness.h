@@ -4,11 +4,11 @@
 #pragma once
 
 #include "fixtures.h"
-#include "media/com_ptr.h"
+#include "platform/media/com_ptr.h"
 #include "stream_sink.h"
 #include "test_filters.h"
 
-#include "media/file_source.h"
+#include "platform/media/file_source.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "harness.h"
 
-#include "media/media_guids.h"
+#include "platform/media/media_guids.h"
 
 #include <gtest/gtest.h>
 

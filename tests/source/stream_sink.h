@@ -4,8 +4,8 @@
 // flush or Release, as a paused renderer does.
 #pragma once
 
-#include "media/base_filter.h"
-#include "media/input_pin.h"
+#include "platform/media/base_filter.h"
+#include "platform/media/input_pin.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "system/local_time.h"
+#include "platform/system/local_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/profile.h"
+#include "platform/system/profile.h"
 
 #include <gtest/gtest.h>
 

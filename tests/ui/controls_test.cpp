@@ -1,7 +1,7 @@
 #include "deadline.h"
 #include "dialog_fixture.h"
 
-#include "ui/qt_gdi.h"
+#include "platform/ui/qt_gdi.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 
 #include "ui_fixture.h"
 
-#include "ui/controls.h"
-#include "ui/dialog.h"
-#include "ui/qt_window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/qt_window.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "dialog_fixture.h"
 
-#include "ui/dialog_units.h"
-#include "ui/message_box.h"
+#include "platform/ui/dialog_units.h"
+#include "platform/ui/message_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ui_fixture.h"
 
-#include "ui/controls.h"
-#include "ui/gdi.h"
-#include "ui/qt_gdi.h"
-#include "ui/qt_window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/qt_gdi.h"
+#include "platform/ui/qt_window.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "ui/drop_files.h"
-#include "ui/qt_window.h"
+#include "platform/ui/drop_files.h"
+#include "platform/ui/qt_window.h"
 
 #include <QApplication>
 #include <QDropEvent>

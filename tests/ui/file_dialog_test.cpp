@@ -1,6 +1,6 @@
 #include "ui_fixture.h"
 
-#include "ui/file_dialog.h"
+#include "platform/ui/file_dialog.h"
 
 #include <QApplication>
 #include <QFile>

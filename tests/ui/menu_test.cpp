@@ -1,8 +1,8 @@
 #include "deadline.h"
 #include "ui_fixture.h"
 
-#include "ui/gdi.h"
-#include "ui/menu.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "deadline.h"
 #include "ui_fixture.h"
 
-#include "ui/message_box.h"
-#include "ui/qt_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

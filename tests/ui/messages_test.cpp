@@ -1,7 +1,7 @@
 #include "deadline.h"
 #include "ui_fixture.h"
 
-#include "ui/application.h"
+#include "platform/ui/application.h"
 
 #include <atomic>
 #include <thread>

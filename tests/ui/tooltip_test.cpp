@@ -1,6 +1,6 @@
 #include "dialog_fixture.h"
 
-#include "ui/tooltip.h"
+#include "platform/ui/tooltip.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A GUI application per test and windows whose procedure logs every message.
 #pragma once
 
-#include "ui/application.h"
-#include "ui/window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 
 #include <gtest/gtest.h>
 

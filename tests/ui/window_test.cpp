@@ -1,7 +1,7 @@
 #include "deadline.h"
 #include "ui_fixture.h"
 
-#include "ui/qt_window.h"
+#include "platform/ui/qt_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // The built libvelmora.so as the runtime and quenlo-regsvr see it: its entry points, its
 // registry entries, and a filter created by class id.
-#include "com/module.h"
-#include "com/registry.h"
-#include "com/runtime.h"
-#include "media/filter_mapper.h"
-#include "media/interfaces.h"
+#include "platform/com/module.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/media/filter_mapper.h"
+#include "platform/media/interfaces.h"
 #include "test_filters.h"
 #include "velmora/irotation.h"
 #include "velmora/rotate_image.h"

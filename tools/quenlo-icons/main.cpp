@@ -1,6 +1,6 @@
 // quenlo-icons FOLDER SIZE...: writes the program's icon as FOLDER/SIZExSIZE/apps/quenlo.png
 // for each size, for the desktop's icon theme (a build step; not installed).
-#include "resources/player_images.h"
+#include "player/resources/player_images.h"
 
 #include <QImage>
 

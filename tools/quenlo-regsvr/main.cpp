@@ -1,7 +1,7 @@
 // quenlo-regsvr [-u] MODULE: registers an in-process server module (DllRegisterServer),
 // or with -u unregisters it (DllUnregisterServer), as the platform's registration tool.
-#include "com/module.h"
-#include "com/runtime.h"
+#include "platform/com/module.h"
+#include "platform/com/runtime.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "batch.h"
 
-#include "container/qvr_errors.h"
-#include "container/qvr_extract.h"
-#include "container/qvr_recording.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_recording.h"
 
 #include <poll.h>
 #include <sys/wait.h>

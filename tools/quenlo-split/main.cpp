@@ -2,10 +2,10 @@
 // player does when it opens the recording, and says what it wrote.
 #include "batch.h"
 
-#include "container/qvr_cut_short.h"
-#include "container/qvr_errors.h"
-#include "container/qvr_extract.h"
-#include "container/qvr_recording.h"
+#include "player/container/qvr_cut_short.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_extract.h"
+#include "player/container/qvr_recording.h"
 
 #include <cinttypes>
 #include <cstdio>

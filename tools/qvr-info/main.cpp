@@ -1,12 +1,12 @@
 // qvr-info: prints what the reader sees in a recording: the header objects, the file
 // properties, the stream table, the recorder's values and a summary of the data packets
 // (or, with --packets, every packet and payload).
-#include "container/qvr_cut_short.h"
-#include "container/qvr_errors.h"
-#include "container/qvr_file.h"
-#include "container/qvr_guids.h"
-#include "container/qvr_packet.h"
-#include "container/qvr_recording.h"
+#include "player/container/qvr_cut_short.h"
+#include "player/container/qvr_errors.h"
+#include "player/container/qvr_file.h"
+#include "player/container/qvr_guids.h"
+#include "player/container/qvr_packet.h"
+#include "player/container/qvr_recording.h"
 
 #include <algorithm>
 #include <cinttypes>
