@@ -105,7 +105,10 @@ fi
 kill "$player"
 wait "$player" 2>/dev/null || true
 GRAB
-(cd "$work" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# xvfb-run -a picks a free display number racily: two runs at once can take the same one
+# and one of them fails, so the runs of one user wait for each other here.
+lock=${XDG_RUNTIME_DIR:-/tmp}/quenlo-xvfb-$(id -u).lock
+(cd "$work" && QT_QPA_PLATFORM=xcb flock "$lock" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     bash "$work/grab.sh" "$program" "$recording" "$wait_seconds" "$work" "$output" \
     "$stop_file" "$size")
 echo "screenshot: $output"
