@@ -159,7 +159,8 @@ TEST_F(Playback, RunAfterStopGoesOnFromWhereItStopped) {
     ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsRunning));
     double position = 0;
     ASSERT_TRUE(ui::ProcessEventsUntil(
-        [&] { return graph_->GetCurrentPosition(&position) && position >= 1.6; }, 20000));
+        [&] { return graph_->GetCurrentPosition(&position) && position >= 1.6; },
+        test_support::kDeadlineMs));
     graph_->Stop();
     ASSERT_TRUE(WaitForState(*graph_, &CDXGraph::IsStopped));
     double stopped = 0;
