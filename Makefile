@@ -37,11 +37,15 @@ test: build
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-tsan
 
-# The container and filter tests again, under AddressSanitizer and UBSan.
+# The container and filter tests again, under AddressSanitizer and UBSan. The window
+# tests play recordings at real speed with a thread per channel and the sound: a few at a
+# time, so that the tool's slowdown on a full machine leaves the sound device fed.
+ASAN_PLAYBACK_JOBS := $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENLO_SANITIZE=ON $(CI_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@scripts/run-tests.sh $(ASAN_BUILD) -L sanitize
+	@scripts/run-tests.sh $(ASAN_BUILD) -L sanitize -LE app_tests
+	@CTEST_JOBS=$(ASAN_PLAYBACK_JOBS) scripts/run-tests.sh $(ASAN_BUILD) -L sanitize -L app_tests
 
 # The engine tests (real graphs with their streaming threads) again, under ThreadSanitizer;
 # a reported race fails its test. Two at a time: they play at real speed, and the tool's
