@@ -12,6 +12,7 @@
 // the work folders.)
 #include "player/app/main_dialog.h"
 #include "player/app/work_folders.h"
+#include "presented_count.h"
 
 #include "platform/com/runtime.h"
 #include "platform/media/graph_interfaces.h"
@@ -43,33 +44,9 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Frames the graph's video renderer has presented.
-LONG PresentedCount(CDXGraph& graph) {
-    LONG count = 0;
-    IEnumFilters* filters = nullptr;
-    if (!graph.mGraph || FAILED(graph.mGraph->EnumFilters(&filters)) || !filters) {
-        return 0;
-    }
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK && filter) {
-        CLSID clsid{};
-        IRendererProbe* probe = nullptr;
-        if (SUCCEEDED(filter->GetClassID(&clsid)) && clsid == CLSID_VideoRenderer &&
-            SUCCEEDED(
-                filter->QueryInterface(IID_IRendererProbe, reinterpret_cast<void**>(&probe))) &&
-            probe) {
-            count = probe->GetPresentedCount();
-            probe->Release();
-        }
-        filter->Release();
-    }
-    filters->Release();
-    return count;
-}
-
 bool AllPanesShowAPicture(CPelvorMediaPlayerDlg& dialog) {
     for (CDXGraph* graph : dialog.m_slotGraphs) {
-        if (!graph || PresentedCount(*graph) == 0) {
+        if (!graph || PresentedCount(*graph) <= 0) {
             return false;
         }
     }

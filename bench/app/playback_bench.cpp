@@ -11,6 +11,7 @@
 // (PROGRAM_FOLDER holds test.qvr; the modules must be registered; XDG_DATA_HOME gets
 // the work folders.)
 #include "player/app/main_dialog.h"
+#include "presented_count.h"
 
 #include "platform/com/runtime.h"
 #include "platform/media/graph_interfaces.h"
@@ -56,28 +57,6 @@ long ResidentMiB() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::atol(line.c_str() + 6) / 1024;
     return -1;
-}
-
-LONG PresentedCount(CDXGraph& graph) {
-    LONG count = -1;
-    IEnumFilters* filters = nullptr;
-    if (!graph.mGraph || FAILED(graph.mGraph->EnumFilters(&filters)) || !filters)
-        return count;
-    IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK && filter) {
-        CLSID clsid{};
-        IRendererProbe* probe = nullptr;
-        if (SUCCEEDED(filter->GetClassID(&clsid)) && clsid == CLSID_VideoRenderer &&
-            SUCCEEDED(
-                filter->QueryInterface(IID_IRendererProbe, reinterpret_cast<void**>(&probe))) &&
-            probe) {
-            count = probe->GetPresentedCount();
-            probe->Release();
-        }
-        filter->Release();
-    }
-    filters->Release();
-    return count;
 }
 
 std::array<LONG, 4> Presented(CPelvorMediaPlayerDlg& dialog) {
