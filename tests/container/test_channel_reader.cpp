@@ -58,6 +58,8 @@ const Case kCases[] = {
      "--channels 3 --seconds 3 --bitrate 3000000 --zeroed-continuation --stream-objects "
      "per-channel --mid-gop 4",
      false},
+    {"a channel and the sound beginning past the start scan's bound",
+     "--channels 4 --seconds 24 --start-frames 0,0,0,400 --audio-definition 3", false},
     {"cut short", "--channels 4 --seconds 4 --gop 12 --bitrate 1500000", false, 50000},
 };
 
@@ -96,6 +98,18 @@ protected:
         ASSERT_EQ(qvr_extract_channels(opened, out_.path.c_str(), &options), 1);
         qvr_file_close(opened);
         split_ = read_split();
+        auto reader = open();
+        ASSERT_TRUE(reader);
+        sound_slot_ = reader->layout().sound_slot;
+        if (sound_slot_ > 0 && report_.outputs[sound_slot_].finished) {
+            // The sound's objects in a channel's slot are the ones the stream of the sound
+            // carries in the split's file.
+            ChannelFile f = read_channel_file(report_.outputs[sound_slot_].path);
+            for (const MediaObject& m : f.objects[1]) {
+                sound_objects_.insert(m.data);
+            }
+        }
+        reference_ = tracks(drain(*reader));
     }
     void TearDown() override { qvr_free_report(&report_); }
 
@@ -160,6 +174,43 @@ protected:
         }
         return slots;
     }
+    // A reader's objects by track: the pictures of each channel (1-4), the sound (0).
+    using Tracks = std::array<std::vector<Object>, QVR_SLOT_COUNT>;
+    Tracks tracks(const Slots& read) const {
+        Tracks t;
+        for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+            for (const Object& o : read[slot]) {
+                t[slot == 0 || (slot == sound_slot_ && is_sound(o)) ? 0 : slot].push_back(o);
+            }
+        }
+        return t;
+    }
+    // What a seek to `t` must give of the objects from the start: each track from its
+    // latest start at or before `t` (a key frame for the pictures, any object for the
+    // sound), or from its first object when it has none; nothing past the recording's end.
+    Tracks after_seek(uint32_t t, uint32_t wanted_tracks) const {
+        uint32_t last = 0;
+        for (const auto& track : reference_) {
+            for (const Object& o : track) {
+                last = std::max(last, o.pts);
+            }
+        }
+        Tracks expected;
+        for (int32_t track = 0; track < QVR_SLOT_COUNT; ++track) {
+            const auto& all = reference_[track];
+            if ((wanted_tracks & (1u << track)) == 0 || t > last) {
+                continue;
+            }
+            size_t from = 0;
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (all[i].key && all[i].pts <= t) {
+                    from = i;
+                }
+            }
+            expected[track].assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+        }
+        return expected;
+    }
     int32_t sound_slot() const { return sound_slot_; }
     // In the sound's slot with sync on, the sound's objects are told by their blocks' size.
     bool is_sound(const Object& o) const { return sound_objects_.count(o.data) != 0; }
@@ -170,6 +221,7 @@ protected:
     uint64_t preroll_ = 0;
     QvrExtractReport report_{};
     Slots split_;
+    Tracks reference_; // a reader's objects from the start, checked against the split
     int32_t sound_slot_ = -1;
     std::set<Bytes> sound_objects_;
 };
@@ -184,22 +236,99 @@ TEST_P(ChannelReader, HandsOutWhatTheSplitWrites) {
         EXPECT_EQ(layout.present[slot], report_.outputs[slot].path != nullptr);
     }
     const Slots read = drain(*reader);
-    sound_slot_ = layout.sound_slot;
-    if (sound_slot_ > 0) {
-        // The sound's objects in a channel's slot are the ones the stream of the sound
-        // carries in the split's file.
-        ChannelFile f = read_channel_file(report_.outputs[sound_slot_].path);
-        for (const MediaObject& m : f.objects[1]) {
-            sound_objects_.insert(m.data);
-        }
-        EXPECT_FALSE(sound_objects_.empty());
-    }
     const Slots got = as_split(read);
     for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         EXPECT_EQ(got[slot], split_[slot]);
         if (report_.outputs[slot].started) {
             EXPECT_DOUBLE_EQ(layout.start_seconds[slot], report_.outputs[slot].start_seconds);
+        }
+    }
+}
+
+// Targets: the start, inside the first seconds, between two key frames, at a key frame,
+// the end, past it.
+std::vector<uint32_t> targets(const std::vector<Object>& pictures) {
+    std::vector<uint32_t> t = {0, 1000, 2345};
+    if (pictures.size() > 30) {
+        t.push_back(pictures[30].pts);
+        t.push_back(pictures.back().pts);
+    }
+    t.push_back(100000000);
+    return t;
+}
+
+TEST_P(ChannelReader, SeeksStartEachTrackAtItsLatestStartAtOrBeforeTheTarget) {
+    auto reader = open();
+    ASSERT_TRUE(reader);
+    for (const uint32_t t : targets(reference_[1])) {
+        SCOPED_TRACE("seek to " + std::to_string(t) + " ms");
+        ASSERT_EQ(reader->seek(t), 0);
+        const Tracks got = tracks(drain(*reader));
+        const Tracks expected = after_seek(t, 0x1F);
+        for (int32_t track = 0; track < QVR_SLOT_COUNT; ++track) {
+            SCOPED_TRACE("track " + std::to_string(track));
+            EXPECT_EQ(got[track], expected[track]);
+            if (track > 0 && !got[track].empty()) {
+                EXPECT_TRUE(got[track][0].key);
+            }
+        }
+    }
+}
+
+// One reader per slot, read a little of each in turn, give the same as one reader at a
+// time, from the start and after each seeks somewhere else.
+TEST_P(ChannelReader, SeveralReadersAtOnceGiveWhatOneGivesAlone) {
+    std::vector<std::unique_ptr<QvrChannelReader>> readers;
+    std::vector<int32_t> slots;
+    for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        if (report_.outputs[slot].path != nullptr) {
+            readers.push_back(open());
+            ASSERT_TRUE(readers.back());
+            readers.back()->want(1u << slot);
+            slots.push_back(slot);
+        }
+    }
+    const uint32_t seeks[] = {1500, 0, 2600, 700, 3100};
+    for (bool seeking : {false, true}) {
+        SCOPED_TRACE(seeking ? "after seeks" : "from the start");
+        std::vector<Slots> got(readers.size());
+        std::vector<bool> done(readers.size(), false);
+        if (seeking) {
+            for (size_t r = 0; r < readers.size(); ++r) {
+                ASSERT_EQ(readers[r]->seek(seeks[r]), 0);
+            }
+        }
+        for (size_t finished = 0; finished < readers.size();) {
+            for (size_t r = 0; r < readers.size(); ++r) {
+                QvrChannelObject o;
+                for (int n = 0; n < 3 && !done[r]; ++n) {
+                    const int32_t result = readers[r]->next(&o);
+                    ASSERT_GE(result, 0);
+                    if (result == 0) {
+                        done[r] = true;
+                        ++finished;
+                    } else {
+                        EXPECT_EQ(o.slot, slots[r]);
+                        got[r][o.slot].push_back(Object{o.key, o.pts_ms, std::move(o.data)});
+                    }
+                }
+            }
+        }
+        for (size_t r = 0; r < readers.size(); ++r) {
+            SCOPED_TRACE("slot " + std::to_string(slots[r]));
+            const int32_t slot = slots[r];
+            uint32_t wanted = slot == 0 ? 1u : 1u << slot;
+            if (slot == sound_slot_) {
+                wanted |= 1u;
+            }
+            const Tracks expected = seeking ? after_seek(seeks[r], wanted) : reference_;
+            const Tracks mine = tracks(got[r]);
+            for (int32_t track = 0; track < QVR_SLOT_COUNT; ++track) {
+                if ((wanted & (1u << track)) != 0) {
+                    EXPECT_EQ(mine[track], expected[track]) << "track " << track;
+                }
+            }
         }
     }
 }
