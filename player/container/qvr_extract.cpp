@@ -178,7 +178,8 @@ QvrFile* Extraction::create_partial(const std::string& path, std::string* partia
     const std::string dir = path.substr(0, slash + 1);
     std::string name = path.substr(slash + 1);
     std::replace(name.begin(), name.end(), '.', '_');
-    static uint32_t counter = 0;
+    // Splits may run on several threads at once.
+    static std::atomic<uint32_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         *partial = dir + ".partial-" + name + "-" + std::to_string(getpid()) + "-" +
                    std::to_string(++counter);

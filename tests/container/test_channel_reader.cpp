@@ -7,6 +7,7 @@
 #include "player/container/qvr_channel_reader.h"
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_extract.h"
+#include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
 
 #include <gtest/gtest.h>
@@ -343,5 +344,83 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ChannelReader, testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// Broken bytes: the reader meets the split's error where the split meets it, after the
+// same objects, and a broken header gives at open what opening or the split gives.
+TEST(ChannelReaderErrors, GiveTheSplitsCodes) {
+    struct Break {
+        const char* name;
+        uint64_t at; // from the data packets' start; UINT64_MAX: the file's size
+        std::vector<uint8_t> bytes;
+        uint64_t size = 0; // cut the file to this size when not 0
+    };
+    constexpr uint64_t kPreroll = 110; // the file properties' preroll field
+    const Break breaks[] = {
+        {"a payload of stream 9 in packet 12", 12, {0x09}},
+        {"an error correction length of 3 in packet 20", 20 * 32768, {0x83}},
+        {"a preroll beyond 32-bit milliseconds", UINT64_MAX, {0, 0, 0, 0, 2, 0, 0, 0}},
+        {"the header cut", 0, {}, 300},
+    };
+    TempFolder dir{"errors"};
+    const std::string path = dir.path + "/Cam.qvr";
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.name);
+        const Command made = run(std::string(QVR_SYNTH) + " --output '" + path +
+                                 "' --channels 4 --seconds 4 --gop 12");
+        ASSERT_EQ(made.status, 0) << made.output;
+        {
+            QvrFile* file = nullptr;
+            ASSERT_EQ(qvr_open_recording(path.c_str(), &file), 1);
+            uint64_t packets = file->data->packets_position;
+            if (b.at < 100) {
+                // The last payload's stream number byte in packet `at`.
+                QvrPacket* packet = qvr_packet_create(file, 1);
+                for (uint64_t i = 0; i <= b.at; ++i) {
+                    ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
+                }
+                const QvrPayload& last = packet->payloads[packet->payload_count - 1];
+                packets += b.at * 32768 + static_cast<uint64_t>(last.header - packet->data) - b.at;
+                qvr_packet_free(packet);
+            }
+            qvr_file_close(file);
+            std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(b.at == UINT64_MAX ? kPreroll : packets + b.at));
+            out.write(reinterpret_cast<const char*>(b.bytes.data()),
+                      static_cast<std::streamsize>(b.bytes.size()));
+        }
+        if (b.size != 0) {
+            fs::resize_file(path, b.size);
+        }
+        // The split's code: from opening, or from splitting.
+        QvrFile* file = nullptr;
+        int32_t split = qvr_open_recording(path.c_str(), &file);
+        TempFolder out{"out"};
+        if (split == 1) {
+            QvrExtractOptions options;
+            options.sync = QVR_SYNC_OFF;
+            split = qvr_extract_channels(file, out.path.c_str(), &options);
+        }
+        qvr_file_close(file);
+        ASSERT_LT(split, 0);
+
+        std::unique_ptr<QvrChannelReader> reader;
+        const int32_t opened = QvrChannelReader::open(path.c_str(), QVR_SYNC_OFF, &reader);
+        if (opened != 1) {
+            EXPECT_EQ(opened, split);
+            EXPECT_FALSE(reader);
+            continue;
+        }
+        int32_t result = 0;
+        const Slots got = drain(*reader, &result);
+        EXPECT_EQ(result, split);
+        EXPECT_FALSE(got[1].empty()) << "the objects in front of the break are handed out";
+        QvrChannelObject o;
+        EXPECT_EQ(reader->next(&o), split) << "and the error stays";
+    }
+}
 
 } // namespace
