@@ -21,6 +21,9 @@ inline constexpr uint16_t QVR_STREAM_FLAG_EMBEDDED = 0x2; // came from an extend
 inline constexpr uint16_t QVR_STREAM_FLAG_EXTENDED = 0x4; // extended record present
 
 inline constexpr uint32_t QVR_FILE_FLAG_SEEKABLE = 0x2;
+// The recorder's audio channel definition: the low 4 bits of the byte at this offset, 0-4.
+inline constexpr uint64_t QVR_AUDIO_DEFINITION_OFFSET = 649;
+inline constexpr int32_t QVR_MAX_AUDIO_DEFINITION = 4;
 inline constexpr int QVR_MAX_STREAMS = 128;
 
 // From the WAVEFORMATEX of an audio stream.

@@ -78,6 +78,23 @@ int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_s
     return 0;
 }
 
+// A channel file is opened as a recording is, so its byte at the audio channel
+// definition's place must name a definition. Where the audio stream properties object lies
+// in front of that place, cutting it out moves a later byte of the header there: in the
+// recorder's layout the zeroed room of the audio offset table; a header whose byte there
+// names no definition is refused before any file is made.
+int32_t check_outputs_definition(const uint8_t* header_bytes, uint64_t header_size,
+                                 uint64_t spo_position, uint64_t spo_size) {
+    if (spo_size == 0 || spo_position > QVR_AUDIO_DEFINITION_OFFSET) {
+        return 0;
+    }
+    const uint64_t moved = QVR_AUDIO_DEFINITION_OFFSET + spo_size;
+    if (moved < header_size && (header_bytes[moved] & 0x0F) > QVR_MAX_AUDIO_DEFINITION) {
+        return QVR_ERROR_INVALID_OBJECT_SIZE;
+    }
+    return 0;
+}
+
 // The writers patch the recorder's fixed fields in every channel file: each must lie in
 // the object the recorder keeps there (or in padding, which stands for a stream the
 // recording lacks), else the patches would break some other object of the header.
@@ -147,8 +164,9 @@ void plan_streams(const QvrFile* rec, QvrOutputPlan* plan) {
 int32_t qvr_plan_outputs(const QvrFile* rec, int32_t sync, QvrOutputPlan* plan) {
     *plan = QvrOutputPlan{};
     uint64_t header_size = 0;
-    if (rec == nullptr || rec->header == nullptr ||
-        qvr_header_bytes(rec, &header_size) == nullptr) {
+    const uint8_t* header_bytes =
+        rec != nullptr && rec->header != nullptr ? qvr_header_bytes(rec, &header_size) : nullptr;
+    if (header_bytes == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
     const uint64_t spo_position = rec->audio_spo_position;
@@ -157,6 +175,11 @@ int32_t qvr_plan_outputs(const QvrFile* rec, int32_t sync, QvrOutputPlan* plan) 
         return result;
     }
     if (int32_t result = check_fixed_places(rec->header, spo_size); result < 0) {
+        return result;
+    }
+    if (int32_t result =
+            check_outputs_definition(header_bytes, header_size, spo_position, spo_size);
+        result < 0) {
         return result;
     }
     // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
