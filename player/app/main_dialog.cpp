@@ -20,39 +20,32 @@
 #include <unistd.h>
 
 CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
-    : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
+    : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {
+    m_playback.SetShownListener(
+        [this](int channel, bool shown) { ShowShownState(channel, shown); });
+}
 
 CPelvorMediaPlayerDlg::~CPelvorMediaPlayerDlg() {
     if (m_running) {
         CloseRecordings(true);
     }
-    for (IBaseFilter* device : m_audioDevices) {
-        device->Release();
-    }
     if (m_fileMenu) {
         DestroyMenu(m_fileMenu);
     }
+    m_playback.SetShownListener({}); // the boxes go with the window
 }
 
-int CPelvorMediaPlayerDlg::SlotOfChannel(int channel) const {
-    int slot = 0;
-    for (int bit = 0; bit < channel - 1; ++bit) {
-        slot += (m_channelMask >> bit) & 1;
-    }
-    return slot;
+void CPelvorMediaPlayerDlg::ShowShownState(int channel, bool shown) {
+    const int box = channel == 0 ? IDC_AUDIO_CHECK : IDC_CHANNEL1_CHECK + channel - 1;
+    CheckDlgButton(GetSafeHwnd(), box, shown ? BST_CHECKED : BST_UNCHECKED);
 }
 
-int CPelvorMediaPlayerDlg::ChannelOfSlot(int slot) const {
-    int seen = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((m_channelMask >> bit) & 1) {
-            if (seen == slot) {
-                return bit + 1;
-            }
-            ++seen;
-        }
+void CPelvorMediaPlayerDlg::TakeShownStateFromBoxes() {
+    const HWND self = GetSafeHwnd();
+    for (int channel = 1; channel <= 4; ++channel) {
+        m_playback.SetChannelShown(channel, IsChannelChecked(channel));
     }
-    return 0;
+    m_playback.SetSoundShown(IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED);
 }
 
 bool CPelvorMediaPlayerDlg::IsChannelChecked(int channel) const {
@@ -72,8 +65,8 @@ void CPelvorMediaPlayerDlg::UpdateData(BOOL saveAndValidate) {
         return; // nothing is read back from the labels
     }
     const HWND self = GetSafeHwnd();
-    SetDlgItemText(self, IDC_POSITION, PlayerTimeText(m_positionSeconds).c_str());
-    SetDlgItemText(self, IDC_DURATION, PlayerTimeText(m_totalSeconds).c_str());
+    SetDlgItemText(self, IDC_POSITION, PlayerTimeText(m_playback.PositionSeconds()).c_str());
+    SetDlgItemText(self, IDC_DURATION, PlayerTimeText(m_playback.TotalSeconds()).c_str());
     SetDlgItemInt(self, IDC_ENTRY_COUNT, static_cast<UINT>(m_entryCount), TRUE);
     // "1 / 5"; an empty list shows nothing, a list with nothing open "- / 5".
     const std::string number = m_entryNumber > 0 ? std::to_string(m_entryNumber) : "-";
@@ -150,7 +143,6 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
 
     EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
     EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
-    m_slotGraphs.fill(nullptr);
     SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
     // Nothing is open yet: the bar has nothing to seek.
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
@@ -195,7 +187,6 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     EnumerateAudioDevices();
     LoadSoundSettings();
     m_channelLoaded.fill(0);
-    m_audioLoaded = 0;
     SetTimer(self, 0, 100, nullptr);
     ui::SetKeyFilter(self, [this](const MSG& msg) {
         MSG copy = msg;
@@ -217,8 +208,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
 
 BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
     (void)control;
-    if (id >= IDC_CHANNEL1_CHECK && id <= IDC_CHANNEL4_CHECK) {
-        if (code == BN_CLICKED) {
+    if (id >= IDC_CHANNEL1_CHECK && id <= IDC_AUDIO_CHECK) {
+        // A click has toggled the box: the model shows what the boxes say.
+        TakeShownStateFromBoxes();
+        if (id != IDC_AUDIO_CHECK && code == BN_CLICKED) {
             OnChannelCheck(static_cast<int>(id) - IDC_CHANNEL1_CHECK + 1);
         }
         return TRUE;
@@ -228,7 +221,7 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
         return TRUE;
     }
     if (id == ID_AUDIO_DEVICE_DEFAULT) {
-        OnAudioDevice(kDefaultAudioDevice);
+        OnAudioDevice(PlaybackModel::kDefaultAudioDevice);
         return TRUE;
     }
     if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {

@@ -60,7 +60,9 @@ void ShowContainerError(HWND owner, int32_t code, const std::string& recording) 
 
 } // namespace
 
-std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
+PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
+    PreparedRecording prepared;
+    prepared.path = path;
     const HWND self = GetSafeHwnd();
     if (failed) {
         *failed = false;
@@ -76,7 +78,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
             *failed = true;
         }
         qvr_file_close(file);
-        return path;
+        return prepared;
     }
     // A recording cut short (a power loss) plays up to where it ends; the user hears of
     // it once, here.
@@ -96,7 +98,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     }
     if (streams <= 1) {
         qvr_file_close(file);
-        return path;
+        return prepared;
     }
 
     std::error_code ignored;
@@ -124,19 +126,19 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     options.report = &report;
     const int32_t result = RunSplit(file, recording, folder, options);
     qvr_file_close(file);
-    m_splitStarts.clear();
     for (const QvrOutputReport& out : report.outputs) {
         if (out.path != nullptr && out.started) {
             const std::string written = out.path;
-            m_splitStarts.emplace_back(written.substr(written.find_last_of('/') + 1),
-                                       out.start_seconds);
+            prepared.starts.emplace_back(written.substr(written.find_last_of('/') + 1),
+                                         out.start_seconds);
         }
     }
     qvr_free_report(&report);
     if (result == 1) {
-        const std::wstring wide = media::Utf8ToWide(folder);
-        m_workFolders.push_back(wide);
-        return wide;
+        prepared.path = media::Utf8ToWide(folder);
+        prepared.split = true;
+        m_workFolders.push_back(prepared.path);
+        return prepared;
     }
     // The extraction has removed what it wrote; the folder goes too, as nothing will.
     if (created) {
@@ -154,5 +156,5 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
             *failed = true;
         }
     }
-    return path;
+    return prepared;
 }
