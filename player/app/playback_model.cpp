@@ -88,9 +88,6 @@ PlaybackModel::~PlaybackModel() {
         ReleaseGraphs(set);
         delete set;
     }
-    for (IBaseFilter* device : audioDevices_) {
-        device->Release();
-    }
 }
 
 void PlaybackModel::Tell(int channel, bool shown) const {
@@ -138,7 +135,7 @@ void PlaybackModel::OpenWorkFolder(const std::wstring& folder, RecordingSet* set
         const std::wstring wide = media::Utf8ToWide(entryPath);
         if (HasPartAfterFirst(name, ".wav")) {
             set->audioGraph = new CDXGraph;
-            set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
+            set->audioGraph->SetAudioRenderer(ChosenAudioDevice());
             if (set->audioGraph->CreateGraph(owner)) {
                 if (set->audioGraph->OpenFile(wide)) {
                     JoinRecordingTimeLine(set->audioGraph, name);
@@ -401,21 +398,21 @@ void PlaybackModel::AudioLink(int channel, bool on) {
 
 bool PlaybackModel::CarriesSound(CDXGraph* graph) {
     LONG level = 0;
-    return graph && graph->mBasicAudio && SUCCEEDED(graph->mBasicAudio->get_Volume(&level));
+    return graph && graph->BasicAudio() && SUCCEEDED(graph->BasicAudio()->get_Volume(&level));
 }
 
 media::ComPtr<IReferenceClock> PlaybackModel::SoundClock() const {
     if (CDXGraph* audio = ShownAudioGraph()) {
-        return media::ComPtr<IReferenceClock>::Adopt(audio->RendererClock());
+        return audio->RendererClock();
     }
     // A channel file split with the sound inside plays it in its own graph.
-    IReferenceClock* clock = nullptr;
+    media::ComPtr<IReferenceClock> clock;
     ForEachShownGraph([&](int, int, CDXGraph* graph) {
         if (!clock) {
             clock = graph->RendererClock();
         }
     });
-    return media::ComPtr<IReferenceClock>::Adopt(clock);
+    return clock;
 }
 
 void PlaybackModel::FollowShownSound() {
@@ -587,11 +584,11 @@ void PlaybackModel::ApplyVolume() {
     for (RecordingSet* set : sets_) {
         for (CDXGraph* graph : set->graphs) {
             if (CarriesSound(graph)) {
-                graph->mBasicAudio->put_Volume(level);
+                graph->BasicAudio()->put_Volume(level);
             }
         }
         if (CarriesSound(set->audioGraph)) {
-            set->audioGraph->mBasicAudio->put_Volume(level);
+            set->audioGraph->BasicAudio()->put_Volume(level);
         }
     }
 }
@@ -607,7 +604,7 @@ IBaseFilter* PlaybackModel::ChosenAudioDevice() const {
         selectedAudioDevice_ >= static_cast<int>(audioDevices_.size())) {
         return nullptr;
     }
-    return audioDevices_[selectedAudioDevice_];
+    return audioDevices_[selectedAudioDevice_].get();
 }
 
 bool PlaybackModel::UseAudioDevice(int index, HWND owner, double* position) {

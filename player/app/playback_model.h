@@ -11,7 +11,7 @@
 // listener, so that the boxes always say what plays.
 //
 // Ownership: the model owns the prepared recordings (RecordingSet) and their graphs, and
-// one reference to each audio output device; the slots and the audio graph point into
+// a reference to each audio output device; the slots and the audio graph point into
 // the open recording. Windows appear only as the handles graphs notify and render into.
 //
 // Threads: the GUI thread only.
@@ -183,7 +183,7 @@ public:
 
     // ---- Audio output devices --------------------------------------------------------
     void EnumerateAudioDevices();
-    const std::vector<IBaseFilter*>& AudioDevices() const { return audioDevices_; }
+    const std::vector<media::ComPtr<IBaseFilter>>& AudioDevices() const { return audioDevices_; }
     const std::vector<std::wstring>& AudioDeviceNames() const { return audioDeviceNames_; }
     int SelectedAudioDevice() const { return selectedAudioDevice_; }
     // The device the user chose for the sound; null until one is chosen (the default).
@@ -224,7 +224,7 @@ private:
     int volume_ = 100;
     bool muted_ = false;
 
-    std::vector<IBaseFilter*> audioDevices_;
+    std::vector<media::ComPtr<IBaseFilter>> audioDevices_;
     std::vector<std::wstring> audioDeviceNames_;
     int selectedAudioDevice_ = 0;
     // A device was chosen: later recordings play their sound on it too.

@@ -87,7 +87,7 @@ TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheOneThatPlays) {
     EXPECT_EQ(checked(), std::vector<UINT>{1751u});
 
     window_->Command(1741);
-    EXPECT_TRUE(InGraph(*audio, window_->dialog().Playback().AudioDevices()[1]));
+    EXPECT_TRUE(InGraph(*audio, window_->dialog().Playback().AudioDevices()[1].get()));
     SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     EXPECT_EQ(checked(), std::vector<UINT>{1741u});
 
@@ -115,7 +115,8 @@ TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {
     }));
     window_->Command(1741);
     EXPECT_EQ(dialog.Playback().SelectedAudioDevice(), 1);
-    EXPECT_TRUE(InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1]));
+    EXPECT_TRUE(
+        InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1].get()));
     // Pausing is asynchronous: each graph settles once its renderers hold a sample.
     for (CDXGraph* graph : dialog.Playback().Slots()) {
         EXPECT_TRUE(engine_test::WaitForState(*graph, &CDXGraph::IsPaused));
@@ -134,7 +135,8 @@ TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {
     // The next recording plays its sound on the chosen device as well.
     window_->Load({FourChannelRecording(4)});
     ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
-    EXPECT_TRUE(InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1]));
+    EXPECT_TRUE(
+        InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1].get()));
     window_->Command(1745); // in the range, beyond the list
     EXPECT_EQ(dialog.Playback().SelectedAudioDevice(), 1);
 }

@@ -49,10 +49,10 @@ int WaitForTurnedFrame(CDXGraph& graph, int32_t mode, int channel, int first, in
 // The video window of the graph is in `pane`, fitted with the aspect ratio `aspect`.
 void ExpectFittedIn(CDXGraph& graph, HWND pane, double aspect) {
     OAHWND owner = 0;
-    ASSERT_TRUE(graph.mVideoWindow && SUCCEEDED(graph.mVideoWindow->get_Owner(&owner)));
+    ASSERT_TRUE(graph.VideoWindow() && SUCCEEDED(graph.VideoWindow()->get_Owner(&owner)));
     EXPECT_EQ(reinterpret_cast<HWND>(owner), pane);
     LONG left = 0, top = 0, width = 0, height = 0;
-    graph.mVideoWindow->GetWindowPosition(&left, &top, &width, &height);
+    graph.VideoWindow()->GetWindowPosition(&left, &top, &width, &height);
     RECT client{};
     GetClientRect(pane, &client);
     EXPECT_TRUE(left >= 0 && top >= 0 && left + width <= client.right &&

@@ -64,10 +64,10 @@ struct Placement {
 Placement VideoPlacement(CDXGraph& graph) {
     Placement placement;
     OAHWND owner = 0;
-    if (graph.mVideoWindow && SUCCEEDED(graph.mVideoWindow->get_Owner(&owner))) {
+    if (graph.VideoWindow() && SUCCEEDED(graph.VideoWindow()->get_Owner(&owner))) {
         placement.owner = reinterpret_cast<HWND>(owner);
-        graph.mVideoWindow->GetWindowPosition(&placement.left, &placement.top, &placement.width,
-                                              &placement.height);
+        graph.VideoWindow()->GetWindowPosition(&placement.left, &placement.top, &placement.width,
+                                               &placement.height);
     }
     return placement;
 }

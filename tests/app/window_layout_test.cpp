@@ -294,15 +294,15 @@ TEST(WindowLayout, ResizeKeepsThePicturesInTheirPanes) {
     ASSERT_EQ(dialog.Playback().ChannelMask(), 0x0F);
     const auto ownerOf = [&](int slot) {
         OAHWND owner = 0;
-        dialog.Playback().Slot(slot)->mVideoWindow->get_Owner(&owner);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Owner(&owner);
         return reinterpret_cast<HWND>(owner);
     };
     // The picture keeps its aspect inside `target`, filling it in one direction.
     const auto expectFitted = [&](int slot, int target) {
         LONG width = 0;
         LONG height = 0;
-        dialog.Playback().Slot(slot)->mVideoWindow->get_Width(&width);
-        dialog.Playback().Slot(slot)->mVideoWindow->get_Height(&height);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Width(&width);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Height(&height);
         const RECT pane = ClientRectOf(window.hwnd(), window.Item(target));
         EXPECT_TRUE(width == W(pane) || height == H(pane))
             << width << "x" << height << " in " << Describe(pane);

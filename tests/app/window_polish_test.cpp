@@ -171,8 +171,8 @@ TEST(WindowSound, MuteAndVolumeAreAppliedAndRemembered) {
     std::filesystem::remove(settings);
     const auto level = [](CDXGraph* graph) {
         LONG value = 1;
-        EXPECT_TRUE(graph && graph->mBasicAudio &&
-                    SUCCEEDED(graph->mBasicAudio->get_Volume(&value)));
+        EXPECT_TRUE(graph && graph->BasicAudio() &&
+                    SUCCEEDED(graph->BasicAudio()->get_Volume(&value)));
         return value;
     };
     {
