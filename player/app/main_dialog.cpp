@@ -87,26 +87,8 @@ int CPelvorMediaPlayerDlg::BarPosition() {
     return static_cast<int>(SendDlgItemMessage(GetSafeHwnd(), IDC_SEEK_BAR, TBM_GETPOS, 0, 0));
 }
 
-BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
-    ui::Dialog::OnInitDialog();
+void CPelvorMediaPlayerDlg::AddToolTips() {
     const HWND self = GetSafeHwnd();
-    m_running = true;
-    m_hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_APP));
-    SendMessage(self, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessage(self, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-
-    // The picture encoders of the snapshots.
-    Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
-
-    GetClientRect(self, &m_lastClientRect);
-    GetWindowRect(self, &m_initialWindowRect);
-    RECT area = ControlRect(self, IDC_VIDEO_AREA);
-    RECT bar = ControlRect(self, IDC_SEEK_BAR);
-    m_frameLeft = area.left;
-    m_frameGap = bar.top - area.bottom;
-    MeasureLayout();
-    ShowWindow(GetDlgItem(self, IDC_ENTRY_COUNT), SW_HIDE);
-
     m_toolTip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0,
                                self, nullptr, nullptr, nullptr);
     SendMessage(m_toolTip, TTM_ACTIVATE, TRUE, 0);
@@ -127,7 +109,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
         info.lpszText = const_cast<char*>(tip.text);
         SendMessage(m_toolTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
     }
+}
 
+void CPelvorMediaPlayerDlg::SetButtonFaces() {
+    const HWND self = GetSafeHwnd();
     const HWND playList = GetDlgItem(self, IDC_PLAY_LIST);
     const HBITMAP face = LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PLAY_LIST_UP));
     SendMessage(playList, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(face));
@@ -135,19 +120,6 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
         const SIZE size = ui::ImageSize(face);
         SetWindowPos(playList, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     }
-
-    for (int id = IDC_CHANNEL1_PANE; id <= IDC_VIDEO_AREA; ++id) {
-        const HWND pane = GetDlgItem(self, id);
-        SetWindowLongPtr(pane, GWL_STYLE, GetWindowLongPtr(pane, GWL_STYLE) | WS_CLIPCHILDREN);
-    }
-
-    EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
-    EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
-    SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
-    // Nothing is open yet: the bar has nothing to seek.
-    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
-    // Names wider than the box show whole in a tooltip, closed or open.
-    m_fileCombo.SubclassDlgItem(IDC_FILE_COMBO, self);
 
     const struct {
         int button;
@@ -164,6 +136,44 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
             self, entry.button, BM_SETIMAGE, IMAGE_ICON,
             reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(entry.icon))));
     }
+}
+
+BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    const HWND self = GetSafeHwnd();
+    m_running = true;
+    m_hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_APP));
+    SendMessage(self, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(self, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // The picture encoders of the snapshots.
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
+
+    GetClientRect(self, &m_lastClientRect);
+    GetWindowRect(self, &m_initialWindowRect);
+    RECT area = ControlRect(self, IDC_VIDEO_AREA);
+    RECT bar = ControlRect(self, IDC_SEEK_BAR);
+    m_frameLeft = area.left;
+    m_frameGap = bar.top - area.bottom;
+    MeasureLayout();
+    ShowWindow(GetDlgItem(self, IDC_ENTRY_COUNT), SW_HIDE);
+
+    AddToolTips();
+
+    for (int id = IDC_CHANNEL1_PANE; id <= IDC_VIDEO_AREA; ++id) {
+        const HWND pane = GetDlgItem(self, id);
+        SetWindowLongPtr(pane, GWL_STYLE, GetWindowLongPtr(pane, GWL_STYLE) | WS_CLIPCHILDREN);
+    }
+
+    EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
+    EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
+    SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    // Nothing is open yet: the bar has nothing to seek.
+    EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
+    // Names wider than the box show whole in a tooltip, closed or open.
+    m_fileCombo.SubclassDlgItem(IDC_FILE_COMBO, self);
+
+    SetButtonFaces();
 
     SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
     m_picturePath = m_programFolder;
@@ -196,7 +206,7 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     test->ReleaseGraph();
     delete test;
 
-    EnableWindow(playList, FALSE);
+    EnableWindow(GetDlgItem(self, IDC_PLAY_LIST), FALSE);
     ShowWindow(GetDlgItem(self, IDC_VIDEO_AREA), SW_HIDE);
     // The strip is laid out for the width from the first moment, not only once resized.
     OnSize(SIZE_RESTORED, Width(m_lastClientRect), Height(m_lastClientRect));

@@ -59,6 +59,9 @@ public:
 
     // Recording list.
     void OpenEntry(const std::wstring& path, int index);
+    // Entry `index` (the file `path`) is open with the slots `opened`: its panes, its
+    // caption and the bar show it, and it plays.
+    void ShowOpenedRecording(const OpenedSlots& opened, const std::wstring& path, int index);
     // `stepping`: Pre or Next, whose buttons timer 2 enables again.
     void OpenOtherEntry(int index, bool stepping = false);
     // Pre and Next disabled at the ends of the list; where they have an entry to open,
@@ -93,6 +96,10 @@ public:
     // cancelled it).
     int32_t RunSplit(QvrFile* file, const std::string& recording, const std::string& folder,
                      QvrExtractOptions options);
+    // Splits `file` into `folder` as the program's settings say, with the start of each
+    // file written in `starts`; answers RunSplit's result.
+    int32_t SplitInto(QvrFile* file, const std::string& recording, const std::string& folder,
+                      std::vector<std::pair<std::string, double>>* starts);
     // True when `message` is held back because a split runs (a close is done after it).
     bool TakenWhilePreparing(UINT message);
     // Splits a multi-stream recording into a work folder (appended to m_workFolders) or
@@ -118,6 +125,11 @@ public:
     void OnStop();
     void OnReplay();
     void OnChannelCheck(int channel);
+    // The box of `channel` was checked: its graph of `set` joins the playback in its pane,
+    // and the sound comes with it when it goes with that channel.
+    void ShowCheckedChannel(int channel, RecordingSet* set);
+    // The box of `channel` was unchecked: its graph leaves, the position stays.
+    void HideUncheckedChannel(int channel, RecordingSet* set);
     // The seek target of the transport: the bar's position as seconds.
     double BarSeconds();
 
@@ -188,6 +200,10 @@ private:
     friend struct PlayerDialogTestAccess;
 
     BOOL OnCommand(UINT id, UINT code, HWND control);
+    // The tooltips of the transport and list buttons.
+    void AddToolTips();
+    // The icons and the bitmap on the buttons, the play list button sized to its bitmap.
+    void SetButtonFaces();
     void CloseAndClean();
     void SetBarPosition(int position);
     int BarPosition();

@@ -58,7 +58,64 @@ void ShowContainerError(HWND owner, int32_t code, const std::string& recording) 
     MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
 }
 
+// The media streams of the recording: one stream properties object may stand for every
+// video channel, and then the packets say how many there are.
+int32_t MediaStreamCount(QvrFile* file) {
+    int32_t streams = 0;
+    qvr_count_media_streams(file, &streams);
+    if (streams <= 1) {
+        const int32_t carried = qvr_count_packet_streams(file, 64);
+        if (carried > streams) {
+            streams = carried;
+        }
+    }
+    return streams;
+}
+
+// The work folder of a split under the application's data folder; `created` false (and
+// the user told) when none could be made, the split then failing in the named one.
+std::string MakeSplitFolder(HWND owner, bool* created) {
+    const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
+    std::error_code ignored;
+    std::filesystem::create_directories(sys::AppDataFolder(), ignored);
+    const std::string quenlo = sys::AppDataFolder() + "/Quenlo";
+    if (!MakeFolder(quenlo)) {
+        MessageBox(owner, "Create Dir error!", title, MB_OK);
+    }
+    std::string folder = MakeWorkFolder(quenlo);
+    *created = !folder.empty();
+    if (!*created) {
+        MessageBox(owner, "Create Dir error!", title, MB_OK);
+        folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
+    }
+    return folder;
+}
+
 } // namespace
+
+int32_t CPelvorMediaPlayerDlg::SplitInto(QvrFile* file, const std::string& recording,
+                                         const std::string& folder,
+                                         std::vector<std::pair<std::string, double>>* starts) {
+    // The program's Config.INI decides whether the audio goes into a channel file.
+    QvrExtractOptions options;
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
+    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
+                       ? QVR_SYNC_ON
+                       : QVR_SYNC_OFF;
+    // Where each file begins on the split's one time line: the channels and the sound
+    // keep the distances they were recorded with.
+    QvrExtractReport report{};
+    options.report = &report;
+    const int32_t result = RunSplit(file, recording, folder, options);
+    for (const QvrOutputReport& out : report.outputs) {
+        if (out.path != nullptr && out.started) {
+            const std::string written = out.path;
+            starts->emplace_back(written.substr(written.find_last_of('/') + 1), out.start_seconds);
+        }
+    }
+    qvr_free_report(&report);
+    return result;
+}
 
 PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
     PreparedRecording prepared;
@@ -86,54 +143,15 @@ PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& pa
     if (qvr_cut_short_text(file, lost, sizeof(lost))) {
         MessageBox(self, lost, title, MB_OK);
     }
-    int32_t streams = 0;
-    qvr_count_media_streams(file, &streams);
-    if (streams <= 1) {
-        // One stream properties object may stand for every video channel: the packets say
-        // how many there are.
-        const int32_t carried = qvr_count_packet_streams(file, 64);
-        if (carried > streams) {
-            streams = carried;
-        }
-    }
-    if (streams <= 1) {
+    if (MediaStreamCount(file) <= 1) {
         qvr_file_close(file);
         return prepared;
     }
 
-    std::error_code ignored;
-    std::filesystem::create_directories(sys::AppDataFolder(), ignored);
-    const std::string quenlo = sys::AppDataFolder() + "/Quenlo";
-    if (!MakeFolder(quenlo)) {
-        MessageBox(self, "Create Dir error!", title, MB_OK);
-    }
-    std::string folder = MakeWorkFolder(quenlo);
-    const bool created = !folder.empty();
-    if (!created) {
-        MessageBox(self, "Create Dir error!", title, MB_OK);
-        folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
-    }
-
-    // The program's Config.INI decides whether the audio goes into a channel file.
-    QvrExtractOptions options;
-    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
-    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
-                       ? QVR_SYNC_ON
-                       : QVR_SYNC_OFF;
-    // Where each file begins on the split's one time line: the channels and the sound
-    // keep the distances they were recorded with.
-    QvrExtractReport report{};
-    options.report = &report;
-    const int32_t result = RunSplit(file, recording, folder, options);
+    bool created = false;
+    const std::string folder = MakeSplitFolder(self, &created);
+    const int32_t result = SplitInto(file, recording, folder, &prepared.starts);
     qvr_file_close(file);
-    for (const QvrOutputReport& out : report.outputs) {
-        if (out.path != nullptr && out.started) {
-            const std::string written = out.path;
-            prepared.starts.emplace_back(written.substr(written.find_last_of('/') + 1),
-                                         out.start_seconds);
-        }
-    }
-    qvr_free_report(&report);
     if (result == 1) {
         prepared.path = media::Utf8ToWide(folder);
         prepared.split = true;

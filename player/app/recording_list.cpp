@@ -51,6 +51,32 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Why `path` cannot be opened as a recording, or null when it can be; `soundChannel`
+// gets the channel (0-based) the recording's header says its sound goes with, once read.
+const char* RefusalOf(const std::wstring& path, int* soundChannel) {
+    // The upper-cased copy serves only the extension test: file names are case-sensitive.
+    std::wstring upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](wchar_t c) { return c < 128 ? static_cast<wchar_t>(std::toupper(c)) : c; });
+    if (upper.find(L".QVR") == std::wstring::npos && upper.find(L".ASF") == std::wstring::npos) {
+        return "Not supported file format !!!";
+    }
+    FILE* file = OpenRegularFile(Narrow(path));
+    if (!file) {
+        return "Failed to open the file to read, please check it !";
+    }
+    unsigned char definition = 0;
+    if (std::fseek(file, 649, SEEK_SET) != 0 || std::fread(&definition, 1, 1, file) != 1) {
+        definition = 0; // too short for a recording: the container check says why
+    }
+    std::fclose(file);
+    *soundChannel = definition & 0x0F;
+    if (*soundChannel > 4) {
+        return "The Audio channel definition isn't correct, please check it !";
+    }
+    return nullptr;
+}
+
 // Unchecks the items first..last of the menu and checks `checked`.
 void CheckOneItem(HMENU menu, int first, int last, int checked) {
     for (int item = first; item <= last; ++item) {
@@ -166,27 +192,11 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     }
     m_playback.SetSoundShown(false);
 
-    // The upper-cased copy serves only the extension test: file names are case-sensitive.
-    std::wstring upper = path;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](wchar_t c) { return c < 128 ? static_cast<wchar_t>(std::toupper(c)) : c; });
-    if (upper.find(L".QVR") == std::wstring::npos && upper.find(L".ASF") == std::wstring::npos) {
-        Refuse("Not supported file format !!!");
-        return;
-    }
-    FILE* file = OpenRegularFile(Narrow(path));
-    if (!file) {
-        Refuse("Failed to open the file to read, please check it !");
-        return;
-    }
-    unsigned char definition = 0;
-    if (std::fseek(file, 649, SEEK_SET) != 0 || std::fread(&definition, 1, 1, file) != 1) {
-        definition = 0; // too short for a recording: the container check says why
-    }
-    std::fclose(file);
-    m_playback.SetSoundChannel(definition & 0x0F);
-    if (m_playback.SoundChannel() > 4) {
-        Refuse("The Audio channel definition isn't correct, please check it !");
+    int soundChannel = -1;
+    const char* refusal = RefusalOf(path, &soundChannel);
+    m_playback.SetSoundChannel(soundChannel);
+    if (refusal) {
+        Refuse(refusal);
         return;
     }
 
@@ -210,9 +220,14 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         Refuse(failed ? nullptr : "The file cannot be played, please check it !");
         return;
     }
-    RecordingSet* set = opened.set;
-
     // Building a graph here is synchronous: there is nothing to wait for before showing it.
+    ShowOpenedRecording(opened, path, index);
+}
+
+void CPelvorMediaPlayerDlg::ShowOpenedRecording(const OpenedSlots& opened, const std::wstring& path,
+                                                int index) {
+    const HWND self = GetSafeHwnd();
+    RecordingSet* set = opened.set;
     m_currentEntry = index;
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     // The single pane shows one graph; a recording with more keeps its four panes.

@@ -197,59 +197,68 @@ void CPelvorMediaPlayerDlg::OnReplay() {
     m_playback.PlayFrom(0);
 }
 
+void CPelvorMediaPlayerDlg::ShowCheckedChannel(int channel, RecordingSet* set) {
+    const HWND self = GetSafeHwnd();
+    const int slot = m_playback.SlotOfChannel(channel);
+    if (slot < static_cast<int>(set->graphs.size())) {
+        CDXGraph* graph = set->graphs[slot];
+        AttachSlot(slot, channel, graph);
+        if (channel == 1 && set->singlePane) {
+            graph->SetDisplayWindow(GetDlgItem(self, IDC_VIDEO_AREA));
+            ShowWindow(self, SW_SHOW);
+            InvalidateRect(self, nullptr, TRUE);
+        } else {
+            graph->SetDisplayWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + channel - 1));
+        }
+        m_playback.JoinPlayback(slot, graph);
+    }
+    const bool sound = m_playback.ShownAudioGraph() != nullptr;
+    m_playback.AudioLink(channel, true);
+    CDXGraph* audio = m_playback.ShownAudioGraph();
+    if (!sound && audio && m_playback.IsPlaying()) {
+        // The sound comes back: everything starts again with it, on its clock.
+        m_playback.PlayFrom(m_playback.Position());
+    } else if (!sound && audio) {
+        audio->SetCurrentPosition(m_playback.PositionSeconds());
+        audio->Pause();
+    }
+}
+
+void CPelvorMediaPlayerDlg::HideUncheckedChannel(int channel, RecordingSet* set) {
+    const HWND self = GetSafeHwnd();
+    const float position = m_playback.PositionSeconds();
+    if (channel == 1 && set->singlePane) {
+        DetachSlotZeroReset();
+        ShowWindow(self, SW_SHOW);
+        InvalidateRect(self, nullptr, TRUE);
+    } else {
+        DetachSlot(m_playback.SlotOfChannel(channel));
+    }
+    // The sound may go with the channel: the clock then runs on without it, from the
+    // time it stands at.
+    m_playback.AudioLink(channel, false);
+    m_playback.FollowShownSound();
+    // Unchecking a channel never moves the position.
+    if (m_playback.AnySlot()) {
+        m_playback.SetPositionSeconds(position);
+        if (m_playback.TotalSeconds() > 0) {
+            SetBarPosition(static_cast<int>(position * 1000.0 / m_playback.TotalSeconds()));
+        }
+        UpdateData(FALSE);
+    }
+}
+
 void CPelvorMediaPlayerDlg::OnChannelCheck(int channel) {
     if (m_currentEntry == -1 || m_playback.Sets().empty()) {
         return;
     }
-    const HWND self = GetSafeHwnd();
     RecordingSet* set = m_playback.Sets().front();
-    const int slot = m_playback.SlotOfChannel(channel);
+    const bool attached = m_playback.Slot(m_playback.SlotOfChannel(channel)) != nullptr;
     const bool checked = m_playback.IsChannelShown(channel);
-    const bool singleFirst = channel == 1 && set->singlePane;
-    if (checked && !m_playback.Slot(slot)) {
-        if (slot < static_cast<int>(set->graphs.size())) {
-            CDXGraph* graph = set->graphs[slot];
-            AttachSlot(slot, channel, graph);
-            if (singleFirst) {
-                graph->SetDisplayWindow(GetDlgItem(self, IDC_VIDEO_AREA));
-                ShowWindow(self, SW_SHOW);
-                InvalidateRect(self, nullptr, TRUE);
-            } else {
-                graph->SetDisplayWindow(GetDlgItem(self, IDC_CHANNEL1_PANE + channel - 1));
-            }
-            m_playback.JoinPlayback(slot, graph);
-        }
-        const bool sound = m_playback.ShownAudioGraph() != nullptr;
-        m_playback.AudioLink(channel, true);
-        CDXGraph* audio = m_playback.ShownAudioGraph();
-        if (!sound && audio && m_playback.IsPlaying()) {
-            // The sound comes back: everything starts again with it, on its clock.
-            m_playback.PlayFrom(m_playback.Position());
-        } else if (!sound && audio) {
-            audio->SetCurrentPosition(m_playback.PositionSeconds());
-            audio->Pause();
-        }
-    } else if (!checked && m_playback.Slot(slot)) {
-        const float position = m_playback.PositionSeconds();
-        if (singleFirst) {
-            DetachSlotZeroReset();
-            ShowWindow(self, SW_SHOW);
-            InvalidateRect(self, nullptr, TRUE);
-        } else {
-            DetachSlot(slot);
-        }
-        // The sound may go with the channel: the clock then runs on without it, from the
-        // time it stands at.
-        m_playback.AudioLink(channel, false);
-        m_playback.FollowShownSound();
-        // Unchecking a channel never moves the position.
-        if (m_playback.AnySlot()) {
-            m_playback.SetPositionSeconds(position);
-            if (m_playback.TotalSeconds() > 0) {
-                SetBarPosition(static_cast<int>(position * 1000.0 / m_playback.TotalSeconds()));
-            }
-            UpdateData(FALSE);
-        }
+    if (checked && !attached) {
+        ShowCheckedChannel(channel, set);
+    } else if (!checked && attached) {
+        HideUncheckedChannel(channel, set);
     }
     const int count = CountCheckedChannels();
     if (checked && count == 2) {
