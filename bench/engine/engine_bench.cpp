@@ -59,20 +59,20 @@ struct ChannelGraph {
 // and its clock removed.
 bool Build(ChannelGraph& channel, const std::string& file) {
     CDXGraph& g = channel.graph;
-    if (!g.CreateGraph(nullptr) || !g.OpenFile(media::Utf8ToWide(file)) || !g.mpVelmora) {
+    if (!g.CreateGraph(nullptr) || !g.OpenFile(media::Utf8ToWide(file)) || !g.Velmora()) {
         std::fprintf(stderr, "engine_bench: cannot build the graph of %s\n", file.c_str());
         return false;
     }
-    RemoveDownstream(g.mGraph, g.mpVelmora);
+    RemoveDownstream(g.Graph(), g.Velmora());
     if (FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(&channel.sink))) ||
-        FAILED(g.mGraph->AddFilter(channel.sink, L"Null Renderer")) ||
-        FAILED(ConnectFilters(g.mGraph, g.mpVelmora, channel.sink))) {
+        FAILED(g.Graph()->AddFilter(channel.sink, L"Null Renderer")) ||
+        FAILED(ConnectFilters(g.Graph(), g.Velmora(), channel.sink))) {
         std::fprintf(stderr, "engine_bench: cannot connect a null renderer for %s\n", file.c_str());
         return false;
     }
     IMediaFilter* filter = nullptr;
-    if (FAILED(g.mGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter)))) {
+    if (FAILED(g.Graph()->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter)))) {
         return false;
     }
     const HRESULT hr = filter->SetSyncSource(nullptr);
@@ -99,10 +99,10 @@ bool RunGraphs(const std::vector<std::string>& files, double* seconds, long* fra
             return false;
     }
     for (auto& c : channels)
-        c->graph.mMediaControl->Run();
+        c->graph.MediaControl()->Run();
     for (auto& c : channels) {
         LONG code = 0;
-        if (c->graph.mEvent->WaitForCompletion(600000, &code) != S_OK || code != EC_COMPLETE) {
+        if (c->graph.Events()->WaitForCompletion(600000, &code) != S_OK || code != EC_COMPLETE) {
             std::fprintf(stderr, "engine_bench: a graph did not complete\n");
             return false;
         }
