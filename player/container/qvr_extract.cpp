@@ -334,13 +334,11 @@ int32_t Extraction::finish() {
         if (!sync_ || writer->keep_audio) {
             writer->index_preroll =
                 std::min<uint64_t>(rec_->preroll, objects_->first_presentation());
-            uint8_t* index = nullptr;
-            uint64_t size = 0;
-            int32_t result = qvr_build_index(writer, &index, &size);
+            std::vector<uint8_t> index;
+            int32_t result = qvr_build_index(writer, &index);
             if (result == 0) {
-                result = qvr_write_index(writer, index, size);
+                result = qvr_write_index(writer, index.data(), index.size());
             }
-            std::free(index);
             if (result < 0) {
                 return result;
             }

@@ -5,6 +5,7 @@
 #include "player/container/qvr_file.h"
 
 #include <cstdint>
+#include <memory>
 
 struct QvrPayload {
     uint8_t stream_number; // 1-127
@@ -73,6 +74,12 @@ QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate);
 void qvr_packet_reset(QvrPacket* packet, int32_t fresh);
 
 void qvr_packet_free(QvrPacket* packet);
+
+// A packet record owned by its holder.
+struct QvrPacketFree {
+    void operator()(QvrPacket* packet) const { qvr_packet_free(packet); }
+};
+using QvrPacketPtr = std::unique_ptr<QvrPacket, QvrPacketFree>;
 
 // Reads the next data packet into `packet`. Returns its length (> 0), 0 once
 // `data_packets_count` packets were read, or a QVR_ERROR_* code. Given a `continuation`,
