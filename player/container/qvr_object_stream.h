@@ -160,7 +160,7 @@ private:
     QvrObjectSink* sink_;
     bool open_[QVR_SLOT_COUNT] = {};
     int32_t audio_slot_ = -1;
-    QvrPacket* packet_ = nullptr;
+    QvrPacketPtr packet_;
     Mode mode_ = Mode::walk;
     const std::function<void(const QvrMediaObject&)>* seen_ = nullptr;
     // The gates.

@@ -113,6 +113,13 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
 // be written. Frees the writer. Accepts none.
 int32_t qvr_writer_close(QvrWriter* writer);
 
+// A writer owned by its holder; one that is let go of unclosed is closed (its result lost:
+// a caller that needs it calls qvr_writer_close on the released writer).
+struct QvrWriterClose {
+    void operator()(QvrWriter* writer) const { qvr_writer_close(writer); }
+};
+using QvrWriterPtr = std::unique_ptr<QvrWriter, QvrWriterClose>;
+
 // Every time written into the output from now on is `shift_ms` earlier (0: unshifted),
 // the same shift for every output of one split, so that they keep their times relative to
 // each other as recorded.
