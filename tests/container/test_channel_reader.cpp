@@ -61,6 +61,8 @@ const Case kCases[] = {
      false},
     {"a channel and the sound beginning past the start scan's bound",
      "--channels 4 --seconds 24 --start-frames 0,0,0,400 --audio-definition 3", false},
+    {"a channel that never has a key frame, the sound waiting for it",
+     "--channels 4 --seconds 6 --start-frames 0,0,0,599 --audio-definition 3", false},
     {"cut short", "--channels 4 --seconds 4 --gop 12 --bitrate 1500000", false, 50000},
 };
 
