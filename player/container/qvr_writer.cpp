@@ -390,16 +390,12 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
         return nullptr;
     }
     const uint32_t records = slot != QVR_WAV_SLOT ? QVR_PACKET_PAYLOADS_ALLOCATED : 1;
-    writer->out->payloads = static_cast<QvrPayload*>(std::calloc(records, sizeof(QvrPayload)));
-    if (writer->out->payloads == nullptr) {
+    if (!qvr_packet_set_payload_records(writer->out.get(), records)) {
         qvr_writer_close(writer);
         return nullptr;
     }
     if (slot != QVR_WAV_SLOT) {
-        writer->out->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
         writer->out->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
-    } else {
-        writer->out->payloads_capacity = 1;
     }
     return writer;
 }
