@@ -9,6 +9,7 @@
 #include "player/container/qvr_primitives.h"
 
 #include <cstdint>
+#include <memory>
 
 inline constexpr int32_t QVR_STREAM_NONE = 0;
 inline constexpr int32_t QVR_STREAM_AUDIO = 1;
@@ -162,6 +163,12 @@ QvrFile* qvr_file_open(const char* path, int32_t mode);
 // Frees the header tree, the data object, the index, the stream formats, closes the
 // stream when `path` is set, and frees the object. Accepts none.
 void qvr_file_close(QvrFile* file);
+
+// A file object owned by its holder.
+struct QvrFileClose {
+    void operator()(QvrFile* file) const { qvr_file_close(file); }
+};
+using QvrFilePtr = std::unique_ptr<QvrFile, QvrFileClose>;
 
 // A regular file opened for reading has a guarded read-only memory map, but is read with
 // read() until asked: through the map a file that shrinks or fails while it is open gives

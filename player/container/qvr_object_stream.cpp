@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -55,8 +56,12 @@ bool reserve(std::vector<uint8_t>& buffer, uint64_t size) {
     if (size > buffer.max_size()) {
         return false;
     }
-    if (buffer.size() < size) {
-        buffer.resize(size);
+    try {
+        if (buffer.size() < size) {
+            buffer.resize(size);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
@@ -224,9 +229,7 @@ QvrObjectStream::QvrObjectStream(QvrFile* recording, const QvrOutputPlan& plan, 
     }
 }
 
-QvrObjectStream::~QvrObjectStream() {
-    qvr_packet_free(packet_);
-}
+QvrObjectStream::~QvrObjectStream() = default;
 
 void QvrObjectStream::set_output(int32_t slot, bool open) {
     open_[slot] = open;
@@ -263,10 +266,14 @@ int32_t QvrObjectStream::rewind() {
 }
 
 int32_t QvrObjectStream::read_packet() {
-    if (packet_ == nullptr && (packet_ = qvr_packet_create(rec_, 1)) == nullptr) {
-        return QVR_ERROR_OUTOFMEM;
+    if (packet_ == nullptr) {
+        packet_.reset(qvr_packet_create(rec_, 1));
+        if (packet_ == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
     }
-    return qvr_get_packet(rec_, packet_, collection_.active ? &collection_.continuation : nullptr);
+    return qvr_get_packet(rec_, packet_.get(),
+                          collection_.active ? &collection_.continuation : nullptr);
 }
 
 int32_t QvrObjectStream::dispatch() {
@@ -433,17 +440,17 @@ int32_t QvrObjectStream::collect(const QvrPayload& payload) {
     if (take > 0 && c.discard) {
         // Only where the object begins matters, not its bytes.
     } else if (take > 0) {
-        if (packet_->mapped) {
-            c.spans.push_back(QvrSpan{payload.data, take});
-        } else {
-            // The packet's buffer is read over by the next packet.
-            const size_t copied = c.copies.size();
-            if (copied + take > c.copies.max_size()) {
-                return QVR_ERROR_OUTOFMEM;
+        try {
+            if (packet_->mapped) {
+                c.spans.push_back(QvrSpan{payload.data, take});
+            } else {
+                // The packet's buffer is read over by the next packet.
+                c.copies.insert(c.copies.end(), payload.data, payload.data + take);
+                c.spans.push_back(QvrSpan{nullptr, take});
+                c.lasting = false;
             }
-            c.copies.insert(c.copies.end(), payload.data, payload.data + take);
-            c.spans.push_back(QvrSpan{nullptr, take});
-            c.lasting = false;
+        } catch (const std::bad_alloc&) {
+            return QVR_ERROR_OUTOFMEM;
         }
     }
     c.got += take;
