@@ -40,14 +40,14 @@ unsigned UsableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int DecodeThreads() {
+} // namespace
+
+int Mpeg4Stream::DefaultThreads() {
     return static_cast<int>(std::clamp(UsableProcessors() / kCamerasAtOnce, 1u, kMaxDecodeThreads));
 }
 
-} // namespace
-
 std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
-                                               const std::vector<uint8_t>& extradata,
+                                               const std::vector<uint8_t>& extradata, int threads,
                                                std::string* error) {
     const auto fail = [error](const char* why) -> std::unique_ptr<Mpeg4Stream> {
         if (error)
@@ -73,7 +73,8 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     // Whole frames decoded in parallel; slices are not (the recorder's frames are one
     // slice each, and slice threads would only add wake-ups).
     context->thread_type = FF_THREAD_FRAME;
-    context->thread_count = DecodeThreads();
+    context->thread_count =
+        threads > 0 ? std::min(threads, int{kMaxDecodeThreads}) : DefaultThreads();
     if (!extradata.empty()) {
         context->extradata =
             static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
