@@ -20,8 +20,10 @@
 // many from the processors it may run on) and runs the rest of its chain on its source's
 // streaming thread. Each ffmpeg process decodes with its default frame threads (the
 // processors it may run on, plus one) and runs its filters with slice threads. Four
-// processes or four graphs share the machine either way; a third line shows ffmpeg
-// decoding each file on one thread (`-threads 1`), for reference.
+// processes or four graphs share the machine either way, and on few processors frame
+// threads mostly wait on each other: each comparison is made against ffmpeg with its
+// default threads and with `-threads 1` (one decoding thread per file), and both are to
+// be beaten.
 //
 // Best of several rounds; each round runs every side once, in an order that alternates
 // between rounds, and the range of the runs is printed beside each best.
@@ -43,6 +45,7 @@
 #include "platform/media/wide_string.h"
 #include "platform/ui/application.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,9 +272,9 @@ void PrintSeries(long frames, int rounds, const Series& s) {
 }
 
 // Ours against the peer: the ratio of the bests, and the range the runs allow.
-void PrintRatio(const char* what, const Series& ours, const Series& peer, bool target) {
-    std::printf("  %s: ratio %.2f (%snoise %.2f-%.2f)\n", what, peer.best / ours.best,
-                target ? "target >= 1.0; " : "", peer.best / ours.worst, peer.worst / ours.best);
+void PrintRatio(const char* what, const Series& ours, const Series& peer) {
+    std::printf("  %s: ratio %.2f (target >= 1.0; noise %.2f-%.2f)\n", what, peer.best / ours.best,
+                peer.best / ours.worst, peer.worst / ours.best);
 }
 
 } // namespace
@@ -294,10 +297,7 @@ int main(int argc, char** argv) {
     WriteRotationSetting(1);
 
     Series player{"graphs, player's chain"};
-    Series ffmpegPlayer{"ffmpeg, format + transpose=clock"};
     Series decode{"graphs, decoding alone"};
-    Series ffmpegDecode{"ffmpeg, decoding alone"};
-    Series ffmpegOneThread{"ffmpeg -threads 1, decoding alone"};
     // An untimed run first: it names the pixel format the chain renders, which the peer
     // converts to, and brings the files into the page cache for both sides.
     std::string pixelFormat;
@@ -311,6 +311,18 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> convertAndTurn = {
         "-vf", "format=" + pixelFormat + ",transpose=clock", "-sws_flags", "bilinear"};
+    const std::vector<std::string> oneThread = {"-threads", "1"};
+    struct Peer {
+        Series series;
+        std::vector<std::string> input;
+        std::vector<std::string> output;
+    };
+    Peer peers[] = {
+        {{"ffmpeg, format + transpose=clock"}, {}, convertAndTurn},
+        {{"ffmpeg -threads 1, the same"}, oneThread, convertAndTurn},
+        {{"ffmpeg, decoding alone"}, {}, {}},
+        {{"ffmpeg -threads 1, decoding alone"}, oneThread, {}},
+    };
     // A run counts when it gave every frame the files hold.
     const auto counted = [&](bool ran, Series& series) {
         if (!ran)
@@ -325,34 +337,36 @@ int main(int argc, char** argv) {
     };
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == round % 2) && graphsOnly)
-                continue;
-            const bool ok =
-                turn == round % 2
-                    ? counted(RunFfmpeg(files, {}, convertAndTurn, &seconds, &frames),
-                              ffmpegPlayer) &&
-                          counted(RunFfmpeg(files, {}, {}, &seconds, &frames), ffmpegDecode) &&
-                          counted(RunFfmpeg(files, {"-threads", "1"}, {}, &seconds, &frames),
-                                  ffmpegOneThread)
-                    : counted(RunGraphs(files, Work::PlayerChain, &seconds, &frames, nullptr),
-                              player) &&
-                          counted(RunGraphs(files, Work::DecodeOnly, &seconds, &frames, nullptr),
-                                  decode);
+            bool ok = true;
+            if (turn != round % 2) {
+                ok =
+                    counted(RunGraphs(files, Work::PlayerChain, &seconds, &frames, nullptr),
+                            player) &&
+                    counted(RunGraphs(files, Work::DecodeOnly, &seconds, &frames, nullptr), decode);
+            } else if (!graphsOnly) {
+                for (Peer& peer : peers)
+                    ok = ok && counted(RunFfmpeg(files, peer.input, peer.output, &seconds, &frames),
+                                       peer.series);
+            }
             if (!ok)
                 return 1;
         }
     }
-    std::printf("  %ld frames each side, the chain rendering %s:\n", expected, pixelFormat.c_str());
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int processors =
+        sched_getaffinity(0, sizeof(usable), &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    std::printf("  %ld frames each side on %d usable processors, the chain rendering %s:\n",
+                expected, processors, pixelFormat.c_str());
     PrintSeries(expected, rounds, player);
-    if (!graphsOnly)
-        PrintSeries(expected, rounds, ffmpegPlayer);
     PrintSeries(expected, rounds, decode);
     if (graphsOnly)
         return 0;
-    PrintSeries(expected, rounds, ffmpegDecode);
-    PrintSeries(expected, rounds, ffmpegOneThread);
-    PrintRatio("player's chain / ffmpeg converting and turning", player, ffmpegPlayer, true);
-    PrintRatio("decoding alone / ffmpeg decoding", decode, ffmpegDecode, true);
-    PrintRatio("decoding alone / ffmpeg -threads 1 decoding", decode, ffmpegOneThread, false);
+    for (const Peer& peer : peers)
+        PrintSeries(expected, rounds, peer.series);
+    PrintRatio("player's chain / ffmpeg converting and turning", player, peers[0].series);
+    PrintRatio("player's chain / the same, ffmpeg -threads 1", player, peers[1].series);
+    PrintRatio("decoding alone / ffmpeg decoding", decode, peers[2].series);
+    PrintRatio("decoding alone / ffmpeg -threads 1 decoding", decode, peers[3].series);
     return 0;
 }
