@@ -23,8 +23,8 @@ namespace {
 // four graphs at once, each already on its own streaming thread: a stream takes more
 // threads only where the processors it may run on leave more than one for each camera.
 // On fewer, extra threads only compete with the other channels and spend the time in
-// hand-overs (four CIF graphs on three processors decode a third faster on one thread
-// each than on four).
+// hand-overs (four CIF graphs on three processors decode in a third less time on one
+// thread each than on four).
 constexpr unsigned kMaxDecodeThreads = 4;
 constexpr unsigned kCamerasAtOnce = 4;
 // Errors the decoder reports in a row while pictures are collected: each belongs to one
