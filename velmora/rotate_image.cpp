@@ -34,6 +34,42 @@ inline void Store128(uint8_t* p, __m128i v) {
 }
 #endif
 
+// ---- Copying ---------------------------------------------------------------------------
+
+#if VELMORA_X86_64
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Plain stores, 128 bytes a step: a frame that fits in the cache stays there for the
+// stage that reads it next (the library's copy of a megabyte bypasses the cache).
+__attribute__((target("avx2"))) void CopyBytesAvx2(uint8_t* dst, const uint8_t* src, size_t n) {
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const auto* s = reinterpret_cast<const __m256i*>(src + i);
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        const __m256i a = _mm256_loadu_si256(s), b = _mm256_loadu_si256(s + 1);
+        const __m256i c = _mm256_loadu_si256(s + 2), e = _mm256_loadu_si256(s + 3);
+        _mm256_storeu_si256(d, a);
+        _mm256_storeu_si256(d + 1, b);
+        _mm256_storeu_si256(d + 2, c);
+        _mm256_storeu_si256(d + 3, e);
+    }
+    std::memcpy(dst + i, src + i, n - i);
+}
+#endif
+
+void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+#if VELMORA_X86_64
+    if (CpuHasAvx2()) {
+        CopyBytesAvx2(dst, src, n);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
+
 // ---- Copying rows in reverse order ------------------------------------------------------
 
 // Copies one row while asking for the next source row. That row lies before this one in
@@ -76,23 +112,21 @@ void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) 
 }
 
 #if VELMORA_X86_64
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-// Sixteen pixels per step in two 32-byte registers, each turned end to end.
+// Sixteen pixels per step in two 32-byte registers, each turned end to end. The
+// destination is written front to back (the source read from its end), which keeps the
+// stores one forward stream; returns how many destination pixels were written, which
+// took the last ones of the source.
 __attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, uint8_t* dst,
                                                           size_t n) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    uint8_t* end = dst + n * 4;
+    const uint8_t* end = src + n * 4;
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4 + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 32),
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - i * 4 - 32));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - i * 4 - 64));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4),
                             _mm256_permutevar8x32_epi32(a, reverse));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 64),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4 + 32),
                             _mm256_permutevar8x32_epi32(b, reverse));
     }
     return i;
@@ -100,10 +134,14 @@ __attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, ui
 #endif
 
 void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
-    size_t i = 0;
 #if VELMORA_X86_64
-    if (CpuHasAvx2())
-        i = ReversePixels4Avx2(src, dst, n);
+    if (CpuHasAvx2()) {
+        // What is left is the reversal of the source's first n - done pixels.
+        const size_t done = ReversePixels4Avx2(src, dst, n);
+        dst += done * 4;
+        n -= done;
+    }
+    size_t i = 0;
     uint8_t* end = dst + n * 4;
     for (; i + 8 <= n; i += 8) {
         __m128i a = _mm_shuffle_epi32(Load128(src + i * 4), 0x1B);
@@ -113,6 +151,8 @@ void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
     }
     for (; i + 4 <= n; i += 4)
         Store128(end - i * 4 - 16, _mm_shuffle_epi32(Load128(src + i * 4), 0x1B));
+#else
+    size_t i = 0;
 #endif
     ReversePixelsTail<4>(src, dst, i, n);
 }
@@ -383,7 +423,7 @@ bool RotateImage(const uint8_t* source, const RotateParams& params, uint8_t* des
     uint8_t* const lastColumn = destination + (width - 1) * height * bpp;
     switch (params.mode) {
     case RotationNone:
-        std::memcpy(destination, source, frameBytes);
+        CopyBytes(destination, source, frameBytes);
         break;
     case FlipVertical:
         FlipRows(source, destination, rowBytes, height);
