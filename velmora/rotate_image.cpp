@@ -8,6 +8,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VELMORA_X86_64 1
 #endif
@@ -42,28 +43,21 @@ bool CpuHasAvx2() {
     return has;
 }
 
-// Plain stores, 128 bytes a step: a frame that fits in the cache stays there for the
-// stage that reads it next (the library's copy of a megabyte bypasses the cache).
-__attribute__((target("avx2"))) void CopyBytesAvx2(uint8_t* dst, const uint8_t* src, size_t n) {
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128) {
-        const auto* s = reinterpret_cast<const __m256i*>(src + i);
-        auto* d = reinterpret_cast<__m256i*>(dst + i);
-        const __m256i a = _mm256_loadu_si256(s), b = _mm256_loadu_si256(s + 1);
-        const __m256i c = _mm256_loadu_si256(s + 2), e = _mm256_loadu_si256(s + 3);
-        _mm256_storeu_si256(d, a);
-        _mm256_storeu_si256(d + 1, b);
-        _mm256_storeu_si256(d + 2, c);
-        _mm256_storeu_si256(d + 3, e);
-    }
-    std::memcpy(dst + i, src + i, n - i);
+// The string copy, where the processor makes it fast (ERMS): on frames of one to eight
+// megabytes it was measured ahead of the library's memcpy.
+bool CpuHasFastStringCopy() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 9)) != 0;
+    }();
+    return has;
 }
 #endif
 
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n) {
 #if VELMORA_X86_64
-    if (CpuHasAvx2()) {
-        CopyBytesAvx2(dst, src, n);
+    if (CpuHasFastStringCopy()) {
+        asm volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(n) : : "memory");
         return;
     }
 #endif
@@ -114,30 +108,34 @@ void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) 
 #if VELMORA_X86_64
 // Sixteen pixels per step in two 32-byte registers, each turned end to end. The
 // destination is written front to back (the source read from its end), which keeps the
-// stores one forward stream; returns how many destination pixels were written, which
-// took the last ones of the source.
+// stores one forward stream, and the same place of the next source row is asked for as
+// this one is read. Returns how many destination pixels were written: those took the last
+// ones of the source.
 __attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, uint8_t* dst,
-                                                          size_t n) {
+                                                          size_t n, const uint8_t* next) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const uint8_t* end = src + n * 4;
+    const size_t bytes = n * 4;
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - i * 4 - 32));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - i * 4 - 64));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4),
+    for (; i + 64 <= bytes; i += 64) {
+        __builtin_prefetch(next + bytes - i - 64);
+        const __m256i a =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 32));
+        const __m256i b =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 64));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_permutevar8x32_epi32(a, reverse));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4 + 32),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32),
                             _mm256_permutevar8x32_epi32(b, reverse));
     }
-    return i;
+    return i / 4;
 }
 #endif
 
-void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
+void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* next) {
 #if VELMORA_X86_64
     if (CpuHasAvx2()) {
         // What is left is the reversal of the source's first n - done pixels.
-        const size_t done = ReversePixels4Avx2(src, dst, n);
+        const size_t done = ReversePixels4Avx2(src, dst, n, next);
         dst += done * 4;
         n -= done;
     }
@@ -152,6 +150,7 @@ void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
     for (; i + 4 <= n; i += 4)
         Store128(end - i * 4 - 16, _mm_shuffle_epi32(Load128(src + i * 4), 0x1B));
 #else
+    (void)next;
     size_t i = 0;
 #endif
     ReversePixelsTail<4>(src, dst, i, n);
@@ -183,13 +182,27 @@ void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n) {
     ReversePixelsTail<3>(src, dst, 0, n);
 }
 
-void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp) {
+// A run of n pixels reversed; `next` is the source run read after this one, of the same
+// length, which may be asked for in advance.
+void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp, const uint8_t* next) {
     if (bpp == 4)
-        ReversePixels4(src, dst, n);
+        ReversePixels4(src, dst, n, next);
     else if (bpp == 3)
         ReversePixels3(src, dst, n);
     else
         ReversePixelsAnySize(src, dst, n, bpp);
+}
+
+// Each destination row, front to back, is a source row reversed: the same row, or with
+// upsideDown the row as far from the other end (which turns the frame by 180 degrees).
+void ReverseRows(const uint8_t* src, uint8_t* dst, size_t width, size_t rows, size_t bpp,
+                 bool upsideDown) {
+    const size_t rowBytes = width * bpp;
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t from = upsideDown ? rows - 1 - r : r;
+        const size_t next = r + 1 == rows ? from : upsideDown ? from - 1 : from + 1;
+        ReversePixels(src + from * rowBytes, dst + r * rowBytes, width, bpp, src + next * rowBytes);
+    }
 }
 
 // ---- Transposing modes -----------------------------------------------------------------
@@ -429,11 +442,10 @@ bool RotateImage(const uint8_t* source, const RotateParams& params, uint8_t* des
         FlipRows(source, destination, rowBytes, height);
         break;
     case Rotation180:
-        ReversePixels(source, destination, pixels, bpp);
+        ReverseRows(source, destination, width, height, bpp, true);
         break;
     case FlipHorizontal:
-        for (size_t r = 0; r < height; ++r)
-            ReversePixels(source + r * rowBytes, destination + r * rowBytes, width, bpp);
+        ReverseRows(source, destination, width, height, bpp, false);
         break;
     case Rotation90: // D[W-1-c][r]
         Transpose<false>(source, width, height, bpp, {lastColumn, -columnBytes, pixelBytes});
