@@ -172,13 +172,37 @@ __attribute__((target("ssse3"))) void ReversePixels3Ssse3(const uint8_t* src, ui
 }
 #endif
 
-void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n) {
+#if VELMORA_X86_64
+// As above, but the destination written front to back (the source read from its end) and
+// the next source row asked for, as for 32-bit pixels: a 16-byte load takes five pixels and
+// the spare byte before them, and the spare byte is stored after them, on the next pixel,
+// which the next step writes. Returns how many destination pixels were written.
+__attribute__((target("ssse3"))) size_t ReversePixels3Forward(const uint8_t* src, uint8_t* dst,
+                                                              size_t n, const uint8_t* next) {
+    const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+    const uint8_t* end = src + n * 3;
+    size_t j = 0;
+    for (; j + 11 <= n; j += 10) {
+        __builtin_prefetch(next + (n - j - 10) * 3);
+        const __m128i a = Load128(end - (j + 5) * 3 - 1);
+        const __m128i b = Load128(end - (j + 10) * 3 - 1);
+        Store128(dst + j * 3, _mm_shuffle_epi8(a, reverse));
+        Store128(dst + j * 3 + 15, _mm_shuffle_epi8(b, reverse));
+    }
+    return j;
+}
+#endif
+
+void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* next) {
 #if VELMORA_X86_64
     if (CpuHasSsse3()) {
-        ReversePixels3Ssse3(src, dst, n);
+        // What is left is the reversal of the source's first n - done pixels.
+        const size_t done = ReversePixels3Forward(src, dst, n, next);
+        ReversePixels3Ssse3(src, dst + done * 3, n - done);
         return;
     }
 #endif
+    (void)next;
     ReversePixelsTail<3>(src, dst, 0, n);
 }
 
@@ -188,7 +212,7 @@ void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp, const
     if (bpp == 4)
         ReversePixels4(src, dst, n, next);
     else if (bpp == 3)
-        ReversePixels3(src, dst, n);
+        ReversePixels3(src, dst, n, next);
     else
         ReversePixelsAnySize(src, dst, n, bpp);
 }
