@@ -248,6 +248,7 @@ TEST(Filter, InputTakesOnlyWholeRgbVideoInfoTypes) {
         {"no width", VideoType(MEDIASUBTYPE_RGB24, 0, 480, 24), S_FALSE},
         {"no height", VideoType(MEDIASUBTYPE_RGB24, 640, 0, 24), S_FALSE},
         {"too large to buffer", VideoType(MEDIASUBTYPE_RGB32, 40000, 40000, 32), S_FALSE},
+        {"bit count of another subtype", VideoType(MEDIASUBTYPE_RGB32, 640, 480, 24), S_FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(in->QueryAccept(&c.type), c.expected) << c.name;
