@@ -38,6 +38,10 @@ struct Case {
     const char* synth; // qvr-synth options
     bool sync;
     uint64_t cut = 0; // bytes cut off the end of the recording
+    // Channel 1's first picture (a whole key frame in the first packet, ahead of other
+    // payloads) claims this size: a first piece that the key-frame gate passes by, whose
+    // next payload in the packet stands alone.
+    uint32_t first_picture_size = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -64,7 +68,35 @@ const Case kCases[] = {
     {"a channel that never has a key frame, the sound waiting for it",
      "--channels 4 --seconds 6 --start-frames 0,0,0,599 --audio-definition 3", false},
     {"cut short", "--channels 4 --seconds 4 --gop 12 --bitrate 1500000", false, 50000},
+    {"a first key frame too large for its packet, passed by", "--channels 4 --seconds 4 --gop 12",
+     true, 0, 20000},
 };
+
+// Sets the object size that channel 1's first payload in the first packet gives.
+void set_first_picture_size(const std::string& path, uint32_t size) {
+    QvrFile* file = nullptr;
+    ASSERT_EQ(qvr_open_recording(path.c_str(), &file), 1);
+    QvrPacket* packet = qvr_packet_create(file, 1);
+    ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
+    uint64_t at = 0;
+    for (uint32_t i = 0; i < packet->payload_count && at == 0; ++i) {
+        const QvrPayload& p = packet->payloads[i];
+        if (p.stream_number == 2) {
+            ASSERT_EQ(p.datalen, p.media_object_size) << "a whole picture";
+            ASSERT_LT(i + 1, packet->payload_count) << "ahead of other payloads";
+            // The replicated data's object size, behind the payload's 7 header bytes.
+            at = file->data->packets_position + static_cast<uint64_t>(p.header - packet->data) + 7;
+        }
+    }
+    qvr_packet_free(packet);
+    qvr_file_close(file);
+    ASSERT_NE(at, 0u);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(at));
+    out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
 
 // Every object of the wanted slots, until the end or an error (then `*result`).
 Slots drain(QvrChannelReader& reader, int32_t* result = nullptr) {
@@ -91,6 +123,9 @@ protected:
         ASSERT_EQ(made.status, 0) << made.output;
         if (c.cut != 0) {
             fs::resize_file(recording_, fs::file_size(recording_) - c.cut);
+        }
+        if (c.first_picture_size != 0) {
+            ASSERT_NO_FATAL_FAILURE(set_first_picture_size(recording_, c.first_picture_size));
         }
         QvrFile* opened = nullptr;
         ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened), 1);
