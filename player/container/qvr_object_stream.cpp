@@ -25,6 +25,9 @@ constexpr int32_t kNoChannel = 4; // an audio channel definition that names no c
 // packets at most.
 constexpr uint64_t kScanMarginMs = 5000;
 
+// Packets read in front of a place reading continues at, for what the walk collects there.
+constexpr uint64_t kLeadPackets = 8;
+
 // Video object and video object layer start codes and the recorder's layer header, as
 // stored for 640 x 480.
 constexpr uint8_t kVolTemplate[QVR_VOL_SIZE] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
@@ -293,6 +296,9 @@ int32_t QvrObjectStream::dispatch() {
             return result;
         }
     }
+    if (!resuming_ && mode_ != Mode::survey) {
+        walked_until_ = std::max(walked_until_, rec_->packets_read);
+    }
     return 0;
 }
 
@@ -330,6 +336,45 @@ bool QvrObjectStream::resumed(int32_t track, QvrObjectPlace at) {
     return true;
 }
 
+// Whether the walk from the start collects the object whose first piece is `payload`: its
+// output is open and its gate lets it through there.
+bool QvrObjectStream::walk_takes(const QvrPayload& payload, uint32_t index, int32_t slot,
+                                 QvrObjectPlace at) const {
+    if (slot < 0 || !open_[slot]) {
+        return false;
+    }
+    auto opened_before = [&](int32_t channel) {
+        return open_[channel] && opened_at_[channel] < at;
+    };
+    if (payload.stream_number == kAudioStream) {
+        if (plan_.audio_definition >= kNoChannel) {
+            for (int32_t channel = 1; channel < QVR_SLOT_COUNT; ++channel) {
+                if (opened_before(channel)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        return opened_before(plan_.audio_definition + 1);
+    }
+    const bool piece = payload.datalen != payload.media_object_size;
+    const bool last = index + 1 == packet_->payload_count;
+    return opened_before(slot) || (payload.key_frame && (!piece || last));
+}
+
+// An object the walk collects but that is not handed on here: followed, so that the next
+// packet reads as it does in the walk, or the walk's error where it cannot be.
+int32_t QvrObjectStream::follow(const QvrPayload& payload, const ObjectId& id) {
+    if (payload.datalen == payload.media_object_size) {
+        return 0;
+    }
+    if (payload.datalen > payload.media_object_size) {
+        return QVR_ERROR_INVALID_MULTIPAYLOAD_SIZE;
+    }
+    begin_collection(payload, id, true);
+    return collect(payload);
+}
+
 int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
     if (payload.stream_number == 0 || payload.stream_number > kLastVideoStream) {
         return QVR_ERROR_INVALID_STREAM_NUMBER;
@@ -351,9 +396,12 @@ int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
                           payload.pts,
                           slot,
                           at};
-        (*seen_)(QvrMediaObject{slot, id.stream, id.key, id.number, id.pts, at, nullptr, 0,
-                                payload.media_object_size, false});
-        if (piece && payload.datalen < payload.media_object_size) {
+        if (seen_ != nullptr) {
+            (*seen_)(QvrMediaObject{slot, id.stream, id.key, id.number, id.pts, at, nullptr, 0,
+                                    payload.media_object_size, false});
+        }
+        if (piece && payload.datalen < payload.media_object_size &&
+            walk_takes(payload, index, slot, at)) {
             begin_collection(payload, id, true);
             return collect(payload);
         }
@@ -376,26 +424,33 @@ int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
                       payload.pts,
                       slot,
                       at};
-    if (!open_[slot] || (resuming_ && !resumed(audio ? 0 : slot, at))) {
-        // Not handed on; after `position` followed still, so that its continuation reads.
-        if (resuming_ && piece && payload.datalen < payload.media_object_size) {
-            begin_collection(payload, id, true);
-            return collect(payload);
+    if (resuming_) {
+        // After `position` an object is collected where the walk from the start collects
+        // it, handed on or not.
+        if (!walk_takes(payload, index, slot, at)) {
+            return 0;
         }
+        if (!open_[slot] || !resumed(audio ? 0 : slot, at)) {
+            return follow(payload, id);
+        }
+    } else if (!open_[slot]) {
         return 0;
     }
     if (audio) {
         if (!audio_open()) {
-            return 0;
+            return resuming_ ? follow(payload, id) : 0;
         }
     } else if (!key_seen_[slot]) {
         const bool last = index + 1 == packet_->payload_count;
         if (!payload.key_frame || (piece && !last)) {
-            return 0;
+            return resuming_ ? follow(payload, id) : 0;
         }
         key_seen_[slot] = true;
         any_key_seen_ = true;
         vol_check_[slot] = true;
+        if (!resuming_) {
+            opened_at_[slot] = std::min(opened_at_[slot], at);
+        }
     }
     if (!piece) {
         const QvrSpan whole{payload.data, payload.datalen};
@@ -605,7 +660,9 @@ int32_t QvrObjectStream::scan(uint32_t must_start, bool bounded) {
         bool started = true;
         int64_t earliest = -1;
         for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
-            if ((must_start & (1u << slot)) != 0 && first_ms_[slot] < 0) {
+            // A channel's gate too: where it opened tells later reads what the walk collects.
+            if ((must_start & (1u << slot)) != 0 &&
+                (first_ms_[slot] < 0 || (slot > 0 && opened_at_[slot] == QVR_PLACE_NONE))) {
                 started = false;
             }
             if (first_ms_[slot] >= 0 && (earliest < 0 || first_ms_[slot] < earliest)) {
@@ -658,33 +715,66 @@ int32_t QvrObjectStream::scan_until_started(uint32_t slots) {
 
 int32_t QvrObjectStream::position(uint64_t index) {
     index = std::min(index, rec_->data_packets_count);
+    // What the walk collects depends on where each channel's gate opened: a channel not
+    // found yet is looked for once, to its gate or the end.
+    uint32_t unknown = 0;
+    for (int32_t slot = 1; slot < QVR_SLOT_COUNT; ++slot) {
+        if (open_[slot] && opened_at_[slot] == QVR_PLACE_NONE) {
+            unknown |= 1u << slot;
+        }
+    }
+    if (unknown != 0 && !gates_learned_ && walked_until_ < rec_->data_packets_count) {
+        gates_learned_ = true;
+        if (int32_t result = scan(unknown, false); result < 0) {
+            return result;
+        }
+    }
     reset_gates();
     resuming_ = true;
     for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
         resume_at_[slot] = QVR_PLACE_NONE;
     }
+    const uint64_t from = index > kLeadPackets ? index - kLeadPackets : 0;
+    if (int32_t result = lead_in(from, index); result < 0) {
+        return result;
+    }
+    return go_to(index);
+}
+
+int32_t QvrObjectStream::go_to(uint64_t packet) {
     const QvrIoStream& stream = rec_->stream;
-    auto go_to = [&](uint64_t packet) {
-        const uint64_t offset = rec_->data->packets_position + packet * rec_->packet_size;
-        if (stream.seek == nullptr ||
-            stream.seek(stream.opaque, static_cast<int64_t>(offset)) != 0) {
-            return QVR_ERROR_SEEK_FAILED;
-        }
-        rec_->position = offset;
-        rec_->packets_read = packet;
-        return 0;
-    };
-    if (index > 0) {
-        // The object the packet before leaves unfinished continues in this one: its
-        // identity, from its piece there (a first piece, or a middle one of its own packet).
-        if (int32_t result = go_to(index - 1); result < 0) {
+    const uint64_t offset = rec_->data->packets_position + packet * rec_->packet_size;
+    if (stream.seek == nullptr || stream.seek(stream.opaque, static_cast<int64_t>(offset)) != 0) {
+        return QVR_ERROR_SEEK_FAILED;
+    }
+    rec_->position = offset;
+    rec_->packets_read = packet;
+    return 0;
+}
+
+// Reads packets [from, index) as the walk does, so that what the walk collects across the
+// packets in front of `index` is known there. Reading starts from the object packet `from`
+// continues, as its piece in the packet before gives it: from the recording's first packet
+// this is the walk's own reading, and further on the packets read in between settle it.
+int32_t QvrObjectStream::lead_in(uint64_t from, uint64_t index) {
+    if (from > 0) {
+        if (int32_t result = go_to(from - 1); result < 0) {
             return result;
         }
         if (read_packet() > 0 && packet_->payload_count > 0) {
-            const QvrPayload& last = packet_->payloads[packet_->payload_count - 1];
+            const uint32_t i = packet_->payload_count - 1;
+            const QvrPayload& last = packet_->payloads[i];
             const uint64_t end = static_cast<uint64_t>(last.media_object_offset) + last.datalen;
-            if (last.stream_number != 0 && last.stream_number <= kLastVideoStream &&
-                end < last.media_object_size) {
+            const bool known = last.stream_number != 0 && last.stream_number <= kLastVideoStream;
+            const int32_t slot =
+                last.stream_number == kAudioStream ? audio_slot_ : last.stream_number - 1;
+            const QvrObjectPlace at = ((from - 1) << 16) | i;
+            // A later piece: collected where its gate was open in front of it.
+            const bool taken =
+                known && (last.media_object_offset == 0 || last.stream_number == kAudioStream
+                              ? walk_takes(last, i, slot, at)
+                              : open_[slot] && opened_at_[slot] < at);
+            if (taken && end < last.media_object_size) {
                 const ObjectId id{last.stream_number,
                                   last.key_frame,
                                   static_cast<uint8_t>(last.media_object_number),
@@ -697,7 +787,24 @@ int32_t QvrObjectStream::position(uint64_t index) {
             }
         }
     }
-    return go_to(index);
+    if (int32_t result = go_to(from); result < 0) {
+        return result;
+    }
+    const Mode mode = mode_;
+    const auto* seen = seen_;
+    mode_ = Mode::survey;
+    seen_ = nullptr;
+    int32_t result = 0;
+    while (result == 0 && rec_->packets_read < index) {
+        result = read_packet();
+        result = result > 0 ? dispatch() : -1;
+    }
+    mode_ = mode;
+    seen_ = seen;
+    if (result < 0) {
+        collection_.active = false; // the walk stops there too
+    }
+    return 0;
 }
 
 void QvrObjectStream::resume(int32_t track, QvrObjectPlace at, bool fresh) {

@@ -100,8 +100,10 @@ public:
     // Hands the last packet's finished objects to the sink: 0 or a QVR_ERROR_* code.
     int32_t dispatch();
 
-    // Continues reading at packet `index` (the count of packets at most): an object that
-    // the packet before left unfinished is followed but not handed on. Every slot then
+    // Continues reading at packet `index` (the count of packets at most) as the walk from
+    // the start reads it: an object the walk collects across the packets before is followed
+    // but not handed on, and from there on an object is followed exactly where the walk
+    // would collect it, so that every packet parses as it does in the walk. Every slot then
     // starts at the place `resume` gives its tracks (none: it gets nothing).
     int32_t position(uint64_t index);
     // From the place `at` on (after `position`), the track's objects are handed on: with
@@ -145,6 +147,11 @@ private:
     int32_t scan(uint32_t must_start, bool bounded);
     bool audio_open() const;
     bool resumed(int32_t track, QvrObjectPlace at);
+    bool walk_takes(const QvrPayload& payload, uint32_t index, int32_t slot,
+                    QvrObjectPlace at) const;
+    int32_t follow(const QvrPayload& payload, const ObjectId& id);
+    int32_t lead_in(uint64_t from, uint64_t index);
+    int32_t go_to(uint64_t packet);
     int32_t handle(const QvrPayload& payload, uint32_t index);
     void begin_collection(const QvrPayload& payload, const ObjectId& id, bool discard);
     int32_t collect(const QvrPayload& payload);
@@ -168,6 +175,13 @@ private:
     bool vol_pending_[QVR_SLOT_COUNT] = {};
     bool any_key_seen_ = false;
     bool audio_seen_ = false; // the sound's lead-in went with its first object
+    // Where the walk from the start let each channel's first key frame through (none: not
+    // yet), known for the places before packet `walked_until_`; `gates_learned_` once the
+    // recording was read on for the channels not found at first.
+    QvrObjectPlace opened_at_[QVR_SLOT_COUNT] = {QVR_PLACE_NONE, QVR_PLACE_NONE, QVR_PLACE_NONE,
+                                                 QVR_PLACE_NONE, QVR_PLACE_NONE};
+    uint64_t walked_until_ = 0;
+    bool gates_learned_ = false;
     // After `position`: where each slot starts again.
     bool resuming_ = false;
     bool audio_forced_ = false;

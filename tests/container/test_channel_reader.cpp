@@ -38,6 +38,13 @@ struct Case {
     const char* synth; // qvr-synth options
     bool sync;
     uint64_t cut = 0; // bytes cut off the end of the recording
+    // Object sizes grown in the payloads: the first pieces of objects that the gates pass
+    // by, whose next payload stands alone in the split's reading.
+    enum class Grown {
+        none,
+        first_picture, // channel 1's whole first key frame, ahead of other payloads
+        passed_by,     // channel 2's pictures before its first key frame, ending a packet
+    } grown = Grown::none;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -64,7 +71,49 @@ const Case kCases[] = {
     {"a channel that never has a key frame, the sound waiting for it",
      "--channels 4 --seconds 6 --start-frames 0,0,0,599 --audio-definition 3", false},
     {"cut short", "--channels 4 --seconds 4 --gop 12 --bitrate 1500000", false, 50000},
+    {"a first key frame too large for its packet, passed by", "--channels 4 --seconds 4 --gop 12",
+     true, 0, Case::Grown::first_picture},
+    {"pictures passed by in front of the landing place, too large for their packets",
+     "--channels 2 --seconds 4 --gop 12 --no-audio --start-frames 0,100 --bitrate 3000000", false,
+     0, Case::Grown::passed_by},
 };
+
+// Grows the object size that the chosen payloads give, by 8000 bytes.
+void grow_object_sizes(const std::string& path, Case::Grown grown) {
+    QvrFile* file = nullptr;
+    ASSERT_EQ(qvr_open_recording(path.c_str(), &file), 1);
+    QvrPacket* packet = qvr_packet_create(file, 1);
+    std::vector<std::pair<uint64_t, uint32_t>> sizes; // file offset, new size
+    for (uint64_t index = 0; qvr_get_packet(file, packet, nullptr) > 0; ++index) {
+        for (uint32_t i = 0; i < packet->payload_count; ++i) {
+            const QvrPayload& p = packet->payloads[i];
+            const bool last = i + 1 == packet->payload_count;
+            const bool chosen = grown == Case::Grown::first_picture
+                                    ? index == 0 && p.stream_number == 2 && p.key_frame && !last &&
+                                          p.datalen == p.media_object_size && sizes.empty()
+                                    : p.stream_number == 3 && !p.key_frame && last &&
+                                          p.media_object_offset == 0 &&
+                                          p.datalen < p.media_object_size;
+            if (chosen) {
+                // The replicated data's object size, behind the payload's 7 header bytes.
+                sizes.emplace_back(file->data->packets_position + index * file->packet_size +
+                                       static_cast<uint64_t>(p.header - packet->data) + 7,
+                                   p.media_object_size + 8000);
+            }
+        }
+    }
+    qvr_packet_free(packet);
+    qvr_file_close(file);
+    ASSERT_FALSE(sizes.empty());
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (const auto& [at, size] : sizes) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                                  static_cast<uint8_t>(size >> 16),
+                                  static_cast<uint8_t>(size >> 24)};
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    }
+}
 
 // Every object of the wanted slots, until the end or an error (then `*result`).
 Slots drain(QvrChannelReader& reader, int32_t* result = nullptr) {
@@ -91,6 +140,9 @@ protected:
         ASSERT_EQ(made.status, 0) << made.output;
         if (c.cut != 0) {
             fs::resize_file(recording_, fs::file_size(recording_) - c.cut);
+        }
+        if (c.grown != Case::Grown::none) {
+            ASSERT_NO_FATAL_FAILURE(grow_object_sizes(recording_, c.grown));
         }
         QvrFile* opened = nullptr;
         ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened), 1);
