@@ -10,6 +10,7 @@
 #include "platform/ui/window.h"
 #include "player/engine/codec_download.h"
 #include "player/engine/pin_functions.h"
+#include "player/engine/recording_source.h"
 #include "player/engine/rotation_setting.h"
 #include "player/engine/snapshot_pixels.h"
 #include "player/engine/snapshot_tap.h"
@@ -313,18 +314,38 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
     if (!mGraph) {
         return false;
     }
+    SafeRelease(mSource);
+    IBaseFilter* source = nullptr;
+    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &source)) || !source) {
+        return false;
+    }
+    return BuildFromSource(source, path, IsRecordingPath(path));
+}
+
+bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync) {
+    if (!mGraph) {
+        return false;
+    }
+    SafeRelease(mSource);
+    IBaseFilter* source = nullptr;
+    RecordingSourceInfo info;
+    const HRESULT hr = AddRecordingSource(mGraph, path, slot, sync, path.c_str(), &source, &info);
+    mOpenResult = info.result;
+    if (FAILED(hr)) {
+        return false;
+    }
+    mStartOffset = info.start;
+    return BuildFromSource(source, path, slot != 0);
+}
+
+bool CDXGraph::BuildFromSource(IBaseFilter* source, const std::wstring& path, bool recording) {
     mLargeFrameCount = 0;
     mFileName = path;
-    mIsRecording = IsRecordingPath(path);
+    mIsRecording = recording;
     if (mIsRecording) {
         ReadHeaderDuration();
     }
-
-    SafeRelease(mSource);
-    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &mSource)) || !mSource) {
-        mSource = nullptr;
-        return false;
-    }
+    mSource = source;
     IPin* out = nullptr;
     if (FAILED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &out))) {
         return false;
@@ -355,8 +376,8 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
     return true;
 }
 
-// A channel file split with audio/video synchronisation on carries the recording's sound
-// too: it plays in this graph, beside the picture.
+// A channel file split with audio/video synchronisation on (or a channel read with its
+// recording's sound) carries the sound too: it plays in this graph, beside the picture.
 void CDXGraph::RenderOtherStreams() {
     IPin* pin = nullptr;
     while (mSource && SUCCEEDED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &pin)) && pin) {

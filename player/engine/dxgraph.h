@@ -1,6 +1,7 @@
-// CDXGraph: the playback object of one file. It owns one filter graph, builds the
-// decoder and rotation chain of a recording's channel file (or the renderer chain of
-// its audio file), drives the graph and routes its events to a window. Positions are
+// CDXGraph: the playback object of one file, or of one channel of a recording read
+// straight from it. It owns one filter graph, builds the decoder and rotation chain of a
+// channel (or the renderer chain of a sound), drives the graph and routes its events to a
+// window. Positions are
 // seconds at this interface and 100-nanosecond units inside.
 //
 // Every operation belongs to the user-interface thread; the frame callback
@@ -45,6 +46,13 @@ public:
     // free output, or the MPEG-4 decoder is missing. Later failures show a message and
     // answer true.
     bool OpenFile(const std::wstring& path);
+    // Builds the same chain over slot `slot` of the recording at `path`, read straight from
+    // it (ChannelPacketReader): 1-4 a channel, with the sound when the recording's sound
+    // travels with it in `sync` mode; 0 the sound alone. mStartOffset becomes where the
+    // slot begins on the recording's time line. False, with mOpenResult telling why (a
+    // QVR_ERROR_* code of the recording, or a slot it has nothing in), when it cannot be
+    // read; the rest as OpenFile.
+    bool OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync);
     // Tears the graph down; the object may be given a new graph afterwards. Always true.
     bool ReleaseGraph();
 
@@ -103,6 +111,8 @@ public:
     double mDuration = 0.0;
     // Where the file's first moment stands on its recording's time line, in seconds.
     double mStartOffset = 0.0;
+    // What opening the recording of OpenRecordingChannel answered: 1, or a QVR_ERROR_* code.
+    int32_t mOpenResult = 1;
     int32_t mLargeFrameCount = 0;
     HWND mOwnerWindow = nullptr;
     IBaseFilter* mpVelmora = nullptr;
@@ -123,6 +133,9 @@ private:
     double mTarget = 0.0;
 
     bool QueryState(OAFilterState wanted);
+    // Builds the chain behind `source` (which the graph holds and this object takes over),
+    // the channel chain for a recording's channel, else the renderers of its streams.
+    bool BuildFromSource(IBaseFilter* source, const std::wstring& path, bool recording);
     void ReadHeaderDuration();
     void BuildRecordingChain(IPin*& out);
     void RenderOtherStreams();
