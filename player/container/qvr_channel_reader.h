@@ -29,7 +29,10 @@ struct QvrChannelLayout {
     int32_t sound_slot = -1; // where the sound goes: 0 alone, 1-4 with that channel, -1 none
     bool present[QVR_SLOT_COUNT] = {}; // slots the split would write
     // Where each present slot's content begins on the time line, in seconds, as
-    // QvrOutputReport::start_seconds gives it; -1 when it has none.
+    // QvrOutputReport::start_seconds gives it; -1 when it has none. Opening scans only the
+    // recording's start (until every output began, or a few seconds past the preroll after
+    // the earliest start): a slot that begins later shows its start once `next` or `seek`
+    // came across it.
     double start_seconds[QVR_SLOT_COUNT] = {-1, -1, -1, -1, -1};
     uint32_t shift_ms = 0; // as QvrExtractReport::shift_ms
 };
@@ -51,11 +54,16 @@ public:
     const uint8_t* vol_header() const; // QVR_VOL_SIZE bytes
 
     // The slots whose objects `next` hands out (bit n for slot n); others are skipped.
+    // All at first. After a seek, a slot wanted only later starts at the next seek.
     void want(uint32_t slot_mask);
 
     // Positions reading so that every wanted slot restarts at or before `pts_ms`: the
     // wanted channels at a key frame, the sound at an object that begins at or before it.
     // Finds the place from the packets' send times without reading the file through.
+    // A slot whose start lies after `pts_ms` starts at its start (as from the beginning,
+    // the layer header in front of its first key frame included); past the recording's
+    // last object `next` gives the end. The first seek of a reader whose wanted slot did
+    // not begin within the start scan looks for its start further on, once.
     // Returns 0 or a QVR_ERROR_* code.
     int32_t seek(uint32_t pts_ms);
 

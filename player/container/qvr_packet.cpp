@@ -436,3 +436,32 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* 
     ++file->packets_read;
     return parsed;
 }
+
+int32_t qvr_read_send_time(QvrFile* file, uint32_t* send_time) {
+    // Error correction (3), both flag bytes (2), three 4-byte fields at most, send time and
+    // duration (6).
+    uint8_t head[23];
+    const uint32_t size = std::min<uint32_t>(sizeof(head), file->packet_size);
+    if (int32_t result = qvr_read_exact(&file->stream, head, static_cast<int32_t>(size));
+        result < 0) {
+        return result;
+    }
+    uint32_t at = 0;
+    if ((head[0] & kErrorCorrectionPresent) != 0) {
+        if ((head[0] & 0x0F) != 2) {
+            return QVR_ERROR_INVALID_VALUE;
+        }
+        at = 3;
+    }
+    if (at + 2 > size) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    const uint8_t flags = head[at];
+    at += 2;
+    at += field_width(flags >> 5) + field_width(flags >> 1) + field_width(flags >> 3);
+    if (at + 4 > size) {
+        return QVR_ERROR_INVALID_LENGTH;
+    }
+    *send_time = qvr_get_u32(head + at);
+    return 0;
+}

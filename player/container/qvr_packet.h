@@ -79,3 +79,8 @@ void qvr_packet_free(QvrPacket* packet);
 // the first payload of a multiple-payload packet takes its identity from it and its
 // length from what the object still lacks; without one every payload stands alone.
 int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* continuation);
+
+// Reads the header of the data packet at the file's position and gives its send time, for
+// finding a place by time without parsing payloads. Leaves the position inside the packet.
+// Returns 0 or a QVR_ERROR_* code.
+int32_t qvr_read_send_time(QvrFile* file, uint32_t* send_time);
