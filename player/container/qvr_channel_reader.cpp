@@ -32,7 +32,8 @@ struct QvrChannelReader::State : QvrObjectSink {
         }
         QvrChannelObject& out = queue.emplace_back();
         out.slot = object.slot;
-        out.key = object.stream == 1 || object.key != 0;
+        out.sound = object.stream == 1;
+        out.key = out.sound || object.key != 0;
         const uint32_t shift = objects->shift_ms();
         out.pts_ms = object.pts > shift ? object.pts - shift : 0;
         out.data.reserve(object.size);

@@ -23,6 +23,9 @@ constexpr LONG kAudioBufferMin = 64 * 1024;
 constexpr size_t kRateFrames = 25;
 constexpr int kOpenObjectLimit = 4096;
 constexpr uint16_t kMsAdpcm = 2;
+// The longest a recording's last object lasts past its start: a frame at 0.5 frames a
+// second, a sound object of the recorder's.
+constexpr uint32_t kLastObjectSpanMs = 2000;
 // The stream properties object's GUID, B7DC0791-A9B7-11CF-8EE6-00C00C205365, as stored.
 constexpr uint8_t kStreamPropertiesGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
                                                0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
@@ -142,12 +145,22 @@ int32_t ChannelPacketReader::Open(const std::string& path, int32_t slot, int32_t
 }
 
 int32_t ChannelPacketReader::Prepare() {
-    const QvrChannelLayout& layout = m_layout;
-    if (!layout.present[m_slot] || layout.start_seconds[m_slot] < 0)
+    if (!m_layout.present[m_slot])
         return QVR_ERROR_INVALID_VALUE;
     const QvrFile* file = m_reader->file();
     if (!file)
         return QVR_ERROR_INTERNAL;
+    if (m_layout.start_seconds[m_slot] < 0) {
+        // Not begun within the scan of the recording's start: looked for further on, the
+        // first seek's part; a slot the split would leave empty has no start at all.
+        m_reader->want(1u << m_slot);
+        if (const int32_t sought = m_reader->seek(0); sought < 0)
+            return sought;
+        m_layout = m_reader->layout();
+        if (m_layout.start_seconds[m_slot] < 0)
+            return QVR_ERROR_INVALID_VALUE;
+    }
+    const QvrChannelLayout& layout = m_layout;
     m_originMs = std::llround(layout.start_seconds[m_slot] * 1000.0);
     m_withSound = m_slot == QVR_WAV_SLOT || layout.sound_slot == m_slot;
     if (const QvrAudioFormat* sound = m_withSound ? SoundFormat(file) : nullptr) {
@@ -310,7 +323,7 @@ int32_t ChannelPacketReader::ReadError() const {
 }
 
 bool ChannelPacketReader::ToPacket(QvrChannelObject& object, media::DemuxedPacket* packet) {
-    const bool sound = object.slot == QVR_WAV_SLOT;
+    const bool sound = object.sound;
     const int index = sound ? m_soundIndex : (object.slot == m_slot ? m_videoIndex : -1);
     if (index < 0 || !m_wanted[index])
         return false;
@@ -383,7 +396,14 @@ HRESULT ChannelPacketReader::Seek(REFERENCE_TIME target) {
         queue.clear();
     m_soundAnchored = false;
     m_ended = false;
-    const int32_t result = m_reader->seek(pts);
+    int32_t result = m_reader->seek(pts);
+    // The recording gives nothing past its last object's start, while that object may
+    // still be showing (or sounding) at the target: reading restarts that much earlier,
+    // and the file source lets through only what ends after the target.
+    if (result >= 0 && pts > 0 && !ReadOne() && m_error == 0) {
+        m_ended = false;
+        result = m_reader->seek(pts > kLastObjectSpanMs ? pts - kLastObjectSpanMs : 0);
+    }
     if (result < 0) {
         m_error = result;
         m_ended = true;

@@ -310,42 +310,45 @@ void CDXGraph::ReadHeaderDuration() {
     std::fclose(file);
 }
 
-bool CDXGraph::OpenFile(const std::wstring& path) {
-    if (!mGraph) {
-        return false;
-    }
-    SafeRelease(mSource);
-    IBaseFilter* source = nullptr;
-    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &source)) || !source) {
-        return false;
-    }
-    return BuildFromSource(source, path, IsRecordingPath(path));
-}
-
-bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync) {
-    if (!mGraph) {
-        return false;
-    }
-    SafeRelease(mSource);
-    IBaseFilter* source = nullptr;
-    RecordingSourceInfo info;
-    const HRESULT hr = AddRecordingSource(mGraph, path, slot, sync, path.c_str(), &source, &info);
-    mOpenResult = info.result;
-    if (FAILED(hr)) {
-        return false;
-    }
-    mStartOffset = info.start;
-    return BuildFromSource(source, path, slot != 0);
-}
-
-bool CDXGraph::BuildFromSource(IBaseFilter* source, const std::wstring& path, bool recording) {
+void CDXGraph::BeginOpen(const std::wstring& path, bool recording) {
     mLargeFrameCount = 0;
     mFileName = path;
     mIsRecording = recording;
     if (mIsRecording) {
         ReadHeaderDuration();
     }
-    mSource = source;
+    SafeRelease(mSource);
+}
+
+bool CDXGraph::OpenFile(const std::wstring& path) {
+    if (!mGraph) {
+        return false;
+    }
+    BeginOpen(path, IsRecordingPath(path));
+    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &mSource)) || !mSource) {
+        mSource = nullptr;
+        return false;
+    }
+    return BuildFromSource();
+}
+
+bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync) {
+    if (!mGraph) {
+        return false;
+    }
+    BeginOpen(path, slot != 0);
+    RecordingSourceInfo info;
+    const HRESULT hr = AddRecordingSource(mGraph, path, slot, sync, path.c_str(), &mSource, &info);
+    mOpenResult = info.result;
+    if (FAILED(hr) || !mSource) {
+        mSource = nullptr;
+        return false;
+    }
+    mStartOffset = info.start;
+    return BuildFromSource();
+}
+
+bool CDXGraph::BuildFromSource() {
     IPin* out = nullptr;
     if (FAILED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &out))) {
         return false;

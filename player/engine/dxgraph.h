@@ -133,9 +133,12 @@ private:
     double mTarget = 0.0;
 
     bool QueryState(OAFilterState wanted);
-    // Builds the chain behind `source` (which the graph holds and this object takes over),
-    // the channel chain for a recording's channel, else the renderers of its streams.
-    bool BuildFromSource(IBaseFilter* source, const std::wstring& path, bool recording);
+    // What every open starts with: the file's name and kind, the header's duration of a
+    // recording, no source.
+    void BeginOpen(const std::wstring& path, bool recording);
+    // Builds the chain behind mSource: the channel chain for a recording's channel, else
+    // the renderers of its streams.
+    bool BuildFromSource();
     void ReadHeaderDuration();
     void BuildRecordingChain(IPin*& out);
     void RenderOtherStreams();

@@ -6,7 +6,8 @@
 // - video, and the sound inside a channel's file from the start: every packet's stream,
 //   time, duration, key flag and bytes; video after a seek the same from the last key
 //   frame at or before the position (libavformat may restart at an earlier one, whose
-//   pictures are decoded and not shown);
+//   pictures are decoded and not shown; past the end it gives the last group of pictures,
+//   none of them shown, where the recording gives nothing);
 // - the sound alone, and the sound of a channel's file after a seek: what the audio
 //   renderer would play of it, block by block from the position: each ADPCM block's bytes
 //   and the time it starts playing at, with the renderer's rules for preroll, gaps and
@@ -147,6 +148,12 @@ Packets FromLastKeyFrame(const Packets& packets, REFERENCE_TIME target) {
     return Packets(packets.begin() + static_cast<std::ptrdiff_t>(from), packets.end());
 }
 
+// Whether any of the packets is shown from `target` on: ends after it.
+bool Shows(const Packets& packets, REFERENCE_TIME target) {
+    return std::any_of(packets.begin(), packets.end(),
+                       [&](const auto& p) { return p.time + p.duration > target; });
+}
+
 // Packets from `target` on, as the file source times them for a segment starting there.
 Packets FromPosition(Packets packets, REFERENCE_TIME target) {
     for (auto& p : packets)
@@ -191,6 +198,11 @@ protected:
             // the two may restart it at different objects before the position, which the
             // renderer does not play.
             if (stream.video && target) {
+                if (!Shows(expected[s], *target)) {
+                    // Past the end: neither has a picture to show.
+                    EXPECT_FALSE(Shows(actual[s], *target)) << streamWhat;
+                    continue;
+                }
                 ExpectSamePackets(FromLastKeyFrame(expected[s], *target),
                                   FromLastKeyFrame(actual[s], *target), streamWhat);
                 EXPECT_TRUE(!actual[s].empty() && actual[s].front().key &&
@@ -247,10 +259,11 @@ TEST_P(ChannelReaderOracle, GivesThePacketsOfTheSplitFileFromTheStartAndAfterSee
         ASSERT_TRUE(split && direct);
         const std::string what = "slot " + std::to_string(slot);
         ExpectSameContent(*split, *direct, std::nullopt, what + " from the start");
-        // Key frames, between them, back to the start, and past the end.
-        for (const REFERENCE_TIME target :
-             std::vector<REFERENCE_TIME>{kUnitsPerSecond * 13 / 10, kUnitsPerSecond / 2,
-                                         kUnitsPerSecond, 0LL, kUnitsPerSecond * 20}) {
+        // Key frames, between them, back to the start, within the last frame of channel 1
+        // (the recordings of 3 s), and past the end.
+        for (const REFERENCE_TIME target : std::vector<REFERENCE_TIME>{
+                 kUnitsPerSecond * 13 / 10, kUnitsPerSecond / 2, kUnitsPerSecond, 0LL,
+                 kUnitsPerSecond * 297 / 100, kUnitsPerSecond * 20}) {
             ExpectSameContent(*split, *direct, target,
                               what + " from " + std::to_string(target / 10'000) + " ms");
         }
