@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Four channel graphs of the player (decoder, rotation in mode 1, null renderer, no clock)
-# against ffmpeg decoding the same four channel files, both in the same run, start-up
-# counted on both sides, frame counts checked on both (bench/engine/engine_bench.cpp).
-# On 120 s channels split from a recording like a recorder's (CIF, low bitrate, about 20
-# payloads per packet) and from the VGA synthetic one at 1 Mbit/s. Target: the graphs
-# at >= 1.0 of ffmpeg. Usage: bench/engine.sh BUILD_DIR
+# Four channel graphs of the player (no clock, null renderers) against four ffmpeg processes
+# on the same four channel files, both in the same run, each comparison the same work on
+# both sides (bench/engine/engine_bench.cpp):
+#  - the player's chain (decoder, YV12 to RGB, rotation in mode 1) against ffmpeg
+#    converting to the same RGB with the same libswscale conversion and turning a quarter
+#    clockwise (-vf format=bgra,transpose=clock -sws_flags bilinear), since the graph does
+#    that work on every frame and ffmpeg -f null alone does neither;
+#  - the decoder alone (YV12 out) against ffmpeg -f null decoding alone.
+# Start-up is counted on both sides, frame counts are checked on both. Threads: each graph
+# decodes on the decoder's frame threads (one per four usable processors, at least one,
+# at most four: the player runs one graph per camera) and streams on one thread; each
+# ffmpeg decodes on its default frame threads (usable processors + 1) and filters with
+# slice threads. Every comparison is made against ffmpeg with its default threads and
+# with -threads 1, since on few processors four processes' frame threads mostly wait on
+# each other. On 120 s channels split from a recording like a recorder's (CIF, low
+# bitrate, about 20 payloads per packet) and from the VGA synthetic one at 1 Mbit/s.
+# Target: every ratio >= 1.0, best of BENCH_ROUNDS (5) interleaved rounds, the min-max
+# noise printed. Usage: bench/engine.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 for tool in bin/engine_bench bin/qvr-synth bin/qvr-info bin/quenlo-split bin/quenlo-regsvr \

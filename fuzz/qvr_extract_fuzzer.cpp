@@ -2,8 +2,11 @@
 // recording, its packets are walked, it is split into a scratch folder (synchronised or
 // not by its last byte, which lies in a packet the reader takes whole), and every channel
 // file the split wrote is read back by the same reader: a file of ours that our reader
-// refuses is a finding.
+// refuses is a finding. The channel reader then reads the recording straight, as the
+// player does, from the start and after a seek: where the split went through, the reader
+// must reach the end without an error too.
 #include "fuzz_scratch.h"
+#include "player/container/qvr_channel_reader.h"
 #include "player/container/qvr_extract.h"
 #include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,29 @@ std::vector<std::string> channel_files() {
     return files;
 }
 
+// Every object from where the reader stands; the reader's result at the end.
+int32_t read_objects(QvrChannelReader& reader) {
+    QvrChannelObject object;
+    int32_t result = 0;
+    while ((result = reader.next(&object)) == 1) {
+    }
+    return result;
+}
+
+// The recording read by a channel reader from the start, then from a place the input's
+// second last byte chooses. False when the reader meets an error.
+bool read_straight(const std::string& input, int32_t sync, uint8_t place) {
+    std::unique_ptr<QvrChannelReader> reader;
+    if (QvrChannelReader::open(input.c_str(), sync, &reader) != 1) {
+        return false;
+    }
+    if (read_objects(*reader) != 0) {
+        return false;
+    }
+    reader->want(place & 1 ? 0x1F : 0x02);
+    return reader->seek(static_cast<uint32_t>(place) * 100) == 0 && read_objects(*reader) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qvr_file_close(recording);
         recording = nullptr;
         if (split == 1) {
+            if (!read_straight(input, options.sync, size > 1 ? data[size - 2] : 0)) {
+                std::abort(); // the split went through a recording the reader fails on
+            }
             for (const std::string& file : channel_files()) {
                 QvrFile* channel = nullptr;
                 const int32_t opened = qvr_open_recording(file.c_str(), &channel);

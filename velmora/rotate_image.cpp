@@ -8,6 +8,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VELMORA_X86_64 1
 #endif
@@ -33,6 +34,35 @@ inline void Store128(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 #endif
+
+// ---- Copying ---------------------------------------------------------------------------
+
+#if VELMORA_X86_64
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The string copy, where the processor makes it fast (ERMS): on frames of one to eight
+// megabytes it was measured ahead of the library's memcpy.
+bool CpuHasFastStringCopy() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 9)) != 0;
+    }();
+    return has;
+}
+#endif
+
+void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+#if VELMORA_X86_64
+    if (CpuHasFastStringCopy()) {
+        asm volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(n) : : "memory");
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
 
 // ---- Copying rows in reverse order ------------------------------------------------------
 
@@ -76,34 +106,40 @@ void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) 
 }
 
 #if VELMORA_X86_64
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-// Sixteen pixels per step in two 32-byte registers, each turned end to end.
+// Sixteen pixels per step in two 32-byte registers, each turned end to end. The
+// destination is written front to back (the source read from its end), which keeps the
+// stores one forward stream, and the same place of the next source row is asked for as
+// this one is read. Returns how many destination pixels were written: those took the last
+// ones of the source.
 __attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, uint8_t* dst,
-                                                          size_t n) {
+                                                          size_t n, const uint8_t* next) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    uint8_t* end = dst + n * 4;
+    const size_t bytes = n * 4;
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4 + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 32),
+    for (; i + 64 <= bytes; i += 64) {
+        __builtin_prefetch(next + bytes - i - 64);
+        const __m256i a =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 32));
+        const __m256i b =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 64));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_permutevar8x32_epi32(a, reverse));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i * 4 - 64),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32),
                             _mm256_permutevar8x32_epi32(b, reverse));
     }
-    return i;
+    return i / 4;
 }
 #endif
 
-void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
-    size_t i = 0;
+void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* next) {
 #if VELMORA_X86_64
-    if (CpuHasAvx2())
-        i = ReversePixels4Avx2(src, dst, n);
+    if (CpuHasAvx2()) {
+        // What is left is the reversal of the source's first n - done pixels.
+        const size_t done = ReversePixels4Avx2(src, dst, n, next);
+        dst += done * 4;
+        n -= done;
+    }
+    size_t i = 0;
     uint8_t* end = dst + n * 4;
     for (; i + 8 <= n; i += 8) {
         __m128i a = _mm_shuffle_epi32(Load128(src + i * 4), 0x1B);
@@ -113,6 +149,9 @@ void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
     }
     for (; i + 4 <= n; i += 4)
         Store128(end - i * 4 - 16, _mm_shuffle_epi32(Load128(src + i * 4), 0x1B));
+#else
+    (void)next;
+    size_t i = 0;
 #endif
     ReversePixelsTail<4>(src, dst, i, n);
 }
@@ -133,23 +172,61 @@ __attribute__((target("ssse3"))) void ReversePixels3Ssse3(const uint8_t* src, ui
 }
 #endif
 
-void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n) {
+#if VELMORA_X86_64
+// As above, but the destination written front to back (the source read from its end) and
+// the next source row asked for, as for 32-bit pixels: a 16-byte load takes five pixels and
+// the spare byte before them, and the spare byte is stored after them, on the next pixel,
+// which the next step writes. Returns how many destination pixels were written.
+__attribute__((target("ssse3"))) size_t ReversePixels3Forward(const uint8_t* src, uint8_t* dst,
+                                                              size_t n, const uint8_t* next) {
+    const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+    const uint8_t* end = src + n * 3;
+    size_t j = 0;
+    for (; j + 11 <= n; j += 10) {
+        __builtin_prefetch(next + (n - j - 10) * 3);
+        const __m128i a = Load128(end - (j + 5) * 3 - 1);
+        const __m128i b = Load128(end - (j + 10) * 3 - 1);
+        Store128(dst + j * 3, _mm_shuffle_epi8(a, reverse));
+        Store128(dst + j * 3 + 15, _mm_shuffle_epi8(b, reverse));
+    }
+    return j;
+}
+#endif
+
+void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* next) {
 #if VELMORA_X86_64
     if (CpuHasSsse3()) {
-        ReversePixels3Ssse3(src, dst, n);
+        // What is left is the reversal of the source's first n - done pixels.
+        const size_t done = ReversePixels3Forward(src, dst, n, next);
+        ReversePixels3Ssse3(src, dst + done * 3, n - done);
         return;
     }
 #endif
+    (void)next;
     ReversePixelsTail<3>(src, dst, 0, n);
 }
 
-void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp) {
+// A run of n pixels reversed; `next` is the source run read after this one, of the same
+// length, which may be asked for in advance.
+void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp, const uint8_t* next) {
     if (bpp == 4)
-        ReversePixels4(src, dst, n);
+        ReversePixels4(src, dst, n, next);
     else if (bpp == 3)
-        ReversePixels3(src, dst, n);
+        ReversePixels3(src, dst, n, next);
     else
         ReversePixelsAnySize(src, dst, n, bpp);
+}
+
+// Each destination row, front to back, is a source row reversed: the same row, or with
+// upsideDown the row as far from the other end (which turns the frame by 180 degrees).
+void ReverseRows(const uint8_t* src, uint8_t* dst, size_t width, size_t rows, size_t bpp,
+                 bool upsideDown) {
+    const size_t rowBytes = width * bpp;
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t from = upsideDown ? rows - 1 - r : r;
+        const size_t next = r + 1 == rows ? from : upsideDown ? from - 1 : from + 1;
+        ReversePixels(src + from * rowBytes, dst + r * rowBytes, width, bpp, src + next * rowBytes);
+    }
 }
 
 // ---- Transposing modes -----------------------------------------------------------------
@@ -383,17 +460,16 @@ bool RotateImage(const uint8_t* source, const RotateParams& params, uint8_t* des
     uint8_t* const lastColumn = destination + (width - 1) * height * bpp;
     switch (params.mode) {
     case RotationNone:
-        std::memcpy(destination, source, frameBytes);
+        CopyBytes(destination, source, frameBytes);
         break;
     case FlipVertical:
         FlipRows(source, destination, rowBytes, height);
         break;
     case Rotation180:
-        ReversePixels(source, destination, pixels, bpp);
+        ReverseRows(source, destination, width, height, bpp, true);
         break;
     case FlipHorizontal:
-        for (size_t r = 0; r < height; ++r)
-            ReversePixels(source + r * rowBytes, destination + r * rowBytes, width, bpp);
+        ReverseRows(source, destination, width, height, bpp, false);
         break;
     case Rotation90: // D[W-1-c][r]
         Transpose<false>(source, width, height, bpp, {lastColumn, -columnBytes, pixelBytes});

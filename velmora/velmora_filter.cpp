@@ -6,51 +6,42 @@
 
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace {
 
-// Input types taken, in the order tried; a null entry matches any GUID.
-struct AcceptedType {
-    const GUID* major;
+// The subtypes taken, with FORMAT_VideoInfo and the bit count of their pixels.
+struct PixelFormat {
     const GUID* subtype;
-    const GUID* format;
+    int32_t bytesPerPixel;
 };
-constexpr AcceptedType kAcceptedInput[] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24, &FORMAT_VideoInfo},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32, &FORMAT_VideoInfo},
-};
+constexpr PixelFormat kPixelFormats[] = {{&MEDIASUBTYPE_RGB24, 3}, {&MEDIASUBTYPE_RGB32, 4}};
 
-bool Matches(const GUID* wanted, const GUID& offered) {
-    return !wanted || *wanted == offered;
+int32_t BytesPerPixel(const GUID& subtype) {
+    for (const PixelFormat& format : kPixelFormats)
+        if (*format.subtype == subtype)
+            return format.bytesPerPixel;
+    return 0;
 }
 
-// The largest frame taken: its buffer size, with any row pad, must fit a LONG.
-bool FrameFitsBuffer(LONG width, LONG height) {
-    return (int64_t{width} + 32) * (int64_t{height} + 32) * 4 <= std::numeric_limits<LONG>::max();
+int64_t FrameBytes(const VideoFormat& format) {
+    return int64_t{format.width} * format.height * BytesPerPixel(format.subtype);
 }
 
-int32_t BytesPerPixel(const VideoFormat& input) {
-    return input.subtype == MEDIASUBTYPE_RGB24 ? 3 : 4;
+// An output sample counts slack pixels past each packed row: as many as the row of
+// RGB24 lacks to a multiple of 4 bytes, or of RGB32 to the next multiple of 32 bytes.
+int64_t SampleBytes(const GUID& subtype, LONG width, LONG height) {
+    const int64_t bpp = BytesPerPixel(subtype);
+    const int64_t rowBytes = width * bpp;
+    const int64_t slack = bpp == 3 ? (rowBytes + 3) / 4 * 4 - rowBytes : 32 - rowBytes % 32;
+    return (width + slack) * height * bpp;
 }
 
-// Bytes past each packed output row that the buffer size and the sample length count.
-int64_t RowPad(const VideoFormat& input, int32_t outWidth) {
-    const int64_t rowBytes = int64_t{outWidth} * (input.bitCount / 8);
-    if (BytesPerPixel(input) == 3)
-        return (rowBytes + 3) / 4 * 4 - int64_t{3} * outWidth;
-    return 32 - rowBytes % 32;
-}
-
-int64_t SampleBytes(const VideoFormat& input, const VideoFormat& output) {
-    return (RowPad(input, output.width) + output.width) * output.height * BytesPerPixel(input);
+bool FitsLong(int64_t bytes) {
+    return bytes > 0 && bytes <= std::numeric_limits<LONG>::max();
 }
 
 } // namespace
-
-Velmora::FrameSize Velmora::OutputSizeFor(int32_t mode, const VideoFormat& input) {
-    return RotationSwapsDimensions(mode) ? FrameSize{input.height, input.width}
-                                         : FrameSize{input.width, input.height};
-}
 
 Velmora::Velmora(IUnknown* outer, REFCLSID clsid)
     : CVideoTransformFilter(L"Tarvik Rotate Filter", outer, clsid) {}
@@ -63,143 +54,122 @@ HRESULT Velmora::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     return CVideoTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-bool Velmora::OutputConnected() const {
-    return m_pOutput && m_pOutput->IsConnected();
+HRESULT Velmora::CheckRotationAccess(const int32_t* mode) const {
+    if (!mode)
+        return E_POINTER;
+    return m_pOutput && m_pOutput->IsConnected() ? E_FAIL : S_OK;
 }
 
 HRESULT Velmora::SetRotation(int32_t* mode) {
-    if (!mode)
-        return E_POINTER;
-    if (OutputConnected())
-        return E_FAIL;
-    m_nRotation = *mode;
-    return S_OK;
+    const HRESULT hr = CheckRotationAccess(mode);
+    if (hr == S_OK)
+        m_nRotation = *mode;
+    return hr;
 }
 
 HRESULT Velmora::GetRotation(int32_t* mode) {
-    if (!mode)
-        return E_POINTER;
-    if (OutputConnected())
-        return E_FAIL;
-    *mode = m_nRotation;
-    return S_OK;
+    const HRESULT hr = CheckRotationAccess(mode);
+    if (hr == S_OK)
+        *mode = m_nRotation;
+    return hr;
 }
 
 HRESULT Velmora::CheckInputType(const CMediaType* in) {
-    bool listed = false;
-    for (const AcceptedType& row : kAcceptedInput)
-        listed =
-            listed || (Matches(row.major, in->majortype) && Matches(row.subtype, in->subtype) &&
-                       Matches(row.format, in->formattype));
-    // The frame is read as described: the format block must be whole and the frame
-    // must have a size that can be buffered.
+    const int32_t bpp = BytesPerPixel(in->subtype);
+    const bool listed =
+        bpp && in->majortype == MEDIATYPE_Video && in->formattype == FORMAT_VideoInfo;
     const auto format = listed ? ReadVideoFormat(*in) : std::nullopt;
-    if (!format || format->width <= 0 || format->height == 0 ||
-        !FrameFitsBuffer(format->width, format->height))
+    // The frame is read as described, so its buffer, with the slack, must fit a LONG.
+    if (!format || format->bitCount != bpp * 8 || format->width <= 0 || format->height == 0 ||
+        !FitsLong((int64_t{format->width} + 32) * (int64_t{format->height} + 32) * 4))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
 HRESULT Velmora::CheckTransform(const CMediaType* in, const CMediaType* out) {
-    if (!(out->majortype == MEDIATYPE_Video) || !(out->subtype == in->subtype) ||
-        !(out->formattype == FORMAT_VideoInfo) || !(in->formattype == FORMAT_VideoInfo))
+    const auto input = in->formattype == FORMAT_VideoInfo ? ReadVideoFormat(*in) : std::nullopt;
+    const auto output = out->majortype == MEDIATYPE_Video && out->subtype == in->subtype &&
+                                out->formattype == FORMAT_VideoInfo
+                            ? ReadVideoFormat(*out)
+                            : std::nullopt;
+    if (!input || !output || output->topDown)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    const auto input = ReadVideoFormat(*in);
-    const auto output = ReadVideoFormat(*out);
-    if (!input || !output || output->topDown) // top-down output is refused
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    // The output must have exactly the size this mode makes of this input; a value
-    // outside the modes keeps the size last proposed.
-    const FrameSize expected =
-        IsValidRotationMode(m_nRotation) ? OutputSizeFor(m_nRotation, *input) : m_lastOutput;
-    if (expected.width <= 0 || expected.height <= 0 || output->width != expected.width ||
-        output->height != expected.height)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    return S_OK;
+    const auto [width, height] = OutputSize(*input);
+    return width > 0 && height > 0 && output->width == width && output->height == height
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+std::pair<LONG, LONG> Velmora::OutputSize(const VideoFormat& input) const {
+    if (!IsValidRotationMode(m_nRotation))
+        return {m_outWidth, m_outHeight};
+    if (RotationSwapsDimensions(m_nRotation))
+        return {input.height, input.width};
+    return {input.width, input.height};
 }
 
 HRESULT Velmora::SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) {
     if (direction == PINDIR_OUTPUT && format)
-        m_lastOutput = {format->width, format->height};
+        std::tie(m_outWidth, m_outHeight) = std::pair{format->width, format->height};
     return S_OK;
 }
 
 HRESULT Velmora::GetMediaType(int position, CMediaType* type) {
-    if (position < 0)
-        return E_INVALIDARG;
-    if (position > 0)
-        return VFW_S_NO_MORE_ITEMS;
-    if (!type)
-        return E_POINTER;
-    if (!m_pInput)
-        return VFW_E_NOT_CONNECTED;
-    type->InitMediaType();
-    const HRESULT hr = m_pInput->ConnectionMediaType(type);
-    if (FAILED(hr))
-        return hr;
-    auto* vih = type->FormatAs<VIDEOINFOHEADER>();
-    const VideoFormat* input = InputFormat();
-    if (!vih || !input)
-        return VFW_E_INVALIDMEDIATYPE;
-
-    if (IsValidRotationMode(m_nRotation))
-        m_lastOutput = OutputSizeFor(m_nRotation, *input);
-    const auto [width, height] = m_lastOutput;
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biSizeImage =
-        static_cast<DWORD>(width) * static_cast<DWORD>(height) * BytesPerPixel(*input);
-    vih->rcSource = RECT{0, 0, width, height};
-    vih->rcTarget = RECT{0, 0, width, height};
-    type->lSampleSize = vih->bmiHeader.biSizeImage;
-    return S_OK;
+    if (const VideoFormat* input = InputFormat(); input && position == 0)
+        std::tie(m_outWidth, m_outHeight) = OutputSize(*input);
+    return ProposeInputType(position, type, m_outWidth, m_outHeight);
 }
 
 HRESULT Velmora::GetOutputBufferSize(OutputBufferSize* size) {
-    const VideoFormat* input = InputFormat();
     const VideoFormat* output = OutputFormat();
-    const int64_t bytes = input && output ? SampleBytes(*input, *output) : 0;
-    if (bytes <= 0 || bytes > std::numeric_limits<LONG>::max())
+    const int64_t bytes = output ? SampleBytes(output->subtype, output->width, output->height) : 0;
+    if (!InputFormat() || !FitsLong(bytes))
         return E_FAIL;
     size->bytes = static_cast<LONG>(bytes);
     return S_OK;
 }
 
+// Upstream's buffers are asked to be as large as an upright output sample, so that in
+// that mode they can go on as they are.
+HRESULT Velmora::GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* props) {
+    const VideoFormat* input = InputFormat();
+    if (!input)
+        return E_NOTIMPL;
+    *props = ALLOCATOR_PROPERTIES{};
+    props->cbBuffer = static_cast<LONG>(SampleBytes(input->subtype, input->width, input->height));
+    return S_OK;
+}
+
+HRESULT Velmora::PassThrough(IMediaSample* in) {
+    if (m_nRotation != RotationNone)
+        return S_FALSE;
+    if (in->GetActualDataLength() < FrameBytes(*InputFormat()))
+        return VFW_E_BUFFER_UNDERFLOW;
+    in->SetSyncPoint(TRUE);
+    return S_OK;
+}
+
 HRESULT Velmora::Transform(IMediaSample* in, IMediaSample* out) {
+    const VideoFormat* input = InputFormat();
+    const VideoFormat* output = OutputFormat();
     BYTE* source = nullptr;
-    HRESULT hr = in->GetPointer(&source);
-    if (FAILED(hr))
-        return hr;
     BYTE* destination = nullptr;
-    hr = out->GetPointer(&destination);
-    if (FAILED(hr))
-        return hr;
-    LONG length = 0;
-    if (const VideoFormat* input = InputFormat()) {
-        const VideoFormat* output = OutputFormat();
-        if (!output)
-            return E_UNEXPECTED;
-        const int32_t bpp = BytesPerPixel(*input);
-        const int64_t inputBytes = int64_t{input->width} * input->height * bpp;
-        const int64_t frameBytes = int64_t{output->width} * output->height * bpp;
-        const int64_t sampleBytes = SampleBytes(*input, *output);
-        // Nothing is written unless the whole frame can be.
-        if (in->GetActualDataLength() < inputBytes)
-            return VFW_E_BUFFER_UNDERFLOW;
-        if (out->GetSize() < frameBytes || out->GetSize() < sampleBytes)
-            return VFW_E_BUFFER_OVERFLOW;
-        // The sample holds the rows packed, as RotateImage writes them (any pad is slack
-        // at the end), so the frame is turned straight into it.
-        const RotateParams params{input->width, input->height, bpp, m_nRotation};
-        const bool rotated = IsValidRotationMode(m_nRotation) && inputBytes == frameBytes &&
-                             RotateImage(source, params, destination);
-        if (!rotated) // a value outside the modes shows black rather than stale memory
-            std::memset(destination, 0, static_cast<size_t>(frameBytes));
-        length = static_cast<LONG>(sampleBytes);
-    }
-    hr = out->SetActualDataLength(length);
-    if (FAILED(hr))
-        return hr;
+    if (!input || !output || FAILED(in->GetPointer(&source)) ||
+        FAILED(out->GetPointer(&destination)))
+        return E_UNEXPECTED;
+    const int64_t sampleBytes = SampleBytes(output->subtype, output->width, output->height);
+    // Nothing is written unless the whole frame can be.
+    if (in->GetActualDataLength() < FrameBytes(*input))
+        return VFW_E_BUFFER_UNDERFLOW;
+    if (out->GetSize() < sampleBytes)
+        return VFW_E_BUFFER_OVERFLOW;
+    // The rows are packed, as RotateImage writes them, so the frame is turned straight
+    // into the sample; a value outside the modes shows black rather than stale memory.
+    const RotateParams params{input->width, input->height, BytesPerPixel(input->subtype),
+                              m_nRotation};
+    if (FrameBytes(*input) != FrameBytes(*output) || !RotateImage(source, params, destination))
+        std::memset(destination, 0, static_cast<size_t>(FrameBytes(*output)));
+    out->SetActualDataLength(static_cast<LONG>(sampleBytes));
     out->SetSyncPoint(TRUE);
     return S_OK;
 }

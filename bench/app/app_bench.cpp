@@ -13,6 +13,7 @@
 #include "player/app/main_dialog.h"
 #include "player/app/work_folders.h"
 #include "presented_count.h"
+#include "tests/app/player_dialog_access.h"
 
 #include "platform/com/runtime.h"
 #include "platform/media/graph_interfaces.h"
@@ -45,7 +46,7 @@ double Milliseconds(Clock::duration d) {
 }
 
 bool AllPanesShowAPicture(CPelvorMediaPlayerDlg& dialog) {
-    for (CDXGraph* graph : dialog.m_slotGraphs) {
+    for (CDXGraph* graph : dialog.Playback().Slots()) {
         if (!graph || PresentedCount(*graph) <= 0) {
             return false;
         }
@@ -84,7 +85,7 @@ struct PlayerTimes {
 // or -1 when there is none.
 double SplitEnd(CPelvorMediaPlayerDlg& dialog, const timespec& since) {
     double last = -1;
-    for (const std::wstring& folder : dialog.m_workFolders) {
+    for (const std::wstring& folder : PlayerDialogTestAccess::WorkFolders(dialog)) {
         std::error_code error;
         for (const auto& entry :
              std::filesystem::directory_iterator(media::WideToUtf8(folder), error)) {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     best.pictures = 1e300;
     {
         CPelvorMediaPlayerDlg dialog;
-        dialog.m_programFolder = programFolder;
+        dialog.SetProgramFolder(programFolder);
         if (!dialog.Create(nullptr)) {
             std::fprintf(stderr, "app_bench: the window could not be made\n");
             return 1;

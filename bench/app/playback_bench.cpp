@@ -12,6 +12,7 @@
 // the work folders.)
 #include "player/app/main_dialog.h"
 #include "presented_count.h"
+#include "tests/app/player_dialog_access.h"
 
 #include "platform/com/runtime.h"
 #include "platform/media/graph_interfaces.h"
@@ -62,7 +63,7 @@ long ResidentMiB() {
 std::array<LONG, 4> Presented(CPelvorMediaPlayerDlg& dialog) {
     std::array<LONG, 4> counts{};
     for (size_t i = 0; i < counts.size(); ++i)
-        counts[i] = dialog.m_slotGraphs[i] ? PresentedCount(*dialog.m_slotGraphs[i]) : -1;
+        counts[i] = dialog.Playback().Slot(i) ? PresentedCount(*dialog.Playback().Slot(i)) : -1;
     return counts;
 }
 
@@ -95,7 +96,7 @@ PlayerRound PlayPlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& record
     for (size_t i = 0; i < after.size(); ++i)
         round.frames[i] = after[i] - before[i];
     round.residentMiB = ResidentMiB();
-    for (const std::wstring& folder : dialog.m_workFolders)
+    for (const std::wstring& folder : PlayerDialogTestAccess::WorkFolders(dialog))
         for (int n = 1; n <= 4; ++n)
             round.files.push_back(media::WideToUtf8(folder) + "/Video" + std::to_string(n) +
                                   ".qvr");
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     long resident = 0;
     {
         CPelvorMediaPlayerDlg dialog;
-        dialog.m_programFolder = programFolder;
+        dialog.SetProgramFolder(programFolder);
         if (!dialog.Create(nullptr)) {
             std::fprintf(stderr, "playback_bench: the window could not be made\n");
             return 1;

@@ -6,7 +6,7 @@
 LONG PresentedCount(CDXGraph& graph) {
     LONG count = -1;
     IEnumFilters* filters = nullptr;
-    if (!graph.mGraph || FAILED(graph.mGraph->EnumFilters(&filters)) || !filters) {
+    if (!graph.Graph() || FAILED(graph.Graph()->EnumFilters(&filters)) || !filters) {
         return count;
     }
     IBaseFilter* filter = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/codecpack/mpeg4_decoder.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -28,6 +29,10 @@ CUnknown* Mpeg4Decoder::CreateInstance(IUnknown* outer, HRESULT* phr) {
     if (!filter && phr)
         *phr = E_OUTOFMEMORY;
     return filter;
+}
+
+void Mpeg4Decoder::SetDecodeThreads(int threads) {
+    m_decodeThreads = std::max(0, threads);
 }
 
 HRESULT Mpeg4Decoder::CheckInputType(const CMediaType* in) {
@@ -88,8 +93,8 @@ HRESULT Mpeg4Decoder::SetVideoFormat(PIN_DIRECTION direction, const VideoFormat*
     if (!input)
         return VFW_E_TYPE_NOT_ACCEPTED;
     std::string error;
-    auto stream =
-        Mpeg4Stream::Open(input->fourcc, input->width, input->height, input->extradata, &error);
+    auto stream = Mpeg4Stream::Open(input->fourcc, input->width, input->height, input->extradata,
+                                    m_decodeThreads, &error);
     if (!stream)
         return VFW_E_TYPE_NOT_ACCEPTED;
     m_input = std::move(input);

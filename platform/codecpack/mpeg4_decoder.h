@@ -7,8 +7,9 @@
 // of streaming, a flush or the end of a stream, frames are delivered from the next key
 // frame on. A frame the decoder cannot decode is skipped and the stream goes on.
 //
-// Frames are decoded on several threads, so a frame comes out a few input samples after
-// its own; the end of the stream brings out every frame still held, a flush drops them.
+// Frames may be decoded on several threads (Mpeg4Stream::DefaultThreads), so a frame can
+// come out a few input samples after its own; the end of the stream brings out every
+// frame still held, a flush drops them.
 #pragma once
 
 #include "platform/codecpack/frame_converter.h"
@@ -27,6 +28,10 @@ public:
 
     // The class factory's creation function.
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+
+    // The frame threads of the streams the next input connection opens; 0 (the default)
+    // lets Mpeg4Stream choose from the usable processors.
+    void SetDecodeThreads(int threads);
 
     HRESULT CheckInputType(const CMediaType* in) override;
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<codecpack::Mpeg4Stream> m_stream;
     codecpack::FrameConverter m_converter;
     std::deque<PendingSample> m_pending;
+    int m_decodeThreads = 0;
     int64_t m_nextTag = 0;
     bool m_waitForKeyFrame = true;
     bool m_carryDiscontinuity = false;

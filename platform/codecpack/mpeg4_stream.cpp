@@ -1,5 +1,7 @@
 #include "platform/codecpack/mpeg4_stream.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -17,21 +19,35 @@ namespace codecpack {
 namespace {
 
 // Frame threads: each holds one frame in flight, so pictures come out up to
-// (threads - 1) frames after their input. Four keep up with the recorder's streams
-// without crowding the other channels' graphs.
+// (threads - 1) frames after their input. The player decodes a four-camera recording as
+// four graphs at once, each already on its own streaming thread: a stream takes more
+// threads only where the processors it may run on leave more than one for each camera.
+// On fewer, extra threads only compete with the other channels and spend the time in
+// hand-overs (four CIF graphs on three processors decode in a third less time on one
+// thread each than on four).
 constexpr unsigned kMaxDecodeThreads = 4;
+constexpr unsigned kCamerasAtOnce = 4;
 // Errors the decoder reports in a row while pictures are collected: each belongs to one
 // broken frame, so a run this long means it reports the same failure again and again.
 constexpr int kMaxErrorsInARow = 64;
 
-int DecodeThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads));
+// The processors this process may run on (its affinity, not the machine's count).
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace
 
+int Mpeg4Stream::DefaultThreads() {
+    return static_cast<int>(std::clamp(UsableProcessors() / kCamerasAtOnce, 1u, kMaxDecodeThreads));
+}
+
 std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
-                                               const std::vector<uint8_t>& extradata,
+                                               const std::vector<uint8_t>& extradata, int threads,
                                                std::string* error) {
     const auto fail = [error](const char* why) -> std::unique_ptr<Mpeg4Stream> {
         if (error)
@@ -57,7 +73,8 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     // Whole frames decoded in parallel; slices are not (the recorder's frames are one
     // slice each, and slice threads would only add wake-ups).
     context->thread_type = FF_THREAD_FRAME;
-    context->thread_count = DecodeThreads();
+    context->thread_count =
+        threads > 0 ? std::min(threads, int{kMaxDecodeThreads}) : DefaultThreads();
     if (!extradata.empty()) {
         context->extradata =
             static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -1,5 +1,7 @@
 #include "platform/media/transform_filter.h"
 
+#include "platform/media/media_type.h"
+
 #include <algorithm>
 #include <new>
 
@@ -42,6 +44,12 @@ HRESULT CTransformInputPin::SetMediaType(const CMediaType* type) {
     if (FAILED(hr))
         return hr;
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, type);
+}
+
+HRESULT CTransformInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) {
+    if (!props)
+        return E_POINTER;
+    return m_pTransformFilter->GetInputAllocatorRequirements(props);
 }
 
 HRESULT CTransformInputPin::CheckStreaming() {
@@ -263,7 +271,10 @@ HRESULT CTransformFilter::DecideBufferSize(IMemAllocator* allocator,
     if (FAILED(hr))
         return hr;
     const LONG least = size.leastBytes > 0 ? size.leastBytes : size.bytes;
-    return actual.cbBuffer < least || actual.cBuffers < 1 ? E_FAIL : S_OK;
+    if (actual.cbBuffer < least || actual.cBuffers < 1)
+        return E_FAIL;
+    m_outputBufferBytes = least;
+    return S_OK;
 }
 
 HRESULT CTransformFilter::Transform(IMediaSample* /*in*/, IMediaSample* /*out*/) {
@@ -300,7 +311,30 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* sample, IMediaSam
     return S_OK;
 }
 
+bool CTransformFilter::CanPassThrough(IMediaSample* in) const {
+    if (in->GetSize() < m_outputBufferBytes)
+        return false;
+    // A type change describes the input; downstream keeps the output's type.
+    AM_MEDIA_TYPE* type = nullptr;
+    if (in->GetMediaType(&type) == S_OK) {
+        DeleteMediaType(type);
+        return false;
+    }
+    return true;
+}
+
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
+    if (CanPassThrough(sample)) {
+        const HRESULT hr = PassThrough(sample);
+        if (FAILED(hr))
+            return hr;
+        if (hr == S_OK) {
+            if (m_bSampleSkipped)
+                sample->SetDiscontinuity(TRUE);
+            m_bSampleSkipped = false;
+            return m_pOutput->Deliver(sample);
+        }
+    }
     IMediaSample* out = nullptr;
     HRESULT hr = InitializeOutputSample(sample, &out);
     if (FAILED(hr))

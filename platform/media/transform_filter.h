@@ -2,6 +2,11 @@
 // sample. Derived filters supply the type rules (CheckInputType, CheckTransform,
 // GetMediaType), what an output buffer must hold (GetOutputBufferSize) and Transform.
 //
+// A transform that may leave a frame as it is (a rotation set upright) says so in
+// PassThrough: such an input sample goes downstream itself, with no output buffer and no
+// copy, as long as it is as large as the output's buffers; GetInputAllocatorRequirements
+// lets it ask upstream for buffers that large.
+//
 // The input pin's type check is CheckInputType and, while the output is connected, also
 // CheckTransform against the output's type. The output pin refuses every type and offers
 // none while the input is unconnected; otherwise it checks with CheckTransform against the
@@ -34,6 +39,7 @@ public:
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT SetMediaType(const CMediaType* type) override;
+    HRESULT GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
     // Also needs a connected output pin.
     HRESULT CheckStreaming() override;
 
@@ -97,6 +103,15 @@ public:
     virtual HRESULT StartStreaming() { return S_OK; }
     virtual HRESULT StopStreaming() { return S_OK; }
     virtual HRESULT AlterQuality(Quality /*q*/) { return S_FALSE; }
+    // Streaming thread, before an output buffer is taken: S_OK delivers `in` itself (the
+    // filter may mark it first), S_FALSE has Transform make an output sample, an error
+    // goes back upstream. Asked only of a sample as large as the output's buffers and
+    // without a type change.
+    virtual HRESULT PassThrough(IMediaSample* /*in*/) { return S_FALSE; }
+    // What the input pin asks of upstream's allocator; E_NOTIMPL: no preference.
+    virtual HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* /*props*/) {
+        return E_NOTIMPL;
+    }
     virtual HRESULT SetMediaType(PIN_DIRECTION /*direction*/, const CMediaType* /*type*/) {
         return S_OK;
     }
@@ -125,7 +140,12 @@ protected:
     friend class CTransformInputPin;
     friend class CTransformOutputPin;
 
+    // Whether `in` may go downstream as it is (see PassThrough).
+    bool CanPassThrough(IMediaSample* in) const;
+
     bool m_bEOSDelivered = false;
+    // The smallest output buffer the filter works with, as agreed when the output connected.
+    LONG m_outputBufferBytes = 0;
     // Set on the streaming thread, reset by Pause (which must not wait for the receive lock
     // while a renderer downstream holds a sample).
     std::atomic<bool> m_bSampleSkipped{false};

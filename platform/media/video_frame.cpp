@@ -59,7 +59,7 @@ namespace {
 
 // A DIB row of 24-bit pixels (B, G, R) as BGRA with alpha 255: four pixels from three
 // little-endian words at a time.
-void Rgb24RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
+void Rgb24RowToBgra(const uint8_t* src, uint8_t* dst, size_t width, const uint8_t* /*next*/) {
     constexpr uint32_t kAlpha = 0xFF000000u;
     size_t x = 0;
     for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
@@ -77,14 +77,25 @@ void Rgb24RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
     }
 }
 
-void Rgb32RowToBgra(const uint8_t* src, uint8_t* dst, size_t width) {
+// Also asks for the row read next: a bottom-up picture is read from its last row back,
+// where the hardware prefetcher does not look, and each row would start with a wait.
+void Rgb32RowToBgra(const uint8_t* src, uint8_t* dst, size_t width, const uint8_t* next) {
     size_t x = 0;
 #if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 16 <= width; x += 16, src += 64, dst += 64, next += 64) {
+        __builtin_prefetch(next);
+        for (size_t i = 0; i < 64; i += 16) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(pixels, alpha));
+        }
+    }
     for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(pixels, alpha));
     }
+#else
+    (void)next;
 #endif
     for (; x < width; ++x, src += 4, dst += 4) {
         uint32_t pixel;
@@ -169,9 +180,13 @@ bool VideoConverter::Convert(const VideoLayout& layout, const uint8_t* data, siz
 
     const auto convertRow =
         layout.kind == VideoLayout::Kind::Rgb32 ? Rgb32RowToBgra : Rgb24RowToBgra;
+    const size_t stride = static_cast<size_t>(layout.stride);
     for (size_t row = 0; row < h; ++row) {
         const size_t sourceRow = layout.bottomUp ? h - 1 - row : row;
-        convertRow(data + sourceRow * static_cast<size_t>(layout.stride), out + row * w * 4, w);
+        const size_t nextRow = row + 1 == h      ? sourceRow
+                               : layout.bottomUp ? sourceRow - 1
+                                                 : sourceRow + 1;
+        convertRow(data + sourceRow * stride, out + row * w * 4, w, data + nextRow * stride);
     }
     return true;
 }

@@ -77,3 +77,29 @@ HRESULT CVideoTransformFilter::BreakConnect(PIN_DIRECTION direction) {
     (direction == PINDIR_INPUT ? m_input : m_output).reset();
     return S_OK;
 }
+
+HRESULT CVideoTransformFilter::ProposeInputType(int position, CMediaType* type, LONG width,
+                                                LONG height) {
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    if (!type)
+        return E_POINTER;
+    if (!m_pInput || !m_input)
+        return VFW_E_NOT_CONNECTED;
+    type->InitMediaType();
+    const HRESULT hr = m_pInput->ConnectionMediaType(type);
+    if (FAILED(hr))
+        return hr;
+    auto* vih = type->FormatAs<VIDEOINFOHEADER>();
+    if (type->formattype != FORMAT_VideoInfo || !vih)
+        return VFW_E_INVALIDMEDIATYPE;
+    BITMAPINFOHEADER& bmi = vih->bmiHeader;
+    bmi.biWidth = width;
+    bmi.biHeight = height;
+    bmi.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * (bmi.biBitCount / 8);
+    vih->rcSource = vih->rcTarget = RECT{0, 0, width, height};
+    type->lSampleSize = bmi.biSizeImage;
+    return S_OK;
+}

@@ -44,6 +44,11 @@ protected:
     const VideoFormat* InputFormat() const { return m_input ? &*m_input : nullptr; }
     const VideoFormat* OutputFormat() const { return m_output ? &*m_output : nullptr; }
 
+    // The output type of a filter that keeps the input's pixel format and changes only the
+    // frame size: at position 0 the input's type with frames of width x height, nothing
+    // further (VFW_S_NO_MORE_ITEMS), and VFW_E_NOT_CONNECTED while the input has no format.
+    HRESULT ProposeInputType(int position, CMediaType* type, LONG width, LONG height);
+
     // A pin's type was set; `format` is null for a type without a video format.
     virtual HRESULT SetVideoFormat(PIN_DIRECTION /*direction*/, const VideoFormat* /*format*/) {
         return S_OK;

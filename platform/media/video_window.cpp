@@ -50,8 +50,19 @@ protected:
             painter.fillRect(rect(), Qt::black);
         const QImage image(frame->bgra.data(), frame->width, frame->height, frame->width * 4,
                            QImage::Format_RGB32);
+        if (target.size() == image.size()) {
+            painter.drawImage(target.topLeft(), image); // 1:1, a plain copy
+            return;
+        }
+        // Qt's raster engine hands a fill of many rows to its thread pool and waits for it;
+        // for one picture the hand-over costs more than it saves. Bands of fewer rows are
+        // filled here, each the same pixels the whole would have.
+        constexpr int kBandRows = 64;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
+        for (int top = target.top(); top <= target.bottom(); top += kBandRows) {
+            painter.setClipRect(QRect(target.left(), top, target.width(), kBandRows));
+            painter.drawImage(target, image);
+        }
     }
 
 private:

@@ -136,7 +136,7 @@ void CPelvorMediaPlayerDlg::OnSize(UINT type, int cx, int cy) {
 void CPelvorMediaPlayerDlg::FitVideoWindows() {
     const HWND self = GetSafeHwnd();
     const bool single = CountCheckedChannels() == 1;
-    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
+    m_playback.ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
         UpdateData(FALSE);
         const int target = single ? IDC_VIDEO_AREA : IDC_CHANNEL1_PANE + channel - 1;
         graph->SetDisplayWindow(GetDlgItem(self, target));

@@ -72,7 +72,7 @@ void CPelvorMediaPlayerDlg::OnExportAvi() {
     m_export.baseName = media::Utf8ToWide(BaseName(chosen.substr(slash + 1)));
     m_exportTotal = 0;
     for (int channel = 1; channel <= 4; ++channel) {
-        m_exportTotal += IsChannelChecked(channel) && m_slotGraphs[SlotOfChannel(channel)] ? 1 : 0;
+        m_exportTotal += m_playback.ShownGraph(channel) ? 1 : 0;
     }
     m_exportDone = 0;
     m_exportFiles.clear();
@@ -81,11 +81,10 @@ void CPelvorMediaPlayerDlg::OnExportAvi() {
 }
 
 void CPelvorMediaPlayerDlg::StartNextExportPass() {
-    CDXGraph* audio = RecordingAudioGraph();
+    CDXGraph* audio = m_playback.RecordingAudioGraph();
     for (int i = m_exportCursor; i < 4; ++i) {
         const int channel = i + 1;
-        CDXGraph* graph =
-            IsChannelChecked(channel) ? m_slotGraphs[SlotOfChannel(channel)] : nullptr;
+        CDXGraph* graph = m_playback.ShownGraph(channel);
         if (!graph) {
             continue;
         }

@@ -20,39 +20,32 @@
 #include <unistd.h>
 
 CPelvorMediaPlayerDlg::CPelvorMediaPlayerDlg(HWND parent)
-    : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {}
+    : ui::Dialog(IDD_PLAYER_DIALOG, parent), m_programFolder(sys::ExecutableFolder()) {
+    m_playback.SetShownListener(
+        [this](int channel, bool shown) { ShowShownState(channel, shown); });
+}
 
 CPelvorMediaPlayerDlg::~CPelvorMediaPlayerDlg() {
     if (m_running) {
         CloseRecordings(true);
     }
-    for (IBaseFilter* device : m_audioDevices) {
-        device->Release();
-    }
     if (m_fileMenu) {
         DestroyMenu(m_fileMenu);
     }
+    m_playback.SetShownListener({}); // the boxes go with the window
 }
 
-int CPelvorMediaPlayerDlg::SlotOfChannel(int channel) const {
-    int slot = 0;
-    for (int bit = 0; bit < channel - 1; ++bit) {
-        slot += (m_channelMask >> bit) & 1;
-    }
-    return slot;
+void CPelvorMediaPlayerDlg::ShowShownState(int channel, bool shown) {
+    const int box = channel == 0 ? IDC_AUDIO_CHECK : IDC_CHANNEL1_CHECK + channel - 1;
+    CheckDlgButton(GetSafeHwnd(), box, shown ? BST_CHECKED : BST_UNCHECKED);
 }
 
-int CPelvorMediaPlayerDlg::ChannelOfSlot(int slot) const {
-    int seen = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        if ((m_channelMask >> bit) & 1) {
-            if (seen == slot) {
-                return bit + 1;
-            }
-            ++seen;
-        }
+void CPelvorMediaPlayerDlg::TakeShownStateFromBoxes() {
+    const HWND self = GetSafeHwnd();
+    for (int channel = 1; channel <= 4; ++channel) {
+        m_playback.SetChannelShown(channel, IsChannelChecked(channel));
     }
-    return 0;
+    m_playback.SetSoundShown(IsDlgButtonChecked(self, IDC_AUDIO_CHECK) == BST_CHECKED);
 }
 
 bool CPelvorMediaPlayerDlg::IsChannelChecked(int channel) const {
@@ -72,8 +65,8 @@ void CPelvorMediaPlayerDlg::UpdateData(BOOL saveAndValidate) {
         return; // nothing is read back from the labels
     }
     const HWND self = GetSafeHwnd();
-    SetDlgItemText(self, IDC_POSITION, PlayerTimeText(m_positionSeconds).c_str());
-    SetDlgItemText(self, IDC_DURATION, PlayerTimeText(m_totalSeconds).c_str());
+    SetDlgItemText(self, IDC_POSITION, PlayerTimeText(m_playback.PositionSeconds()).c_str());
+    SetDlgItemText(self, IDC_DURATION, PlayerTimeText(m_playback.TotalSeconds()).c_str());
     SetDlgItemInt(self, IDC_ENTRY_COUNT, static_cast<UINT>(m_entryCount), TRUE);
     // "1 / 5"; an empty list shows nothing, a list with nothing open "- / 5".
     const std::string number = m_entryNumber > 0 ? std::to_string(m_entryNumber) : "-";
@@ -92,6 +85,57 @@ void CPelvorMediaPlayerDlg::SetBarPosition(int position) {
 
 int CPelvorMediaPlayerDlg::BarPosition() {
     return static_cast<int>(SendDlgItemMessage(GetSafeHwnd(), IDC_SEEK_BAR, TBM_GETPOS, 0, 0));
+}
+
+void CPelvorMediaPlayerDlg::AddToolTips() {
+    const HWND self = GetSafeHwnd();
+    m_toolTip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               self, nullptr, nullptr, nullptr);
+    SendMessage(m_toolTip, TTM_ACTIVATE, TRUE, 0);
+    const struct {
+        int id;
+        const char* text;
+    } tips[] = {{IDC_PLAY, "Play Video File"}, {IDC_PAUSE, "Pause Video File"},
+                {IDC_STOP, "Stop Video File"}, {IDC_SEEK_BAR, "Video Progress Bar"},
+                {IDC_NEXT, "Next Video File"}, {IDC_PRE, "Previous Video File"},
+                {IDC_PLAY_LIST, "Play List"},  {IDC_ROTATE_RIGHT, "Turn right"},
+                {IDC_ROTATE_LEFT, "Turn left"}};
+    for (const auto& tip : tips) {
+        TOOLINFO info{};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = self;
+        info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(self, tip.id));
+        info.lpszText = const_cast<char*>(tip.text);
+        SendMessage(m_toolTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+    }
+}
+
+void CPelvorMediaPlayerDlg::SetButtonFaces() {
+    const HWND self = GetSafeHwnd();
+    const HWND playList = GetDlgItem(self, IDC_PLAY_LIST);
+    const HBITMAP face = LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PLAY_LIST_UP));
+    SendMessage(playList, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(face));
+    if (face) {
+        const SIZE size = ui::ImageSize(face);
+        SetWindowPos(playList, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    }
+
+    const struct {
+        int button;
+        int icon;
+    } faces[] = {{IDC_PLAY, IDI_PLAY},
+                 {IDC_PAUSE, IDI_PAUSE},
+                 {IDC_STOP, IDI_STOP},
+                 {IDC_ROTATE_RIGHT, IDI_ROTATE_RIGHT},
+                 {IDC_ROTATE_LEFT, IDI_ROTATE_LEFT},
+                 {IDC_PRE, IDI_PREVIOUS},
+                 {IDC_NEXT, IDI_NEXT}};
+    for (const auto& entry : faces) {
+        SendDlgItemMessage(
+            self, entry.button, BM_SETIMAGE, IMAGE_ICON,
+            reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(entry.icon))));
+    }
 }
 
 BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
@@ -114,34 +158,7 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     MeasureLayout();
     ShowWindow(GetDlgItem(self, IDC_ENTRY_COUNT), SW_HIDE);
 
-    m_toolTip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0,
-                               self, nullptr, nullptr, nullptr);
-    SendMessage(m_toolTip, TTM_ACTIVATE, TRUE, 0);
-    const struct {
-        int id;
-        const char* text;
-    } tips[] = {{IDC_PLAY, "Play Video File"}, {IDC_PAUSE, "Pause Video File"},
-                {IDC_STOP, "Stop Video File"}, {IDC_SEEK_BAR, "Video Progress Bar"},
-                {IDC_NEXT, "Next Video File"}, {IDC_PRE, "Previous Video File"},
-                {IDC_PLAY_LIST, "Play List"},  {IDC_ROTATE_RIGHT, "Turn right"},
-                {IDC_ROTATE_LEFT, "Turn left"}};
-    for (const auto& tip : tips) {
-        TOOLINFO info{};
-        info.cbSize = sizeof info;
-        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        info.hwnd = self;
-        info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(self, tip.id));
-        info.lpszText = const_cast<char*>(tip.text);
-        SendMessage(m_toolTip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
-    }
-
-    const HWND playList = GetDlgItem(self, IDC_PLAY_LIST);
-    const HBITMAP face = LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PLAY_LIST_UP));
-    SendMessage(playList, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(face));
-    if (face) {
-        const SIZE size = ui::ImageSize(face);
-        SetWindowPos(playList, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
-    }
+    AddToolTips();
 
     for (int id = IDC_CHANNEL1_PANE; id <= IDC_VIDEO_AREA; ++id) {
         const HWND pane = GetDlgItem(self, id);
@@ -150,28 +167,13 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
 
     EnableWindow(GetDlgItem(self, IDC_PRE), FALSE);
     EnableWindow(GetDlgItem(self, IDC_NEXT), FALSE);
-    m_slotGraphs.fill(nullptr);
     SendDlgItemMessage(self, IDC_SEEK_BAR, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
     // Nothing is open yet: the bar has nothing to seek.
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
     // Names wider than the box show whole in a tooltip, closed or open.
     m_fileCombo.SubclassDlgItem(IDC_FILE_COMBO, self);
 
-    const struct {
-        int button;
-        int icon;
-    } faces[] = {{IDC_PLAY, IDI_PLAY},
-                 {IDC_PAUSE, IDI_PAUSE},
-                 {IDC_STOP, IDI_STOP},
-                 {IDC_ROTATE_RIGHT, IDI_ROTATE_RIGHT},
-                 {IDC_ROTATE_LEFT, IDI_ROTATE_LEFT},
-                 {IDC_PRE, IDI_PREVIOUS},
-                 {IDC_NEXT, IDI_NEXT}};
-    for (const auto& entry : faces) {
-        SendDlgItemMessage(
-            self, entry.button, BM_SETIMAGE, IMAGE_ICON,
-            reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(entry.icon))));
-    }
+    SetButtonFaces();
 
     SetCaption(resources::LoadPlayerString(IDS_APP_TITLE));
     m_picturePath = m_programFolder;
@@ -195,7 +197,6 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     EnumerateAudioDevices();
     LoadSoundSettings();
     m_channelLoaded.fill(0);
-    m_audioLoaded = 0;
     SetTimer(self, 0, 100, nullptr);
     ui::SetKeyFilter(self, [this](const MSG& msg) {
         MSG copy = msg;
@@ -205,7 +206,7 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
     test->ReleaseGraph();
     delete test;
 
-    EnableWindow(playList, FALSE);
+    EnableWindow(GetDlgItem(self, IDC_PLAY_LIST), FALSE);
     ShowWindow(GetDlgItem(self, IDC_VIDEO_AREA), SW_HIDE);
     // The strip is laid out for the width from the first moment, not only once resized.
     OnSize(SIZE_RESTORED, Width(m_lastClientRect), Height(m_lastClientRect));
@@ -217,8 +218,10 @@ BOOL CPelvorMediaPlayerDlg::OnInitDialog() {
 
 BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
     (void)control;
-    if (id >= IDC_CHANNEL1_CHECK && id <= IDC_CHANNEL4_CHECK) {
-        if (code == BN_CLICKED) {
+    if (id >= IDC_CHANNEL1_CHECK && id <= IDC_AUDIO_CHECK) {
+        // A click has toggled the box: the model shows what the boxes say.
+        TakeShownStateFromBoxes();
+        if (id != IDC_AUDIO_CHECK && code == BN_CLICKED) {
             OnChannelCheck(static_cast<int>(id) - IDC_CHANNEL1_CHECK + 1);
         }
         return TRUE;
@@ -228,7 +231,7 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
         return TRUE;
     }
     if (id == ID_AUDIO_DEVICE_DEFAULT) {
-        OnAudioDevice(kDefaultAudioDevice);
+        OnAudioDevice(PlaybackModel::kDefaultAudioDevice);
         return TRUE;
     }
     if (id >= ID_AUDIO_DEVICE_FIRST && id <= ID_AUDIO_DEVICE_LAST) {

@@ -46,7 +46,7 @@ int CPelvorMediaPlayerApp::InitInstance() {
             paths.push_back(media::Utf8ToWide(file));
         }
         // Loaded once the dialog runs, as if they had been dropped on it.
-        dialog.m_pendingFiles = std::move(paths);
+        dialog.SetPendingFiles(std::move(paths));
     }
     dialog.DoModal();
     return 0;

@@ -58,9 +58,68 @@ void ShowContainerError(HWND owner, int32_t code, const std::string& recording) 
     MessageBox(owner, text.c_str(), resources::LoadPlayerString(IDS_APP_TITLE), MB_OK);
 }
 
+// The media streams of the recording: one stream properties object may stand for every
+// video channel, and then the packets say how many there are.
+int32_t MediaStreamCount(QvrFile* file) {
+    int32_t streams = 0;
+    qvr_count_media_streams(file, &streams);
+    if (streams <= 1) {
+        const int32_t carried = qvr_count_packet_streams(file, 64);
+        if (carried > streams) {
+            streams = carried;
+        }
+    }
+    return streams;
+}
+
+// The work folder of a split under the application's data folder; `created` false (and
+// the user told) when none could be made, the split then failing in the named one.
+std::string MakeSplitFolder(HWND owner, bool* created) {
+    const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
+    std::error_code ignored;
+    std::filesystem::create_directories(sys::AppDataFolder(), ignored);
+    const std::string quenlo = sys::AppDataFolder() + "/Quenlo";
+    if (!MakeFolder(quenlo)) {
+        MessageBox(owner, "Create Dir error!", title, MB_OK);
+    }
+    std::string folder = MakeWorkFolder(quenlo);
+    *created = !folder.empty();
+    if (!*created) {
+        MessageBox(owner, "Create Dir error!", title, MB_OK);
+        folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
+    }
+    return folder;
+}
+
 } // namespace
 
-std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
+int32_t CPelvorMediaPlayerDlg::SplitInto(QvrFile* file, const std::string& recording,
+                                         const std::string& folder,
+                                         std::vector<std::pair<std::string, double>>* starts) {
+    // The program's Config.INI decides whether the audio goes into a channel file.
+    QvrExtractOptions options;
+    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
+    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
+                       ? QVR_SYNC_ON
+                       : QVR_SYNC_OFF;
+    // Where each file begins on the split's one time line: the channels and the sound
+    // keep the distances they were recorded with.
+    QvrExtractReport report{};
+    options.report = &report;
+    const int32_t result = RunSplit(file, recording, folder, options);
+    for (const QvrOutputReport& out : report.outputs) {
+        if (out.path != nullptr && out.started) {
+            const std::string written = out.path;
+            starts->emplace_back(written.substr(written.find_last_of('/') + 1), out.start_seconds);
+        }
+    }
+    qvr_free_report(&report);
+    return result;
+}
+
+PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
+    PreparedRecording prepared;
+    prepared.path = path;
     const HWND self = GetSafeHwnd();
     if (failed) {
         *failed = false;
@@ -76,7 +135,7 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
             *failed = true;
         }
         qvr_file_close(file);
-        return path;
+        return prepared;
     }
     // A recording cut short (a power loss) plays up to where it ends; the user hears of
     // it once, here.
@@ -84,59 +143,20 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
     if (qvr_cut_short_text(file, lost, sizeof(lost))) {
         MessageBox(self, lost, title, MB_OK);
     }
-    int32_t streams = 0;
-    qvr_count_media_streams(file, &streams);
-    if (streams <= 1) {
-        // One stream properties object may stand for every video channel: the packets say
-        // how many there are.
-        const int32_t carried = qvr_count_packet_streams(file, 64);
-        if (carried > streams) {
-            streams = carried;
-        }
-    }
-    if (streams <= 1) {
+    if (MediaStreamCount(file) <= 1) {
         qvr_file_close(file);
-        return path;
+        return prepared;
     }
 
-    std::error_code ignored;
-    std::filesystem::create_directories(sys::AppDataFolder(), ignored);
-    const std::string quenlo = sys::AppDataFolder() + "/Quenlo";
-    if (!MakeFolder(quenlo)) {
-        MessageBox(self, "Create Dir error!", title, MB_OK);
-    }
-    std::string folder = MakeWorkFolder(quenlo);
-    const bool created = !folder.empty();
-    if (!created) {
-        MessageBox(self, "Create Dir error!", title, MB_OK);
-        folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
-    }
-
-    // The program's Config.INI decides whether the audio goes into a channel file.
-    QvrExtractOptions options;
-    const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
-    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
-                       ? QVR_SYNC_ON
-                       : QVR_SYNC_OFF;
-    // Where each file begins on the split's one time line: the channels and the sound
-    // keep the distances they were recorded with.
-    QvrExtractReport report{};
-    options.report = &report;
-    const int32_t result = RunSplit(file, recording, folder, options);
+    bool created = false;
+    const std::string folder = MakeSplitFolder(self, &created);
+    const int32_t result = SplitInto(file, recording, folder, &prepared.starts);
     qvr_file_close(file);
-    m_splitStarts.clear();
-    for (const QvrOutputReport& out : report.outputs) {
-        if (out.path != nullptr && out.started) {
-            const std::string written = out.path;
-            m_splitStarts.emplace_back(written.substr(written.find_last_of('/') + 1),
-                                       out.start_seconds);
-        }
-    }
-    qvr_free_report(&report);
     if (result == 1) {
-        const std::wstring wide = media::Utf8ToWide(folder);
-        m_workFolders.push_back(wide);
-        return wide;
+        prepared.path = media::Utf8ToWide(folder);
+        prepared.split = true;
+        m_workFolders.push_back(prepared.path);
+        return prepared;
     }
     // The extraction has removed what it wrote; the folder goes too, as nothing will.
     if (created) {
@@ -154,5 +174,5 @@ std::wstring CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, b
             *failed = true;
         }
     }
-    return path;
+    return prepared;
 }

@@ -4,7 +4,6 @@
 #include "player/app/main_dialog.h"
 
 #include "platform/ui/controls.h"
-#include "player/engine/dxgraph.h"
 #include "player/resources/resource_ids.h"
 
 #include <algorithm>
@@ -13,13 +12,11 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
         TickExport();
-        if (m_playingSlots != 0) {
+        if (m_playback.IsPlaying()) {
             // One position for every channel: the recording's, from its clock.
-            const double position = PlaybackPosition();
-            m_positionSeconds = static_cast<float>(position);
-            const int bar =
-                m_totalSeconds > 0 ? static_cast<int>(position * 1000.0 / m_totalSeconds) : 0;
-            SetBarPosition(bar);
+            const double position = m_playback.FollowClock();
+            const float total = m_playback.TotalSeconds();
+            SetBarPosition(total > 0 ? static_cast<int>(position * 1000.0 / total) : 0);
         }
         // A loaded channel's box is usable, playing or not.
         for (int channel = 1; channel <= 4; ++channel) {
@@ -39,20 +36,7 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
 void CPelvorMediaPlayerDlg::OnHScroll(UINT code, HWND bar) {
     (void)code;
     (void)bar;
-    const double t = BarSeconds();
-    bool seeked = false;
-    ForEachShownGraph([&](int, int, CDXGraph*) { seeked = true; });
-    if (m_playingSlots != 0) {
-        // Playing on from the new position, every channel and the sound together.
-        PlayAllFrom(t);
-    } else {
-        SeekAll(t);
-        if (CDXGraph* audio = ShownAudioGraph()) {
-            audio->SetCurrentPosition(t);
-            seeked = true;
-        }
-    }
-    m_positionSeconds = seeked ? static_cast<float>(t) : 0.0f;
+    m_playback.SeekTo(BarSeconds());
     UpdateData(FALSE);
 }
 
@@ -61,25 +45,11 @@ LRESULT CPelvorMediaPlayerDlg::OnGraphNotify(WPARAM wParam, LPARAM lParam) {
     if (lParam == kExportNotifyInstance) {
         ContinueExport();
     }
-    for (int slot = 0; slot < 4; ++slot) {
-        CDXGraph* graph = m_slotGraphs[slot];
-        if (!graph) {
-            continue;
-        }
-        if (graph->HandleGraphEvents() == 2) {
-            m_playingSlots &= static_cast<uint8_t>(~(1u << slot));
-            if (m_playingSlots == 0) {
-                // The recording has ended: every channel goes back to its start, paused.
-                SeekAll(0);
-                SetBarPosition(0);
-                m_positionSeconds = 0;
-                UpdateData(FALSE);
-                if (m_audioGraph) {
-                    StopAtStart(m_audioGraph);
-                }
-                EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR), TRUE);
-            }
-        }
+    if (m_playback.HandleGraphEvents()) {
+        // The recording has ended: the bar and the labels show its start.
+        SetBarPosition(0);
+        UpdateData(FALSE);
+        EnableWindow(GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR), TRUE);
     }
     return 0;
 }
@@ -90,7 +60,7 @@ bool CPelvorMediaPlayerDlg::OnKey(WPARAM key) {
     }
     switch (key) {
     case VK_SPACE:
-        if (m_playingSlots != 0) {
+        if (m_playback.IsPlaying()) {
             OnPause();
         } else {
             OnPlay();
@@ -132,11 +102,12 @@ BOOL CPelvorMediaPlayerDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CPelvorMediaPlayerDlg::SeekBy(double seconds) {
-    if (m_totalSeconds <= 0) {
+    const float total = m_playback.TotalSeconds();
+    if (total <= 0) {
         return;
     }
-    const double from = m_playingSlots != 0 ? m_positionSeconds : BarSeconds();
-    const double target = std::clamp(from + seconds, 0.0, static_cast<double>(m_totalSeconds));
-    SetBarPosition(static_cast<int>(target * 1000.0 / m_totalSeconds));
+    const double from = m_playback.IsPlaying() ? m_playback.PositionSeconds() : BarSeconds();
+    const double target = std::clamp(from + seconds, 0.0, static_cast<double>(total));
+    SetBarPosition(static_cast<int>(target * 1000.0 / total));
     OnHScroll(TB_THUMBPOSITION, GetDlgItem(GetSafeHwnd(), IDC_SEEK_BAR));
 }

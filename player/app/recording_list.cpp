@@ -51,21 +51,30 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name holds `part` at a position after its first character.
-bool HasPartAfterFirst(const std::string& name, const std::string& part) {
-    const size_t at = name.find(part);
-    return at != std::string::npos && at > 0;
-}
-
-// A channel file of a work folder: "Video%d.qvr", or "%s_Video%d.asf" when the split
-// kept the audio inside a channel file.
-bool IsChannelFile(const std::string& name) {
-    if (HasPartAfterFirst(name, ".qvr")) {
-        return true;
+// Why `path` cannot be opened as a recording, or null when it can be; `soundChannel`
+// gets the channel (0-based) the recording's header says its sound goes with, once read.
+const char* RefusalOf(const std::wstring& path, int* soundChannel) {
+    // The upper-cased copy serves only the extension test: file names are case-sensitive.
+    std::wstring upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](wchar_t c) { return c < 128 ? static_cast<wchar_t>(std::toupper(c)) : c; });
+    if (upper.find(L".QVR") == std::wstring::npos && upper.find(L".ASF") == std::wstring::npos) {
+        return "Not supported file format !!!";
     }
-    const size_t video = name.rfind("_Video");
-    return video != std::string::npos && name.size() > 4 &&
-           name.compare(name.size() - 4, 4, ".asf") == 0;
+    FILE* file = OpenRegularFile(Narrow(path));
+    if (!file) {
+        return "Failed to open the file to read, please check it !";
+    }
+    unsigned char definition = 0;
+    if (std::fseek(file, 649, SEEK_SET) != 0 || std::fread(&definition, 1, 1, file) != 1) {
+        definition = 0; // too short for a recording: the container check says why
+    }
+    std::fclose(file);
+    *soundChannel = definition & 0x0F;
+    if (*soundChannel > 4) {
+        return "The Audio channel definition isn't correct, please check it !";
+    }
+    return nullptr;
 }
 
 // Unchecks the items first..last of the menu and checks `checked`.
@@ -74,39 +83,6 @@ void CheckOneItem(HMENU menu, int first, int last, int checked) {
         CheckMenuItem(menu, static_cast<UINT>(item), MF_BYCOMMAND | MF_UNCHECKED);
     }
     CheckMenuItem(menu, static_cast<UINT>(checked), MF_BYCOMMAND | MF_CHECKED);
-}
-
-// The split writes a file for every channel; one the recording lacks ends before its
-// first packet (its header is the recording's) and would only show a black pane.
-bool CarriesPackets(const std::string& path) {
-    bool carries = false;
-    QvrFile* file = nullptr;
-    if (qvr_open_recording(path.c_str(), &file) >= 0) {
-        struct stat info {};
-        carries =
-            stat(path.c_str(), &info) == 0 &&
-            static_cast<uint64_t>(info.st_size) >= file->data->packets_position + file->packet_size;
-    }
-    qvr_file_close(file);
-    return carries;
-}
-
-void ReleaseGraph(CDXGraph* graph) {
-    graph->SetNotifyWindow(nullptr);
-    graph->ReleaseGraph();
-    delete graph;
-}
-
-// Tears down and deletes every graph of the set, its audio graph included.
-void ReleaseSetGraphs(RecordingSet* set) {
-    for (CDXGraph* graph : set->graphs) {
-        ReleaseGraph(graph);
-    }
-    set->graphs.clear();
-    if (set->audioGraph) {
-        ReleaseGraph(set->audioGraph);
-        set->audioGraph = nullptr;
-    }
 }
 
 } // namespace
@@ -122,7 +98,7 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     }
     m_playlist.clear();
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_RESETCONTENT, 0, 0);
-    m_totalSeconds = 0;
+    m_playback.SetTotalSeconds(0);
     for (const std::wstring& path : paths) {
         auto* entry = new PlaylistEntry;
         entry->path = path;
@@ -136,7 +112,7 @@ void CPelvorMediaPlayerDlg::LoadFiles(const std::vector<std::wstring>& paths) {
     const int first = static_cast<int>(m_playlist.size() - paths.size());
     PlaylistEntry* entry = m_playlist[first];
     entry->opened = 1;
-    entry->setIndex = static_cast<int32_t>(m_sets.size());
+    entry->setIndex = static_cast<int32_t>(m_playback.Sets().size());
     OpenEntry(entry->path, first);
     UpdateStepButtons(true);
     // The labels count the new list however it came (button, menu, drop, command line).
@@ -194,57 +170,6 @@ void CPelvorMediaPlayerDlg::OnDropFiles(HDROP drop) {
     LoadFiles(paths);
 }
 
-CDXGraph* CPelvorMediaPlayerDlg::OpenChannelGraph(const std::wstring& file) {
-    auto* graph = new CDXGraph;
-    if (graph->CreateGraph(GetSafeHwnd()) && graph->OpenFile(file)) {
-        return graph;
-    }
-    graph->ReleaseGraph();
-    delete graph;
-    return nullptr;
-}
-
-void CPelvorMediaPlayerDlg::OpenWorkFolder(const std::wstring& folder, RecordingSet* set,
-                                           int& largeTotal, int& playable) {
-    const HWND self = GetSafeHwnd();
-    int n = 0;
-    for (const std::string& entryPath : ListFolderSorted(Narrow(folder))) {
-        const std::string name = FileName(entryPath);
-        const std::wstring wide = media::Utf8ToWide(entryPath);
-        if (HasPartAfterFirst(name, ".wav")) {
-            set->audioGraph = new CDXGraph;
-            set->audioGraph->mpAudioRenderer = ChosenAudioDevice();
-            if (set->audioGraph->CreateGraph(self)) {
-                if (set->audioGraph->OpenFile(wide)) {
-                    JoinRecordingTimeLine(set->audioGraph, name);
-                } else {
-                    set->audioGraph->SetNotifyWindow(nullptr);
-                    set->audioGraph->ReleaseGraph();
-                    delete set->audioGraph;
-                    set->audioGraph = nullptr;
-                }
-            } else {
-                delete set->audioGraph;
-                set->audioGraph = nullptr;
-            }
-            // The audio file is no channel, whether its graph could be made or not:
-            // channel k stays on box k.
-            --n;
-        } else if (IsChannelFile(name) && CarriesPackets(entryPath)) {
-            if (CDXGraph* graph = OpenChannelGraph(wide)) {
-                JoinRecordingTimeLine(graph, name);
-                ++playable;
-                if (n >= 0 && n < 8) {
-                    m_channelMask |= static_cast<uint8_t>(1u << n);
-                }
-                largeTotal += graph->mLargeFrameCount;
-                set->graphs.push_back(graph);
-            }
-        }
-        ++n;
-    }
-}
-
 void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
     const HWND self = GetSafeHwnd();
     // Pre and Next step from here, whether the entry opens or is refused.
@@ -260,88 +185,60 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         m_currentEntry = -1;
         ShowNothingOpen();
     };
-    m_channelMask = 0;
-    m_audioChannel = -1;
-    for (int id = IDC_CHANNEL1_CHECK; id <= IDC_CHANNEL4_CHECK; ++id) {
-        CheckDlgButton(self, id, BST_UNCHECKED);
-        EnableWindow(GetDlgItem(self, id), FALSE);
+    m_playback.BeginOpening();
+    for (int channel = 1; channel <= 4; ++channel) {
+        m_playback.SetChannelShown(channel, false);
+        EnableWindow(GetDlgItem(self, IDC_CHANNEL1_CHECK + channel - 1), FALSE);
     }
-    CheckDlgButton(self, IDC_AUDIO_CHECK, BST_UNCHECKED);
+    m_playback.SetSoundShown(false);
 
-    // The upper-cased copy serves only the extension test: file names are case-sensitive.
-    std::wstring upper = path;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](wchar_t c) { return c < 128 ? static_cast<wchar_t>(std::toupper(c)) : c; });
-    if (upper.find(L".QVR") == std::wstring::npos && upper.find(L".ASF") == std::wstring::npos) {
-        Refuse("Not supported file format !!!");
-        return;
-    }
-    FILE* file = OpenRegularFile(Narrow(path));
-    if (!file) {
-        Refuse("Failed to open the file to read, please check it !");
-        return;
-    }
-    unsigned char definition = 0;
-    if (std::fseek(file, 649, SEEK_SET) != 0 || std::fread(&definition, 1, 1, file) != 1) {
-        definition = 0; // too short for a recording: the container check says why
-    }
-    std::fclose(file);
-    m_audioChannel = definition & 0x0F;
-    if (m_audioChannel > 4) {
-        Refuse("The Audio channel definition isn't correct, please check it !");
+    int soundChannel = -1;
+    const char* refusal = RefusalOf(path, &soundChannel);
+    m_playback.SetSoundChannel(soundChannel);
+    if (refusal) {
+        Refuse(refusal);
         return;
     }
 
     bool failed = false;
-    const std::wstring prepared = PrepareRecording(path, &failed);
-    if (prepared.empty()) {
+    const PreparedRecording prepared = PrepareRecording(path, &failed);
+    if (prepared.path.empty()) {
         Refuse(nullptr);
         return;
     }
-    auto* set = new RecordingSet;
-    m_sets.push_back(set);
-
-    int largeTotal = 0;
-    int playable = 0;
-    if (prepared != path) {
-        OpenWorkFolder(prepared, set, largeTotal, playable);
-    } else {
+    if (!prepared.split) {
         m_workFolders.emplace_back();
-        set->audioGraph = nullptr;
-        if (CDXGraph* graph = OpenChannelGraph(path)) {
-            graph->UseClock(m_clock.get());
-            m_channelMask = 1;
-            largeTotal = graph->mLargeFrameCount;
-            playable = 1;
-            set->graphs.push_back(graph);
-        }
     }
-
+    const OpenedSlots opened = m_playback.OpenSlots(prepared, self);
     // Nothing to show or hear: a refusal, not an empty pane that seems to play. A
     // container error has been told already.
-    if (set->graphs.empty() && !set->audioGraph) {
-        DeleteSet(static_cast<int>(m_sets.size()) - 1);
+    if (!opened.set) {
+        DiscardWorkFolder(static_cast<int>(m_playback.Sets().size()));
         if (index >= 0 && index < static_cast<int>(m_playlist.size())) {
             m_playlist[index]->setIndex = -1;
         }
-        m_channelMask = 0;
         Refuse(failed ? nullptr : "The file cannot be played, please check it !");
         return;
     }
-
     // Building a graph here is synchronous: there is nothing to wait for before showing it.
+    ShowOpenedRecording(opened, path, index);
+}
+
+void CPelvorMediaPlayerDlg::ShowOpenedRecording(const OpenedSlots& opened, const std::wstring& path,
+                                                int index) {
+    const HWND self = GetSafeHwnd();
+    RecordingSet* set = opened.set;
     m_currentEntry = index;
     SendDlgItemMessage(self, IDC_FILE_COMBO, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    set->channelMask = m_channelMask;
     // The single pane shows one graph; a recording with more keeps its four panes.
-    if ((largeTotal == 1 || playable == 1) && set->graphs.size() == 1) {
+    if ((opened.largeFrames == 1 || opened.playable == 1) && set->graphs.size() == 1) {
         set->singlePane = 1;
         ShowSinglePane(set);
     } else {
         set->singlePane = 0;
         ShowFourPanes(set);
     }
-    ApplyVolume();
+    m_playback.ApplyVolume();
     SetCaption(ReadableName(Narrow(path)));
     // A new recording starts at its beginning, whatever the bar showed before.
     SetBarPosition(0);
@@ -356,7 +253,7 @@ void CPelvorMediaPlayerDlg::OpenOtherEntry(int index, bool stepping) {
     CloseAllSets();
     PlaylistEntry* entry = m_playlist[index];
     entry->opened = 1;
-    entry->setIndex = static_cast<int32_t>(m_sets.size());
+    entry->setIndex = static_cast<int32_t>(m_playback.Sets().size());
     OpenEntry(entry->path, index);
     UpdateStepButtons(!stepping);
     m_entryNumber = m_currentEntry + 1;
@@ -394,7 +291,7 @@ void CPelvorMediaPlayerDlg::ShowNothingOpen() {
     // A position on the bar would be where the next recording starts.
     SetBarPosition(0);
     EnableWindow(GetDlgItem(self, IDC_SEEK_BAR), FALSE);
-    m_positionSeconds = 0;
+    m_playback.SetPositionSeconds(0);
     UpdateData(FALSE);
 }
 
@@ -432,32 +329,22 @@ void CPelvorMediaPlayerDlg::TearDownSet(RecordingSet* set) {
     }
     DetachSlotZeroReset();
     if (set->audioGraph) {
-        CheckDlgButton(GetSafeHwnd(), IDC_AUDIO_CHECK, BST_UNCHECKED);
-        DetachAudio();
+        m_playback.DetachAudio();
     }
-    m_clock->Follow(nullptr); // the sound's renderer goes with the set
-    m_positionSeconds = 0;
-    ReleaseSetGraphs(set);
+    m_playback.ResetTimeLine();
+    PlaybackModel::ReleaseGraphs(set);
 }
 
 void CPelvorMediaPlayerDlg::CloseAllSets() {
-    for (RecordingSet* set : m_sets) {
+    for (RecordingSet* set : m_playback.Sets()) {
         TearDownSet(set);
-        delete set;
     }
-    m_sets.clear();
-    // No entry keeps a set now; a stale index would later name another entry's set.
-    for (PlaylistEntry* entry : m_playlist) {
-        entry->setIndex = -1;
-    }
-    m_audioGraph = nullptr;
+    m_playback.DeleteAllSets();
     m_channelLoaded.fill(0);
-    m_audioLoaded = 0;
     for (const std::wstring& folder : m_workFolders) {
         RemoveWorkFolder(Narrow(folder));
     }
     m_workFolders.clear();
-    m_playingSlots = 0;
     // No entry keeps a prepared recording: an index left behind would name the set of
     // the entry opened next, and Del of its entry would delete that set's playing graphs.
     for (PlaylistEntry* entry : m_playlist) {
@@ -467,14 +354,13 @@ void CPelvorMediaPlayerDlg::CloseAllSets() {
 
 void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
     const bool open = m_currentEntry >= 0 && m_currentEntry < static_cast<int>(m_playlist.size());
-    if (open && !m_sets.empty()) {
+    if (open && !m_playback.Sets().empty()) {
         for (int k = 0; k < 4; ++k) {
             DetachSlot(k);
         }
         DetachSlotZeroReset();
-        DetachAudio();
-        m_clock->Follow(nullptr);
-        m_positionSeconds = 0;
+        m_playback.DetachAudio();
+        m_playback.ResetTimeLine();
     }
     if (all) {
         for (PlaylistEntry* entry : m_playlist) {
@@ -492,18 +378,16 @@ void CPelvorMediaPlayerDlg::CloseRecordings(bool all) {
     m_playlist.erase(m_playlist.begin() + m_currentEntry);
     delete entry;
     m_channelLoaded.fill(0);
-    m_audioLoaded = 0;
 }
 
 void CPelvorMediaPlayerDlg::DeleteSet(int k) {
-    if (k < 0 || k >= static_cast<int>(m_sets.size())) {
-        return;
+    if (m_playback.DeleteSet(k)) {
+        DiscardWorkFolder(k);
     }
-    RecordingSet* set = m_sets[k];
-    ReleaseSetGraphs(set);
-    delete set;
-    m_sets.erase(m_sets.begin() + k);
-    if (k < static_cast<int>(m_workFolders.size())) {
+}
+
+void CPelvorMediaPlayerDlg::DiscardWorkFolder(int k) {
+    if (k >= 0 && k < static_cast<int>(m_workFolders.size())) {
         RemoveWorkFolder(Narrow(m_workFolders[k]));
         m_workFolders.erase(m_workFolders.begin() + k);
     }
@@ -564,12 +448,11 @@ void CPelvorMediaPlayerDlg::OnDel() {
         }
     }
     if (s == m_currentEntry) {
-        if (k >= 0 && k < static_cast<int>(m_sets.size())) {
-            TearDownSet(m_sets[k]);
+        if (k >= 0 && k < static_cast<int>(m_playback.Sets().size())) {
+            TearDownSet(m_playback.Sets()[k]);
         }
         m_channelLoaded.fill(0);
-        m_audioLoaded = 0;
-        m_playingSlots = 0;
+        m_playback.ForgetPlaying();
         m_currentEntry = -1;
     } else if (m_currentEntry >= s) {
         --m_currentEntry;

@@ -13,7 +13,7 @@ void CPelvorMediaPlayerDlg::OnRotate(bool right) {
     const HWND self = GetSafeHwnd();
     const bool single = CountCheckedChannels() == 1;
     bool lastRunning = false;
-    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
+    m_playback.ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
         lastRunning = graph->IsRunning();
         if (right) {
             graph->RotateRight();

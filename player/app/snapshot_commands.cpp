@@ -18,7 +18,7 @@ void CPelvorMediaPlayerDlg::OnSnapshot(bool jpeg) {
     std::error_code error;
     std::filesystem::create_directories(m_picturePath, error);
     const std::wstring folder = media::Utf8ToWide(m_picturePath);
-    ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
+    m_playback.ForEachShownGraph([&](int channel, int, CDXGraph* graph) {
         const std::wstring path = m_snapshotNames.Next(folder, channel, jpeg);
         if (jpeg) {
             graph->RequestJpegSnapshot(path);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 
 namespace {
 
@@ -21,25 +22,25 @@ constexpr uint64_t kFirstWindow = 32;
 } // namespace
 
 struct QvrChannelReader::State : QvrObjectSink {
-    ~State() override {
-        objects.reset();
-        qvr_file_close(file);
-    }
-
     int32_t take(const QvrMediaObject& object) override {
         if ((want & (1u << object.slot)) == 0) {
             return 0;
         }
-        QvrChannelObject& out = queue.emplace_back();
+        QvrChannelObject out;
         out.slot = object.slot;
         out.sound = object.stream == 1;
         out.key = out.sound || object.key != 0;
         const uint32_t shift = objects->shift_ms();
         out.pts_ms = object.pts > shift ? object.pts - shift : 0;
-        out.data.reserve(object.size);
-        for (uint32_t i = 0; i < object.span_count; ++i) {
-            out.data.insert(out.data.end(), object.spans[i].bytes,
-                            object.spans[i].bytes + object.spans[i].size);
+        try {
+            out.data.reserve(object.size);
+            for (uint32_t i = 0; i < object.span_count; ++i) {
+                out.data.insert(out.data.end(), object.spans[i].bytes,
+                                object.spans[i].bytes + object.spans[i].size);
+            }
+            queue.push_back(std::move(out));
+        } catch (const std::bad_alloc&) {
+            return QVR_ERROR_OUTOFMEM;
         }
         return 0;
     }
@@ -71,7 +72,7 @@ struct QvrChannelReader::State : QvrObjectSink {
     int32_t seek(uint32_t pts_ms);
     int32_t next(QvrChannelObject* object);
 
-    QvrFile* file = nullptr;
+    QvrFilePtr file; // outlives the object stream over it
     QvrOutputPlan plan;
     std::unique_ptr<QvrObjectStream> objects;
     QvrChannelLayout layout;
@@ -260,19 +261,22 @@ int32_t QvrChannelReader::open(const char* path, int32_t sync,
     }
     reader->reset();
     auto state = std::make_unique<State>();
-    if (int32_t result = qvr_open_recording(path, &state->file); result != 1) {
+    QvrFile* opened = nullptr;
+    const int32_t result = qvr_open_recording(path, &opened);
+    state->file.reset(opened);
+    if (result != 1) {
         return result;
     }
     if (sync == QVR_SYNC_FROM_SETTING) {
         sync = qvr_read_sync_setting() ? QVR_SYNC_ON : QVR_SYNC_OFF;
     }
     sync = sync == QVR_SYNC_ON ? 1 : 0;
-    if (int32_t result = qvr_plan_outputs(state->file, sync, &state->plan); result < 0) {
-        return result;
+    if (int32_t planned = qvr_plan_outputs(state->file.get(), sync, &state->plan); planned < 0) {
+        return planned;
     }
-    state->objects = std::make_unique<QvrObjectStream>(state->file, state->plan, state.get());
-    if (int32_t result = state->objects->scan_start_times(); result < 0) {
-        return result;
+    state->objects = std::make_unique<QvrObjectStream>(state->file.get(), state->plan, state.get());
+    if (int32_t scanned = state->objects->scan_start_times(); scanned < 0) {
+        return scanned;
     }
     QvrChannelLayout& layout = state->layout;
     layout.sync = sync;
@@ -291,7 +295,7 @@ const QvrChannelLayout& QvrChannelReader::layout() const {
 }
 
 const QvrFile* QvrChannelReader::file() const {
-    return state_->file;
+    return state_->file.get();
 }
 
 const uint8_t* QvrChannelReader::vol_header() const {

@@ -18,11 +18,12 @@
 // One media object of a slot: QVR_WAV_SLOT (0) the sound, 1-4 the channels.
 struct QvrChannelObject {
     int32_t slot = -1;
-    // The recording's sound: in sync mode its slot is the channel it travels with.
-    bool sound = false;
-    bool key = false;    // video: a key frame; the sound: always
+    bool key = false; // video: a key frame; the sound: always
     uint32_t pts_ms = 0; // on the split's time line: milliseconds, preroll and shift removed
     std::vector<uint8_t> data;
+    // One of the sound's objects (its ADPCM blocks): in slot 0, or with sync on in the slot
+    // of the channel that carries the sound, beside that channel's pictures.
+    bool sound = false;
 };
 
 // What a reader found when it opened the recording.

@@ -15,20 +15,19 @@ namespace {
 uint64_t packet_time_ms(QvrFile* file, uint64_t index) {
     const QvrIoStream& stream = file->stream;
     const uint64_t at = file->data->packets_position + index * file->packet_size;
-    QvrPacket* packet = qvr_packet_create(file, 1);
+    const QvrPacketPtr packet(qvr_packet_create(file, 1));
     uint64_t end = 0;
     if (packet != nullptr && stream.seek(stream.opaque, static_cast<int64_t>(at)) == 0) {
         const uint64_t count = file->data_packets_count;
         file->packets_read = index;
         file->data_packets_count = index + 1;
-        if (qvr_get_packet(file, packet, nullptr) > 0) {
+        if (qvr_get_packet(file, packet.get(), nullptr) > 0) {
             for (uint16_t i = 0; i < packet->payload_count; ++i) {
                 end = std::max<uint64_t>(end, packet->payloads[i].pts);
             }
         }
         file->data_packets_count = count;
     }
-    qvr_packet_free(packet);
     return end;
 }
 

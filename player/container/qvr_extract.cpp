@@ -32,11 +32,6 @@ public:
     Extraction(QvrFile* recording, int32_t sync, const QvrExtractOptions* options)
         : rec_(recording), sync_(sync), options_(options),
           replace_(options != nullptr && options->replace_existing != 0) {}
-    ~Extraction() override {
-        for (QvrWriter*& writer : writers_) {
-            qvr_writer_close(writer);
-        }
-    }
 
     int32_t run(const char* folder);
     int32_t take(const QvrMediaObject& object) override;
@@ -65,7 +60,7 @@ private:
     uint64_t header_size_ = 0;
     uint64_t spo_position_ = 0;
     uint64_t spo_size_ = 0;
-    QvrWriter* writers_[QVR_SLOT_COUNT] = {};
+    QvrWriterPtr writers_[QVR_SLOT_COUNT];
     bool replace_ = false;
     std::string paths_[QVR_SLOT_COUNT];    // the outputs' names; empty for none
     std::string partials_[QVR_SLOT_COUNT]; // where each is written until it is whole
@@ -211,12 +206,12 @@ int32_t Extraction::open_outputs() {
                         path.c_str());
             return sync_ ? QVR_ERROR_FAIL_OPEN_FILE : 0;
         }
-        QvrWriter* writer =
-            qvr_writer_create(file, rec_, slot, sync_, slot == plan_.keep_slot ? 1 : 0);
+        writers_[slot].reset(
+            qvr_writer_create(file, rec_, slot, sync_, slot == plan_.keep_slot ? 1 : 0));
+        QvrWriter* writer = writers_[slot].get();
         if (writer == nullptr) {
             return QVR_ERROR_OUTOFMEM;
         }
-        writers_[slot] = writer;
         writer->resolution_code = plan_.resolution_code;
         const int32_t result =
             slot == QVR_WAV_SLOT
@@ -258,7 +253,7 @@ int32_t Extraction::publish() {
 }
 
 int32_t Extraction::take(const QvrMediaObject& object) {
-    QvrWriter* writer = writers_[object.slot];
+    QvrWriter* writer = writers_[object.slot].get();
     const QvrOutPayload payload{object.stream,     object.key,
                                 object.number,     object.size,
                                 object.pts,        object.spans,
@@ -305,7 +300,7 @@ int32_t Extraction::start_time_line() {
     const int32_t result = objects_->scan_start_times();
     for (int32_t slot = 1; slot < QVR_SLOT_COUNT; ++slot) {
         if (writers_[slot] != nullptr) {
-            qvr_writer_set_time_shift(writers_[slot], objects_->shift_ms());
+            qvr_writer_set_time_shift(writers_[slot].get(), objects_->shift_ms());
         }
     }
     return result;
@@ -313,7 +308,7 @@ int32_t Extraction::start_time_line() {
 
 int32_t Extraction::finish() {
     for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
-        QvrWriter* writer = writers_[slot];
+        QvrWriter* writer = writers_[slot].get();
         if (writer == nullptr) {
             continue;
         }
@@ -334,13 +329,11 @@ int32_t Extraction::finish() {
         if (!sync_ || writer->keep_audio) {
             writer->index_preroll =
                 std::min<uint64_t>(rec_->preroll, objects_->first_presentation());
-            uint8_t* index = nullptr;
-            uint64_t size = 0;
-            int32_t result = qvr_build_index(writer, &index, &size);
+            std::vector<uint8_t> index;
+            int32_t result = qvr_build_index(writer, &index);
             if (result == 0) {
-                result = qvr_write_index(writer, index, size);
+                result = qvr_write_index(writer, index.data(), index.size());
             }
-            std::free(index);
             if (result < 0) {
                 return result;
             }
@@ -365,7 +358,7 @@ void Extraction::fill_report() {
         std::free(out.path);
         out = QvrOutputReport{};
         out.slot = slot;
-        const QvrWriter* writer = writers_[slot];
+        const QvrWriter* writer = writers_[slot].get();
         if (writer == nullptr) {
             continue;
         }
@@ -398,11 +391,10 @@ void Extraction::fill_report() {
 
 int32_t Extraction::close_all() {
     int32_t result = 0;
-    for (QvrWriter*& writer : writers_) {
-        if (qvr_writer_close(writer) < 0) {
+    for (QvrWriterPtr& writer : writers_) {
+        if (qvr_writer_close(writer.release()) < 0) {
             result = QVR_ERROR_FAIL_WRITE_FILE;
         }
-        writer = nullptr;
     }
     return result;
 }
@@ -453,7 +445,7 @@ int32_t Extraction::run(const char* folder) {
         }
     }
     // A write that failed anywhere fails the whole split.
-    for (const QvrWriter* writer : writers_) {
+    for (const QvrWriterPtr& writer : writers_) {
         if (writer != nullptr && writer->failed) {
             result = QVR_ERROR_FAIL_WRITE_FILE;
         }

@@ -16,9 +16,6 @@ static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
 
 namespace {
 
-constexpr int64_t kAudioChannelDefinitionOffset = 649;
-constexpr int32_t kMaxAudioChannelDefinition = 4;
-
 int32_t file_read(void* opaque, uint8_t* buffer, int32_t size) {
     FILE* file = static_cast<FILE*>(opaque);
     const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file);
@@ -50,7 +47,7 @@ void free_object_list(QvrObject* object) {
 // left to the header reader to refuse.
 int32_t read_audio_channel_definition(const QvrIoStream& stream) {
     uint8_t byte = 0;
-    if (stream.seek(stream.opaque, kAudioChannelDefinitionOffset) != 0 ||
+    if (stream.seek(stream.opaque, static_cast<int64_t>(QVR_AUDIO_DEFINITION_OFFSET)) != 0 ||
         stream.read(stream.opaque, &byte, 1) != 1) {
         return 0;
     }
@@ -137,7 +134,7 @@ QvrFile* qvr_file_open(const char* path, int32_t mode) {
     int32_t definition = 0;
     if (reading) {
         definition = read_audio_channel_definition(stream);
-        if (definition > kMaxAudioChannelDefinition) {
+        if (definition > QVR_MAX_AUDIO_DEFINITION) {
             close_stream(&stream);
             MessageBox(nullptr, "The Audio channel definition isn't correct, please check it !",
                        "Warning", MB_OK);

@@ -9,6 +9,7 @@
 #include "player/container/qvr_primitives.h"
 
 #include <cstdint>
+#include <memory>
 
 inline constexpr int32_t QVR_STREAM_NONE = 0;
 inline constexpr int32_t QVR_STREAM_AUDIO = 1;
@@ -21,6 +22,9 @@ inline constexpr uint16_t QVR_STREAM_FLAG_EMBEDDED = 0x2; // came from an extend
 inline constexpr uint16_t QVR_STREAM_FLAG_EXTENDED = 0x4; // extended record present
 
 inline constexpr uint32_t QVR_FILE_FLAG_SEEKABLE = 0x2;
+// The recorder's audio channel definition: the low 4 bits of the byte at this offset, 0-4.
+inline constexpr uint64_t QVR_AUDIO_DEFINITION_OFFSET = 649;
+inline constexpr int32_t QVR_MAX_AUDIO_DEFINITION = 4;
 inline constexpr int QVR_MAX_STREAMS = 128;
 
 // From the WAVEFORMATEX of an audio stream.
@@ -159,6 +163,12 @@ QvrFile* qvr_file_open(const char* path, int32_t mode);
 // Frees the header tree, the data object, the index, the stream formats, closes the
 // stream when `path` is set, and frees the object. Accepts none.
 void qvr_file_close(QvrFile* file);
+
+// A file object owned by its holder.
+struct QvrFileClose {
+    void operator()(QvrFile* file) const { qvr_file_close(file); }
+};
+using QvrFilePtr = std::unique_ptr<QvrFile, QvrFileClose>;
 
 // A regular file opened for reading has a guarded read-only memory map, but is read with
 // read() until asked: through the map a file that shrinks or fails while it is open gives

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -55,8 +56,12 @@ bool reserve(std::vector<uint8_t>& buffer, uint64_t size) {
     if (size > buffer.max_size()) {
         return false;
     }
-    if (buffer.size() < size) {
-        buffer.resize(size);
+    try {
+        if (buffer.size() < size) {
+            buffer.resize(size);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
@@ -74,6 +79,23 @@ int32_t check_layout(uint64_t header_size, uint64_t spo_position, uint64_t spo_s
                 return QVR_ERROR_INVALID_OBJECT_SIZE;
             }
         }
+    }
+    return 0;
+}
+
+// A channel file is opened as a recording is, so its byte at the audio channel
+// definition's place must name a definition. Where the audio stream properties object lies
+// in front of that place, cutting it out moves a later byte of the header there: in the
+// recorder's layout the zeroed room of the audio offset table; a header whose byte there
+// names no definition is refused before any file is made.
+int32_t check_outputs_definition(const uint8_t* header_bytes, uint64_t header_size,
+                                 uint64_t spo_position, uint64_t spo_size) {
+    if (spo_size == 0 || spo_position > QVR_AUDIO_DEFINITION_OFFSET) {
+        return 0;
+    }
+    const uint64_t moved = QVR_AUDIO_DEFINITION_OFFSET + spo_size;
+    if (moved < header_size && (header_bytes[moved] & 0x0F) > QVR_MAX_AUDIO_DEFINITION) {
+        return QVR_ERROR_INVALID_OBJECT_SIZE;
     }
     return 0;
 }
@@ -147,8 +169,9 @@ void plan_streams(const QvrFile* rec, QvrOutputPlan* plan) {
 int32_t qvr_plan_outputs(const QvrFile* rec, int32_t sync, QvrOutputPlan* plan) {
     *plan = QvrOutputPlan{};
     uint64_t header_size = 0;
-    if (rec == nullptr || rec->header == nullptr ||
-        qvr_header_bytes(rec, &header_size) == nullptr) {
+    const uint8_t* header_bytes =
+        rec != nullptr && rec->header != nullptr ? qvr_header_bytes(rec, &header_size) : nullptr;
+    if (header_bytes == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
     const uint64_t spo_position = rec->audio_spo_position;
@@ -157,6 +180,11 @@ int32_t qvr_plan_outputs(const QvrFile* rec, int32_t sync, QvrOutputPlan* plan) 
         return result;
     }
     if (int32_t result = check_fixed_places(rec->header, spo_size); result < 0) {
+        return result;
+    }
+    if (int32_t result =
+            check_outputs_definition(header_bytes, header_size, spo_position, spo_size);
+        result < 0) {
         return result;
     }
     // Times in the packets are 32-bit milliseconds; a preroll beyond them would make the
@@ -201,9 +229,7 @@ QvrObjectStream::QvrObjectStream(QvrFile* recording, const QvrOutputPlan& plan, 
     }
 }
 
-QvrObjectStream::~QvrObjectStream() {
-    qvr_packet_free(packet_);
-}
+QvrObjectStream::~QvrObjectStream() = default;
 
 void QvrObjectStream::set_output(int32_t slot, bool open) {
     open_[slot] = open;
@@ -240,10 +266,14 @@ int32_t QvrObjectStream::rewind() {
 }
 
 int32_t QvrObjectStream::read_packet() {
-    if (packet_ == nullptr && (packet_ = qvr_packet_create(rec_, 1)) == nullptr) {
-        return QVR_ERROR_OUTOFMEM;
+    if (packet_ == nullptr) {
+        packet_.reset(qvr_packet_create(rec_, 1));
+        if (packet_ == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
     }
-    return qvr_get_packet(rec_, packet_, collection_.active ? &collection_.continuation : nullptr);
+    return qvr_get_packet(rec_, packet_.get(),
+                          collection_.active ? &collection_.continuation : nullptr);
 }
 
 int32_t QvrObjectStream::dispatch() {
@@ -410,17 +440,17 @@ int32_t QvrObjectStream::collect(const QvrPayload& payload) {
     if (take > 0 && c.discard) {
         // Only where the object begins matters, not its bytes.
     } else if (take > 0) {
-        if (packet_->mapped) {
-            c.spans.push_back(QvrSpan{payload.data, take});
-        } else {
-            // The packet's buffer is read over by the next packet.
-            const size_t copied = c.copies.size();
-            if (copied + take > c.copies.max_size()) {
-                return QVR_ERROR_OUTOFMEM;
+        try {
+            if (packet_->mapped) {
+                c.spans.push_back(QvrSpan{payload.data, take});
+            } else {
+                // The packet's buffer is read over by the next packet.
+                c.copies.insert(c.copies.end(), payload.data, payload.data + take);
+                c.spans.push_back(QvrSpan{nullptr, take});
+                c.lasting = false;
             }
-            c.copies.insert(c.copies.end(), payload.data, payload.data + take);
-            c.spans.push_back(QvrSpan{nullptr, take});
-            c.lasting = false;
+        } catch (const std::bad_alloc&) {
+            return QVR_ERROR_OUTOFMEM;
         }
     }
     c.got += take;

@@ -75,7 +75,9 @@ public:
     void set_output(int32_t slot, bool open);
 
     // Finds where each output's content begins and the shift of the common time line,
-    // then goes back to the first packet. Reads the recording's start only (see the .cpp).
+    // then goes back to the first packet. Reads the recording's start only: until every
+    // output began, or the packets are sent so far past the earliest start that nothing
+    // later can begin before it (see kScanMarginMs).
     // Returns 0 or QVR_ERROR_OUTOFMEM / QVR_ERROR_SEEK_FAILED; a broken packet is met again
     // by the walk.
     int32_t scan_start_times();
@@ -83,8 +85,6 @@ public:
     // the recording ends; keeps the shift. Then goes back to the first packet.
     int32_t scan_until_started(uint32_t tracks);
     uint32_t shift_ms() const { return shift_ms_; }
-    bool output_open(int32_t slot) const { return open_[slot]; }
-    int32_t audio_slot() const { return audio_slot_; }
     // Tracks: 0 the sound (in whichever output it goes), 1-4 the channels' pictures.
     // Where the track's content begins (milliseconds, preroll removed, unshifted) and its
     // first object; -1 and QVR_PLACE_NONE while not known.
@@ -97,7 +97,6 @@ public:
     int32_t rewind();
     // Reads the next packet: its length (> 0), 0 at the end, or a QVR_ERROR_* code.
     int32_t read_packet();
-    const QvrPacket& packet() const { return *packet_; }
     // Hands the last packet's finished objects to the sink: 0 or a QVR_ERROR_* code.
     int32_t dispatch();
 
@@ -160,7 +159,7 @@ private:
     QvrObjectSink* sink_;
     bool open_[QVR_SLOT_COUNT] = {};
     int32_t audio_slot_ = -1;
-    QvrPacket* packet_ = nullptr;
+    QvrPacketPtr packet_;
     Mode mode_ = Mode::walk;
     const std::function<void(const QvrMediaObject&)>* seen_ = nullptr;
     // The gates.

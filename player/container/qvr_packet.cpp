@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
+#include <vector>
 
-static_assert(std::is_trivial_v<QvrPacket> && std::is_trivial_v<QvrPayload>);
+static_assert(std::is_trivial_v<QvrPayload>);
 
 namespace {
 
@@ -58,14 +60,12 @@ int32_t reserve_payload(QvrPacket* packet) {
     if (allocated > std::numeric_limits<uint16_t>::max() + 1u) {
         allocated = std::numeric_limits<uint16_t>::max() + 1u;
     }
-    auto* grown =
-        static_cast<QvrPayload*>(std::realloc(packet->payloads, allocated * sizeof(QvrPayload)));
-    if (grown == nullptr) {
+    try {
+        packet->records.resize(allocated); // the new records zeroed
+    } catch (const std::bad_alloc&) {
         return QVR_ERROR_OUTOFMEM;
     }
-    std::memset(grown + packet->payloads_allocated, 0,
-                (allocated - packet->payloads_allocated) * sizeof(QvrPayload));
-    packet->payloads = grown;
+    packet->payloads = packet->records.data();
     packet->payloads_allocated = allocated;
     packet->payloads_capacity = static_cast<uint16_t>(allocated - 1);
     return 0;
@@ -198,10 +198,8 @@ void unmap(QvrPacket* packet) {
     if (packet->mapped == 0) {
         return;
     }
-    packet->data = packet->own_data;
-    packet->data_size = packet->own_data_size;
-    packet->own_data = nullptr;
-    packet->own_data_size = 0;
+    packet->data = packet->buffer.empty() ? nullptr : packet->buffer.data();
+    packet->data_size = static_cast<uint32_t>(packet->buffer.size());
     packet->mapped = 0;
 }
 
@@ -300,21 +298,22 @@ int32_t parse_packet(QvrFile* file, QvrPacket* packet, uint32_t size,
 } // namespace
 
 QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate) {
-    auto* packet = static_cast<QvrPacket*>(std::calloc(1, sizeof(QvrPacket)));
+    auto* packet = new (std::nothrow) QvrPacket{};
     if (packet == nullptr) {
         return nullptr;
     }
-    qvr_packet_reset(packet, 1);
     if (allocate == 1) {
         const uint32_t size = file != nullptr ? file->packet_size : 0;
-        packet->data = static_cast<uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
-        packet->payloads = static_cast<QvrPayload*>(
-            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
-        if (packet->data == nullptr || packet->payloads == nullptr) {
+        try {
+            packet->buffer.resize(size != 0 ? size : 1);
+            packet->records.resize(QVR_PACKET_PAYLOADS_ALLOCATED);
+        } catch (const std::bad_alloc&) {
             qvr_packet_free(packet);
             return nullptr;
         }
+        packet->data = packet->buffer.data();
         packet->data_size = size;
+        packet->payloads = packet->records.data();
         packet->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
         packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
     }
@@ -328,8 +327,8 @@ void qvr_packet_reset(QvrPacket* packet, int32_t fresh) {
     unmap(packet);
     clear_fields(packet);
     if (fresh == 1) {
-        std::free(packet->data);
-        std::free(packet->payloads);
+        std::vector<uint8_t>().swap(packet->buffer);
+        std::vector<QvrPayload>().swap(packet->records);
         packet->data = nullptr;
         packet->data_size = 0;
         packet->payloads = nullptr;
@@ -337,23 +336,30 @@ void qvr_packet_reset(QvrPacket* packet, int32_t fresh) {
         packet->payloads_capacity = 0;
         return;
     }
-    if (packet->data != nullptr) {
-        std::memset(packet->data, 0, packet->data_size);
-    }
+    std::fill(packet->buffer.begin(), packet->buffer.end(), 0);
     if (packet->payloads != nullptr) {
-        std::memset(packet->payloads, 0, packet->payloads_allocated * sizeof(QvrPayload));
+        std::fill(packet->records.begin(), packet->records.end(), QvrPayload{});
         packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
     }
 }
 
 void qvr_packet_free(QvrPacket* packet) {
-    if (packet == nullptr) {
-        return;
+    delete packet;
+}
+
+bool qvr_packet_set_payload_records(QvrPacket* packet, uint32_t count) {
+    if (packet == nullptr || count == 0 || count > std::numeric_limits<uint16_t>::max()) {
+        return false;
     }
-    unmap(packet);
-    std::free(packet->data);
-    std::free(packet->payloads);
-    std::free(packet);
+    try {
+        packet->records.assign(count, QvrPayload{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    packet->payloads = packet->records.data();
+    packet->payloads_allocated = count;
+    packet->payloads_capacity = static_cast<uint16_t>(count);
+    return true;
 }
 
 QvrContinuation qvr_continuation_of(const QvrPayload& first, uint64_t preroll) {
@@ -380,12 +386,9 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* 
         return QVR_ERROR_INVALID_LENGTH;
     }
     if (packet->payloads == nullptr) {
-        packet->payloads = static_cast<QvrPayload*>(
-            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
-        if (packet->payloads == nullptr) {
+        if (!qvr_packet_set_payload_records(packet, QVR_PACKET_PAYLOADS_ALLOCATED)) {
             return QVR_ERROR_OUTOFMEM;
         }
-        packet->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
         packet->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
     }
     clear_fields(packet);
@@ -398,21 +401,18 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* 
         return viewed;
     }
     if (viewed > 0) {
-        if (packet->mapped == 0) {
-            packet->own_data = packet->data;
-            packet->own_data_size = packet->data_size;
-            packet->mapped = 1;
-        }
+        packet->mapped = 1;
         packet->data = const_cast<uint8_t*>(view);
         packet->data_size = size;
     } else {
         unmap(packet);
         if (packet->data == nullptr || packet->data_size < size) {
-            auto* grown = static_cast<uint8_t*>(std::realloc(packet->data, size));
-            if (grown == nullptr) {
+            try {
+                packet->buffer.resize(size);
+            } catch (const std::bad_alloc&) {
                 return QVR_ERROR_OUTOFMEM;
             }
-            packet->data = grown;
+            packet->data = packet->buffer.data();
             packet->data_size = size;
         }
         if (int32_t result =

@@ -1,10 +1,13 @@
 // Data packets and their payloads: one packet record is reused for every packet read,
-// and its payload records point into the packet's buffer.
+// and its payload records point into the packet's buffer. The packet owns its buffer and
+// its payload records; `data` and `payloads` are views of them (or of a mapped packet).
 #pragma once
 
 #include "player/container/qvr_file.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 struct QvrPayload {
     uint8_t stream_number; // 1-127
@@ -21,28 +24,28 @@ struct QvrPayload {
 };
 
 struct QvrPacket {
-    uint8_t ec_length; // error correction data length (0 or 2)
-    uint8_t* ec_data;  // inside `data`, or none
-    uint32_t length;   // always the file's packet size once read
-    uint32_t sequence;
-    uint32_t padding_length; // includes the shortfall of an explicit packet length
-    uint32_t send_time;      // milliseconds
-    uint16_t duration;       // milliseconds
-    uint16_t payload_count;
-    QvrPayload* payloads;
-    uint16_t payloads_capacity; // usable entries of `payloads`
-    uint32_t payload_data_len;  // bytes from the first payload to the end of the packet
-    uint8_t* payload_data;
-    uint8_t* data;
-    uint32_t data_size;          // allocated size of `data`; the packet's size while mapped
-    uint8_t length_type_flags;   // bit 0: multiple payloads
-    uint32_t payloads_allocated; // records allocated in `payloads`
+    uint8_t ec_length = 0;      // error correction data length (0 or 2)
+    uint8_t* ec_data = nullptr; // inside `data`, or none
+    uint32_t length = 0;        // always the file's packet size once read
+    uint32_t sequence = 0;
+    uint32_t padding_length = 0; // includes the shortfall of an explicit packet length
+    uint32_t send_time = 0;      // milliseconds
+    uint16_t duration = 0;       // milliseconds
+    uint16_t payload_count = 0;
+    QvrPayload* payloads = nullptr; // `records`' entries, or none
+    uint16_t payloads_capacity = 0; // usable entries of `payloads`
+    uint32_t payload_data_len = 0;  // bytes from the first payload to the end of the packet
+    uint8_t* payload_data = nullptr;
+    uint8_t* data = nullptr;         // `buffer`'s bytes, or none
+    uint32_t data_size = 0;          // size of `buffer`; the packet's size while mapped
+    uint8_t length_type_flags = 0;   // bit 0: multiple payloads
+    uint32_t payloads_allocated = 0; // records in `records`
     // 1 while `data` points at the packet inside a mapped recording, where its bytes stay
     // until the recording is closed (read-only: never write through the payloads). The
-    // packet's own buffer waits in `own_data` meanwhile.
-    uint8_t mapped;
-    uint8_t* own_data;
-    uint32_t own_data_size;
+    // packet's own buffer waits meanwhile.
+    uint8_t mapped = 0;
+    std::vector<uint8_t> buffer;
+    std::vector<QvrPayload> records;
 };
 
 inline constexpr uint16_t QVR_PACKET_PAYLOADS_CAPACITY = 63;
@@ -73,6 +76,16 @@ QvrPacket* qvr_packet_create(const QvrFile* file, int32_t allocate);
 void qvr_packet_reset(QvrPacket* packet, int32_t fresh);
 
 void qvr_packet_free(QvrPacket* packet);
+
+// Gives the packet `count` zeroed payload records, all of them usable (for a packet that
+// is assembled rather than read). False when they cannot be allocated.
+bool qvr_packet_set_payload_records(QvrPacket* packet, uint32_t count);
+
+// A packet record owned by its holder.
+struct QvrPacketFree {
+    void operator()(QvrPacket* packet) const { qvr_packet_free(packet); }
+};
+using QvrPacketPtr = std::unique_ptr<QvrPacket, QvrPacketFree>;
 
 // Reads the next data packet into `packet`. Returns its length (> 0), 0 once
 // `data_packets_count` packets were read, or a QVR_ERROR_* code. Given a `continuation`,

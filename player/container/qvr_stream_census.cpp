@@ -7,14 +7,14 @@ int32_t qvr_count_packet_streams(QvrFile* file, int32_t max_packets) {
     if (file == nullptr || file->data == nullptr || file->stream.seek == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    QvrPacket* packet = qvr_packet_create(file, 1);
+    const QvrPacketPtr packet(qvr_packet_create(file, 1));
     if (packet == nullptr) {
         return QVR_ERROR_OUTOFMEM;
     }
     uint32_t seen = 0;
     int32_t result = 0;
     for (int32_t read = 0; read < max_packets; ++read) {
-        result = qvr_get_packet(file, packet, nullptr);
+        result = qvr_get_packet(file, packet.get(), nullptr);
         if (result <= 0) {
             break;
         }
@@ -25,7 +25,6 @@ int32_t qvr_count_packet_streams(QvrFile* file, int32_t max_packets) {
             }
         }
     }
-    qvr_packet_free(packet);
     if (result < 0) {
         return result;
     }

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <sys/uio.h>
 
 namespace {
@@ -102,11 +104,12 @@ int32_t drain(QvrWriter* writer) {
     if (writer->failed) {
         return QVR_ERROR_FAIL_WRITE_FILE;
     }
-    const uint32_t count = writer->pending_count;
-    writer->pending_count = 0;
+    const auto count = static_cast<uint32_t>(writer->pending.size());
     writer->pending_bytes = 0;
     writer->arena_used = 0;
-    return write_entries(writer, writer->pending, count);
+    const int32_t result = write_entries(writer, writer->pending.data(), count);
+    writer->pending.clear();
+    return result;
 }
 
 // Appends an entry to the pending bytes; false when the list cannot grow.
@@ -114,24 +117,18 @@ bool push(QvrWriter* writer, const void* bytes, size_t size) {
     if (size == 0) {
         return true;
     }
-    if (writer->pending_count == writer->pending_capacity) {
-        const uint32_t capacity = writer->pending_capacity * 2;
-        auto* grown = static_cast<struct iovec*>(
-            std::realloc(writer->pending, capacity * sizeof(struct iovec)));
-        if (grown == nullptr) {
-            return false;
-        }
-        writer->pending = grown;
-        writer->pending_capacity = capacity;
+    try {
+        writer->pending.push_back({const_cast<void*>(bytes), size});
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    writer->pending[writer->pending_count++] = {const_cast<void*>(bytes), size};
     writer->pending_bytes += size;
     return true;
 }
 
 // `size` bytes of the arena, which the caller made sure has them.
 uint8_t* take(QvrWriter* writer, uint64_t size) {
-    uint8_t* bytes = writer->arena + writer->arena_used;
+    uint8_t* bytes = writer->arena.data() + writer->arena_used;
     writer->arena_used += size;
     return bytes;
 }
@@ -179,31 +176,23 @@ int64_t map_offset(uint64_t offset, uint64_t spo_position, uint64_t spo_size, bo
 
 // Writes `count` bytes at `offset` of the header object (not its data object header).
 bool patch(QvrWriter* writer, int64_t offset, const void* bytes, uint64_t count) {
-    const uint64_t object_size = writer->header_size - QVR_DATA_OBJECT_FIXED_SIZE;
+    const uint64_t object_size = writer->header.size() - QVR_DATA_OBJECT_FIXED_SIZE;
     if (offset < 0 || static_cast<uint64_t>(offset) + count > object_size) {
         return false;
     }
-    std::memcpy(writer->header + offset, bytes, count);
+    std::memcpy(writer->header.data() + offset, bytes, count);
     return true;
 }
 
-bool grow_times(QvrWriter* writer) {
-    if (writer->times_count < writer->times_capacity) {
-        return true;
-    }
-    const uint64_t capacity = writer->times_capacity == 0 ? 1024 : writer->times_capacity * 2;
-    auto* sends = static_cast<double*>(std::realloc(writer->send_times, capacity * sizeof(double)));
-    if (sends == nullptr) {
+// Notes a written packet's send time and duration; false when the lists cannot grow.
+bool note_times(QvrWriter* writer, double send_time, double duration) {
+    try {
+        writer->send_times.push_back(send_time);
+        writer->durations.push_back(duration);
+    } catch (const std::bad_alloc&) {
+        writer->send_times.resize(writer->durations.size());
         return false;
     }
-    writer->send_times = sends;
-    auto* durations =
-        static_cast<double*>(std::realloc(writer->durations, capacity * sizeof(double)));
-    if (durations == nullptr) {
-        return false;
-    }
-    writer->durations = durations;
-    writer->times_capacity = capacity;
     return true;
 }
 
@@ -216,13 +205,13 @@ struct SpanCursor {
 // Starts a packet: the pending bytes are written first when the batch is full or the arena
 // might not hold this packet's headers and copies (never more than the packet size).
 int32_t start_packet(QvrWriter* writer) {
-    if (writer->pending_count >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
-        writer->arena_capacity - writer->arena_used < writer->file->packet_size) {
+    if (writer->pending.size() >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
+        writer->arena.size() - writer->arena_used < writer->file->packet_size) {
         if (int32_t result = drain(writer); result < 0) {
             return result;
         }
     }
-    writer->packet_first = writer->pending_count;
+    writer->packet_first = static_cast<uint32_t>(writer->pending.size());
     if (!push(writer, take(writer, QVR_OUT_PACKET_HEADER), QVR_OUT_PACKET_HEADER)) {
         return QVR_ERROR_OUTOFMEM;
     }
@@ -233,7 +222,7 @@ int32_t start_packet(QvrWriter* writer) {
 // `offset` in the object) to the packet under construction, which has room for it.
 int32_t append(QvrWriter* writer, const QvrOutPayload& payload, SpanCursor& cursor, uint32_t offset,
                uint32_t length) {
-    QvrPacket* out = writer->out;
+    QvrPacket* out = writer->out.get();
     if (out->payload_count == 0) {
         if (int32_t result = start_packet(writer); result < 0) {
             return result;
@@ -311,7 +300,7 @@ bool containing_object(const uint8_t* header, uint64_t object_size, uint64_t off
 }
 
 int32_t finish_wav(QvrWriter* writer) {
-    uint8_t* h = writer->header;
+    uint8_t* h = writer->header.data();
     const uint64_t data_bytes = writer->file->file_size - QVR_WAV_HEADER_SIZE;
     qvr_put_u32(h + 4, clamp_u32(data_bytes + 82));
     // The rate the blocks play at: readers take it for the length and for seeking. The
@@ -357,7 +346,7 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     if (file == nullptr) {
         return nullptr;
     }
-    auto* writer = static_cast<QvrWriter*>(std::calloc(1, sizeof(QvrWriter)));
+    auto* writer = new (std::nothrow) QvrWriter{};
     if (writer == nullptr) {
         qvr_file_close(file);
         return nullptr;
@@ -379,52 +368,34 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     file->data_packets_count = 0;
     file->play_duration = 0;
     file->file_size = 0;
-    writer->arena_capacity = static_cast<uint64_t>(file->packet_size) + kArenaRoom;
-    writer->arena = static_cast<uint8_t*>(std::malloc(writer->arena_capacity));
-    writer->pending_capacity = 2 * kBatchEntries;
-    writer->pending =
-        static_cast<struct iovec*>(std::malloc(writer->pending_capacity * sizeof(struct iovec)));
-    if (writer->arena == nullptr || writer->pending == nullptr) {
+    try {
+        writer->arena.resize(static_cast<uint64_t>(file->packet_size) + kArenaRoom);
+        writer->pending.reserve(2 * kBatchEntries);
+        if (sync && keep_audio && slot != QVR_WAV_SLOT) {
+            writer->audio_offsets.resize(QVR_AUDIO_OFFSETS_CAPACITY * sizeof(uint32_t));
+        }
+        if (slot == QVR_WAV_SLOT) {
+            writer->header.resize(QVR_WAV_HEADER_SIZE);
+        }
+    } catch (const std::bad_alloc&) {
+        qvr_writer_close(writer);
+        return nullptr;
+    }
+    // Packets are put together in the pending bytes; the record only lists payloads (the
+    // WAV file's one payload: an audio object).
+    writer->out.reset(qvr_packet_create(file, 0));
+    if (writer->out == nullptr ||
+        (slot != QVR_WAV_SLOT && file->packet_size < QVR_OUT_PACKET_HEADER + kSingleHeaders)) {
+        qvr_writer_close(writer);
+        return nullptr;
+    }
+    const uint32_t records = slot != QVR_WAV_SLOT ? QVR_PACKET_PAYLOADS_ALLOCATED : 1;
+    if (!qvr_packet_set_payload_records(writer->out.get(), records)) {
         qvr_writer_close(writer);
         return nullptr;
     }
     if (slot != QVR_WAV_SLOT) {
-        // Packets are put together in the pending bytes; the record only lists payloads.
-        writer->out = qvr_packet_create(file, 0);
-        if (writer->out == nullptr || file->packet_size < QVR_OUT_PACKET_HEADER + kSingleHeaders) {
-            qvr_writer_close(writer);
-            return nullptr;
-        }
-        writer->out->payloads = static_cast<QvrPayload*>(
-            std::calloc(QVR_PACKET_PAYLOADS_ALLOCATED, sizeof(QvrPayload)));
-        if (writer->out->payloads == nullptr) {
-            qvr_writer_close(writer);
-            return nullptr;
-        }
-        writer->out->payloads_allocated = QVR_PACKET_PAYLOADS_ALLOCATED;
         writer->out->payloads_capacity = QVR_PACKET_PAYLOADS_CAPACITY;
-        if (sync && keep_audio) {
-            writer->audio_offsets =
-                static_cast<uint8_t*>(std::calloc(QVR_AUDIO_OFFSETS_CAPACITY, sizeof(uint32_t)));
-            if (writer->audio_offsets == nullptr) {
-                qvr_writer_close(writer);
-                return nullptr;
-            }
-        }
-    } else {
-        writer->out = qvr_packet_create(file, 0);
-        writer->header = static_cast<uint8_t*>(std::calloc(QVR_WAV_HEADER_SIZE, 1));
-        if (writer->out == nullptr || writer->header == nullptr) {
-            qvr_writer_close(writer);
-            return nullptr;
-        }
-        writer->out->payloads = static_cast<QvrPayload*>(std::calloc(1, sizeof(QvrPayload)));
-        if (writer->out->payloads == nullptr) {
-            qvr_writer_close(writer);
-            return nullptr;
-        }
-        writer->out->payloads_capacity = 1;
-        writer->header_size = QVR_WAV_HEADER_SIZE;
     }
     return writer;
 }
@@ -438,7 +409,7 @@ int32_t qvr_writer_close(QvrWriter* writer) {
         // Close the stream here, where its last pending bytes can still fail to reach the
         // disk; the file record then has nothing left to close.
         if (FILE* handle = handle_of(writer)) {
-            if (writer->pending_count > 0 && drain(writer) < 0) {
+            if (!writer->pending.empty() && drain(writer) < 0) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
             }
             const bool flushed = std::fflush(handle) == 0 && std::ferror(handle) == 0;
@@ -449,14 +420,7 @@ int32_t qvr_writer_close(QvrWriter* writer) {
         }
         qvr_file_close(writer->file);
     }
-    qvr_packet_free(writer->out);
-    std::free(writer->audio_offsets);
-    std::free(writer->send_times);
-    std::free(writer->durations);
-    std::free(writer->header);
-    std::free(writer->pending);
-    std::free(writer->arena);
-    std::free(writer);
+    delete writer;
     return result;
 }
 
@@ -488,20 +452,23 @@ int32_t qvr_writer_begin_video(QvrWriter* writer, const uint8_t* header_bytes, u
     if (writer == nullptr || header_bytes == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    writer->header = static_cast<uint8_t*>(std::malloc(size));
-    if (writer->header == nullptr) {
+    try {
+        writer->header.resize(size);
+    } catch (const std::bad_alloc&) {
         return QVR_ERROR_OUTOFMEM;
     }
-    const int64_t written = qvr_cut_audio_spo(header_bytes, size, spo_position,
-                                              writer->keep_audio ? 0 : spo_size, writer->header);
+    const int64_t written = qvr_cut_audio_spo(
+        header_bytes, size, spo_position, writer->keep_audio ? 0 : spo_size, writer->header.data());
     if (written < 0) {
+        writer->header.clear();
         return static_cast<int32_t>(written);
     }
-    writer->header_size = static_cast<uint64_t>(written);
-    if (int32_t result = write_bytes(writer, writer->header, writer->header_size); result < 0) {
+    writer->header.resize(static_cast<uint64_t>(written));
+    if (int32_t result = write_bytes(writer, writer->header.data(), writer->header.size());
+        result < 0) {
         return result;
     }
-    writer->file->file_size = writer->header_size;
+    writer->file->file_size = writer->header.size();
     return 0;
 }
 
@@ -557,16 +524,16 @@ namespace {
 
 // The WAV file's "packet": its first payload's data, appended to the file's data.
 int32_t flush_wav_data(QvrWriter* writer) {
-    QvrPacket* out = writer->out;
+    QvrPacket* out = writer->out.get();
     const QvrPayload& payload = out->payloads[0];
     out->payload_count = 0;
-    if (writer->pending_count >= kBatchEntries ||
-        writer->arena_capacity - writer->arena_used < payload.datalen) {
+    if (writer->pending.size() >= kBatchEntries ||
+        writer->arena.size() - writer->arena_used < payload.datalen) {
         if (int32_t result = drain(writer); result < 0) {
             return result;
         }
     }
-    if (writer->arena_capacity < payload.datalen) {
+    if (writer->arena.size() < payload.datalen) {
         if (int32_t result = write_bytes(writer, payload.data, payload.datalen); result < 0) {
             return result;
         }
@@ -615,11 +582,11 @@ void stamp_payloads(QvrWriter* writer, const QvrPayload* payloads, uint32_t coun
         const QvrPayload& payload = payloads[i];
         qvr_put_u32(payload.header + 11,
                     clamp_u32(static_cast<uint64_t>(shifted(writer, payload.pts)) + file->preroll));
-        if (sync && writer->audio_offsets != nullptr && i > 0 &&
+        if (sync && !writer->audio_offsets.empty() && i > 0 &&
             payload.stream_number == kAudioStream &&
             writer->audio_offset_count < QVR_AUDIO_OFFSETS_CAPACITY &&
             offset <= std::numeric_limits<uint32_t>::max()) {
-            put_be32(writer->audio_offsets + 4 * writer->audio_offset_count++,
+            put_be32(writer->audio_offsets.data() + 4 * writer->audio_offset_count++,
                      static_cast<uint32_t>(offset));
         }
         offset += QVR_OUT_PAYLOAD_HEADER + payload.datalen;
@@ -629,7 +596,7 @@ void stamp_payloads(QvrWriter* writer, const QvrPayload* payloads, uint32_t coun
 // A channel file's packet: its header and payload times completed, padded to the packet
 // size and queued for writing.
 int32_t flush_video_packet(QvrWriter* writer) {
-    QvrPacket* out = writer->out;
+    QvrPacket* out = writer->out.get();
     const uint32_t count = out->payload_count;
     const bool sync = writer->sync != 0;
     QvrFile* file = writer->file;
@@ -666,13 +633,10 @@ int32_t flush_video_packet(QvrWriter* writer) {
 
     stamp_payloads(writer, payloads, count, sync);
 
-    if (!grow_times(writer)) {
-        writer->pending_count = writer->packet_first; // the packet is not written
+    if (!note_times(writer, send_time / 1000.0, duration / 1000.0)) {
+        writer->pending.resize(writer->packet_first); // the packet is not written
         return QVR_ERROR_OUTOFMEM;
     }
-    writer->send_times[writer->times_count] = send_time / 1000.0;
-    writer->durations[writer->times_count] = duration / 1000.0;
-    ++writer->times_count;
 
     if (single) {
         // The single-payload form: no Payload Flags byte, no payload length field. The
@@ -707,16 +671,16 @@ int32_t qvr_flush_packet(QvrWriter* writer) {
 
 int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
                           uint64_t spo_size) {
-    if (writer == nullptr || writer->header == nullptr) {
+    if (writer == nullptr || writer->header.empty()) {
         return QVR_ERROR_INTERNAL;
     }
     if (slot == QVR_WAV_SLOT) {
         return finish_wav(writer);
     }
     QvrFile* file = writer->file;
-    uint8_t* h = writer->header;
+    uint8_t* h = writer->header.data();
     const bool cut = !writer->keep_audio && spo_size != 0;
-    const uint64_t object_size = writer->header_size - QVR_DATA_OBJECT_FIXED_SIZE;
+    const uint64_t object_size = writer->header.size() - QVR_DATA_OBJECT_FIXED_SIZE;
     auto at = [&](uint64_t offset) { return map_offset(offset, spo_position, spo_size, cut); };
     bool fits = true;
 
@@ -726,14 +690,14 @@ int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position
         fits &= patch(writer, at(QVR_SETTINGS_OFFSET), &writer->resolution_code, 1);
         fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 1), &one, 1);
         fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 3), &zero, 1);
-        if (writer->audio_offsets != nullptr) {
+        if (!writer->audio_offsets.empty()) {
             const int64_t table = at(QVR_AUDIO_OFFSETS_OFFSET);
             uint64_t end = 0;
             if (table >= 0 &&
                 containing_object(h, object_size, static_cast<uint64_t>(table), &end)) {
                 const uint64_t room = (end - static_cast<uint64_t>(table)) / 4;
                 const uint64_t entries = std::min<uint64_t>(writer->audio_offset_count, room);
-                fits &= patch(writer, table, writer->audio_offsets, entries * 4);
+                fits &= patch(writer, table, writer->audio_offsets.data(), entries * 4);
             }
         } else {
             fits &= patch(writer, at(QVR_SETTINGS_OFFSET + 9), &zero, 1);
@@ -769,11 +733,11 @@ int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position
     if (int32_t result = seek_to(writer, 0); result < 0) {
         return result;
     }
-    return write_bytes(writer, h, writer->header_size);
+    return write_bytes(writer, h, writer->header.size());
 }
 
-int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size) {
-    if (writer == nullptr || bytes == nullptr || size == nullptr || writer->times_count == 0) {
+int32_t qvr_build_index(const QvrWriter* writer, std::vector<uint8_t>* bytes) {
+    if (writer == nullptr || bytes == nullptr || writer->send_times.empty()) {
         return QVR_ERROR_INTERNAL;
     }
     const QvrFile* file = writer->file;
@@ -784,14 +748,19 @@ int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size
     const uint64_t play = (preroll + writer->last_end_time) * 10000;
     const uint64_t n = (play + kIndexInterval - 1) / kIndexInterval;
     const double t = static_cast<double>(preroll) / 1000.0;
-    const double* s = writer->send_times;
-    const double* d = writer->durations;
-    const uint64_t packets = writer->times_count;
+    const double* s = writer->send_times.data();
+    const double* d = writer->durations.data();
+    const uint64_t packets = writer->send_times.size();
     const uint64_t total = kIndexFixedSize + kIndexEntrySize * n;
-    auto* out = static_cast<uint8_t*>(std::calloc(total, 1));
-    if (out == nullptr) {
+    std::vector<uint8_t> index;
+    try {
+        index.resize(total);
+    } catch (const std::bad_alloc&) {
+        return QVR_ERROR_OUTOFMEM;
+    } catch (const std::length_error&) {
         return QVR_ERROR_OUTOFMEM;
     }
+    uint8_t* out = index.data();
     qvr_put_guid(out, QVR_PUT_INDEX, writer->sync);
     qvr_put_u64(out + 16, total);
     qvr_put_guid(out + 24, QVR_PUT_FILE_ID, 0);
@@ -840,8 +809,7 @@ int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size
             }
         }
     }
-    *bytes = out;
-    *size = total;
+    *bytes = std::move(index);
     return 0;
 }
 
@@ -850,7 +818,8 @@ int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size) 
         return QVR_ERROR_INTERNAL;
     }
     // The end of the data object: the header as written and every packet.
-    const uint64_t end = writer->header_size + writer->packets_written * writer->file->packet_size;
+    const uint64_t end =
+        writer->header.size() + writer->packets_written * writer->file->packet_size;
     if (int32_t result = seek_to(writer, end); result < 0) {
         return result;
     }
@@ -862,10 +831,10 @@ int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size) 
 }
 
 int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format) {
-    if (writer == nullptr || writer->header == nullptr || format == nullptr) {
+    if (writer == nullptr || writer->header.size() != QVR_WAV_HEADER_SIZE || format == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    uint8_t* h = writer->header;
+    uint8_t* h = writer->header.data();
     std::memset(h, 0, QVR_WAV_HEADER_SIZE);
     std::memcpy(h, "RIFF", 4);
     std::memcpy(h + 8, "WAVE", 4);

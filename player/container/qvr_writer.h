@@ -8,6 +8,9 @@
 #include "player/container/qvr_packet.h"
 
 #include <cstdint>
+#include <memory>
+#include <sys/uio.h>
+#include <vector>
 
 inline constexpr int32_t QVR_WAV_SLOT = 0;
 inline constexpr int32_t QVR_SLOT_COUNT = 5;
@@ -32,8 +35,6 @@ inline constexpr uint64_t QVR_SETTINGS_OFFSET = 650;
 inline constexpr uint64_t QVR_AUDIO_OFFSETS_OFFSET = 661;
 inline constexpr uint64_t QVR_MIN_FIXED_HEADER_SIZE = 662;
 
-struct iovec;
-
 // A run of bytes of a media object.
 struct QvrSpan {
     const uint8_t* bytes;
@@ -57,66 +58,67 @@ struct QvrOutPayload {
 };
 
 struct QvrWriter {
-    QvrFile* file; // opened for writing; `file_size` counts the bytes written so far
-    int32_t slot;
-    int32_t sync;       // 1: audio/video synchronisation on
-    int32_t keep_audio; // 1: this output carries the audio stream
-    uint8_t rebased;
-    uint32_t rebase_offset; // milliseconds taken off every later time
+    QvrFile* file = nullptr; // opened for writing; `file_size` counts the bytes written so far
+    int32_t slot = 0;
+    int32_t sync = 0;       // 1: audio/video synchronisation on
+    int32_t keep_audio = 0; // 1: this output carries the audio stream
+    uint8_t rebased = 0;
+    uint32_t rebase_offset = 0; // milliseconds taken off every later time
     // 1 when the caller set the shift for every output of the split alike; the first
     // packet then does not choose one of its own.
-    uint8_t shared_time_base;
-    uint8_t resolution_code;
-    uint8_t first_key_seen;
-    uint8_t audio_seen;
-    uint8_t vol_pending;
-    uint64_t packets_written;
-    uint8_t* audio_offsets; // big-endian 32-bit file offsets of audio payloads, or none
-    uint32_t audio_offset_count;
-    uint32_t last_end_time; // milliseconds: the Send Duration of the output
+    uint8_t shared_time_base = 0;
+    uint8_t resolution_code = 0;
+    uint64_t packets_written = 0;
+    // Big-endian 32-bit file offsets of audio payloads (QVR_AUDIO_OFFSETS_CAPACITY entries),
+    // or empty.
+    std::vector<uint8_t> audio_offsets;
+    uint32_t audio_offset_count = 0;
+    uint32_t last_end_time = 0; // milliseconds: the Send Duration of the output
     // Milliseconds of preroll the index counts: the preroll, or less when the recording's
     // presentation times do not reach it (set by the extraction before the index is built).
-    uint64_t index_preroll;
+    uint64_t index_preroll = 0;
     // One entry per written packet: its send time and duration in seconds.
-    double* send_times;
-    double* durations;
-    uint64_t times_count;
-    uint64_t times_capacity;
-    QvrPacket* out;    // the payload records of the packet under construction
-    uint32_t out_used; // bytes its payloads take (headers included)
+    std::vector<double> send_times;
+    std::vector<double> durations;
+    QvrPacketPtr out;      // the payload records of the packet under construction
+    uint32_t out_used = 0; // bytes its payloads take (headers included)
     // The bytes not yet written, in order from `write_position`: headers, padding and
     // copied bytes in `arena`, lasting payload bytes where they are. They are written
     // many packets at a time, and before anything is written elsewhere in the file.
-    struct iovec* pending;
-    uint32_t pending_count;
-    uint32_t pending_capacity;
-    uint64_t pending_bytes;
-    uint32_t packet_first; // the pending entry of the packet header under construction
-    uint8_t* arena;
-    uint64_t arena_used;
-    uint64_t arena_capacity;
-    uint64_t write_position;
-    // This output's copy of the recording's header and data object header, as written.
-    uint8_t* header;
-    uint64_t header_size; // header object size + 50
-    int32_t failed;       // 1 once a write, seek or close of this output failed
+    std::vector<struct iovec> pending;
+    uint64_t pending_bytes = 0;
+    uint32_t packet_first = 0;  // the pending entry of the packet header under construction
+    std::vector<uint8_t> arena; // its size is fixed: pending entries point into it
+    uint64_t arena_used = 0;
+    uint64_t write_position = 0;
+    // This output's copy of the recording's header and data object header, as written
+    // (header object size + 50 bytes); the WAV header for slot 0. Empty before it begins.
+    std::vector<uint8_t> header;
+    int32_t failed = 0; // 1 once a write, seek or close of this output failed
     // What was put into the output, for the caller's report.
-    uint64_t video_objects;
-    uint64_t audio_objects;
-    uint64_t audio_bytes;
+    uint64_t video_objects = 0;
+    uint64_t audio_objects = 0;
+    uint64_t audio_bytes = 0;
     // WAV only: the format written into its header.
-    uint16_t wav_block_align;
-    uint16_t wav_samples_per_block;
-    uint32_t wav_samples_per_second;
+    uint16_t wav_block_align = 0;
+    uint16_t wav_samples_per_block = 0;
+    uint32_t wav_samples_per_second = 0;
 };
 
 // A writer around `file` (which it owns from now on) taking over the recording's fields;
-// none when an allocation fails (the file is closed then).
+// none when an allocation fails (the file is closed then). Closed by qvr_writer_close.
 QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t slot, int32_t sync,
                              int32_t keep_audio);
 // Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last pending bytes could not
 // be written. Frees the writer. Accepts none.
 int32_t qvr_writer_close(QvrWriter* writer);
+
+// A writer owned by its holder; one that is let go of unclosed is closed (its result lost:
+// a caller that needs it calls qvr_writer_close on the released writer).
+struct QvrWriterClose {
+    void operator()(QvrWriter* writer) const { qvr_writer_close(writer); }
+};
+using QvrWriterPtr = std::unique_ptr<QvrWriter, QvrWriterClose>;
 
 // Every time written into the output from now on is `shift_ms` earlier (0: unshifted),
 // the same shift for every output of one split, so that they keep their times relative to
@@ -156,8 +158,8 @@ int32_t qvr_flush_packet(QvrWriter* writer);
 int32_t qvr_finish_header(int32_t slot, QvrWriter* writer, uint64_t spo_position,
                           uint64_t spo_size);
 
-// The index object of a finished video output (malloc'd into `*bytes`, `*size` bytes).
-int32_t qvr_build_index(const QvrWriter* writer, uint8_t** bytes, uint64_t* size);
+// The index object of a finished video output.
+int32_t qvr_build_index(const QvrWriter* writer, std::vector<uint8_t>* bytes);
 // Writes the index object at the end of the data object.
 int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size);
 

@@ -6,6 +6,7 @@
 #include "platform/media/device_enumerator.h"
 
 #include <cwctype>
+#include <utility>
 
 namespace {
 
@@ -24,9 +25,8 @@ bool BeginsWith(const std::wstring& text, const wchar_t* prefix) {
 // The device's friendly name, or false when its properties cannot be read. A name of
 // another type than a string reads as empty, as an empty string would.
 bool ReadFriendlyName(IMoniker* moniker, std::wstring* name) {
-    IPropertyBag* bag = nullptr;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      reinterpret_cast<void**>(&bag))) ||
+    media::ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.put_void())) ||
         !bag) {
         return false;
     }
@@ -39,59 +39,50 @@ bool ReadFriendlyName(IMoniker* moniker, std::wstring* name) {
         name->assign(value.bstrVal, SysStringLen(value.bstrVal));
     }
     VariantClear(&value);
-    bag->Release();
     return true;
 }
 
 } // namespace
 
-void EnumerateAudioRenderers(std::vector<IBaseFilter*>* devices, std::vector<std::wstring>* names) {
+void EnumerateAudioRenderers(std::vector<media::ComPtr<IBaseFilter>>* devices,
+                             std::vector<std::wstring>* names) {
     if (!devices) {
         return;
     }
-    ICreateDevEnum* deviceEnum = nullptr;
+    media::ComPtr<ICreateDevEnum> deviceEnum;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_ALL, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&deviceEnum))) ||
+                                deviceEnum.put_void())) ||
         !deviceEnum) {
         return;
     }
-    IEnumMoniker* category = nullptr;
-    if (deviceEnum->CreateClassEnumerator(CLSID_AudioRendererCategory, &category, 0) != S_OK ||
+    media::ComPtr<IEnumMoniker> category;
+    if (deviceEnum->CreateClassEnumerator(CLSID_AudioRendererCategory, category.put(), 0) != S_OK ||
         !category) {
-        if (category) {
-            category->Release();
-        }
-        deviceEnum->Release();
         return;
     }
     category->Reset();
-    IMoniker* moniker = nullptr;
+    media::ComPtr<IMoniker> moniker;
     ULONG fetched = 0;
-    while (category->Next(1, &moniker, &fetched) == S_OK && fetched == 1) {
+    while (category->Next(1, moniker.put(), &fetched) == S_OK && fetched == 1) {
         std::wstring name;
-        if (!ReadFriendlyName(moniker, &name)) {
-            moniker->Release();
+        if (!ReadFriendlyName(moniker.get(), &name)) {
             continue;
         }
         const std::wstring upper = UpperCased(name.data(), name.size());
         if (BeginsWith(upper, L"DEFAULT") || BeginsWith(upper, L"DIRECT")) {
-            moniker->Release();
             continue;
         }
-        IBaseFilter* filter = nullptr;
-        const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                                    reinterpret_cast<void**>(&filter));
-        moniker->Release();
+        media::ComPtr<IBaseFilter> filter;
+        const HRESULT bound =
+            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.put_void());
         if (FAILED(bound) || !filter) {
             break;
         }
-        devices->push_back(filter);
+        devices->push_back(std::move(filter));
         if (names) {
             names->push_back(name);
         }
     }
-    category->Release();
-    deviceEnum->Release();
 }
 
 void ChooseAudioDevice(CDXGraph* audioGraph, CDXGraph* const slotGraphs[4], IBaseFilter* device,
@@ -101,24 +92,24 @@ void ChooseAudioDevice(CDXGraph* audioGraph, CDXGraph* const slotGraphs[4], IBas
     }
     // The renderer object changes: keep what the user set on the old one.
     LONG volume = 0;
-    const bool haveVolume =
-        audioGraph->mBasicAudio && SUCCEEDED(audioGraph->mBasicAudio->get_Volume(&volume));
+    IBasicAudio* const oldAudio = audioGraph->BasicAudio();
+    const bool haveVolume = oldAudio && SUCCEEDED(oldAudio->get_Volume(&volume));
 
     audioGraph->SetNotifyWindow(nullptr);
     audioGraph->ReleaseGraph();
     if (!audioGraph->CreateGraph(dialog)) {
         return;
     }
-    audioGraph->mpAudioRenderer = device;
+    audioGraph->SetAudioRenderer(device);
     const std::wstring file = audioGraph->mFileName;
     audioGraph->OpenFile(file);
-    if (haveVolume && audioGraph->mBasicAudio) {
-        audioGraph->mBasicAudio->put_Volume(volume);
+    if (haveVolume && audioGraph->BasicAudio()) {
+        audioGraph->BasicAudio()->put_Volume(volume);
     }
 
     for (int slot = 0; slot < 4; ++slot) {
         CDXGraph* graph = slotGraphs ? slotGraphs[slot] : nullptr;
-        if (graph && graph->mMediaControl && !graph->IsPaused()) {
+        if (graph && graph->MediaControl() && !graph->IsPaused()) {
             graph->Pause();
         }
     }

@@ -2,6 +2,7 @@
 // sound onto one of them.
 #pragma once
 
+#include "platform/media/com_ptr.h"
 #include "platform/media/interfaces.h"
 #include "platform/ui/window_types.h"
 #include "player/engine/dxgraph.h"
@@ -14,9 +15,9 @@
 // as the device reports it, at the same index. Entries whose name begins with "DEFAULT"
 // or "DIRECT" (letter case ignored) are left out: they stand for the default output and
 // for other paths to the same outputs. A device whose properties cannot be read is
-// skipped; one whose filter cannot be made ends the list. The caller owns one reference
-// to each filter.
-void EnumerateAudioRenderers(std::vector<IBaseFilter*>* devices, std::vector<std::wstring>* names);
+// skipped; one whose filter cannot be made ends the list.
+void EnumerateAudioRenderers(std::vector<media::ComPtr<IBaseFilter>>* devices,
+                             std::vector<std::wstring>* names);
 
 // Rebuilds the recording's audio graph on `device` (lent, not owned; null: the default
 // renderer) from the graph's own file, then pauses every channel graph in `slotGraphs`

@@ -14,18 +14,13 @@
 
 namespace {
 
-template <typename T> void ReleaseAndClear(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
+using media::ComPtr;
 
-void RemoveAndRelease(IGraphBuilder* graph, IBaseFilter*& filter) {
+void RemoveAndRelease(IGraphBuilder* graph, ComPtr<IBaseFilter>& filter) {
     if (filter && graph) {
-        graph->RemoveFilter(filter);
+        graph->RemoveFilter(filter.get());
     }
-    ReleaseAndClear(filter);
+    filter.reset();
 }
 
 // The record's pass is torn down in the order the graph was built backwards: the file is
@@ -37,13 +32,13 @@ void TearDown(ExportRecord* record) {
     if (record->event) {
         record->event->SetNotifyWindow(0, 0, 0);
     }
-    RemoveAndRelease(record->graph, record->mux);
-    RemoveAndRelease(record->graph, record->videoSource);
-    RemoveAndRelease(record->graph, record->audioSource);
-    ReleaseAndClear(record->control);
-    ReleaseAndClear(record->event);
-    ReleaseAndClear(record->builder);
-    ReleaseAndClear(record->graph);
+    RemoveAndRelease(record->graph.get(), record->mux);
+    RemoveAndRelease(record->graph.get(), record->videoSource);
+    RemoveAndRelease(record->graph.get(), record->audioSource);
+    record->control.reset();
+    record->event.reset();
+    record->builder.reset();
+    record->graph.reset();
 }
 
 std::filesystem::path FsPath(const std::wstring& path) {
@@ -62,8 +57,8 @@ std::wstring FreeOutputName(const ExportRecord& record) {
 // The major type of the first type a pin offers, or GUID_NULL.
 GUID MajorTypeOf(IPin* pin) {
     GUID major = GUID_NULL;
-    IEnumMediaTypes* types = nullptr;
-    if (FAILED(pin->EnumMediaTypes(&types)) || !types) {
+    ComPtr<IEnumMediaTypes> types;
+    if (FAILED(pin->EnumMediaTypes(types.put())) || !types) {
         return major;
     }
     AM_MEDIA_TYPE* type = nullptr;
@@ -71,43 +66,34 @@ GUID MajorTypeOf(IPin* pin) {
         major = type->majortype;
         DeleteMediaType(type);
     }
-    types->Release();
     return major;
 }
 
-// The first free output pin of `filter` that carries `major` (AddRef'd), or null.
-IPin* FreeOutputOf(IBaseFilter* filter, const GUID& major) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)) || !pins) {
-        return nullptr;
+// The first free output pin of `filter` that carries `major`, or empty.
+ComPtr<IPin> FreeOutputOf(IBaseFilter* filter, const GUID& major) {
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.put())) || !pins) {
+        return {};
     }
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
-    while (!found && pins->Next(1, &pin, nullptr) == S_OK && pin) {
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.put(), nullptr) == S_OK && pin) {
         PIN_DIRECTION direction;
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) {
-            if (SUCCEEDED(pin->ConnectedTo(&peer))) {
-                peer->Release();
-            } else if (MajorTypeOf(pin) == major) {
-                found = pin;
-                pin = nullptr;
-            }
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
+            FAILED(pin->ConnectedTo(peer.put())) && MajorTypeOf(pin.get()) == major) {
+            return pin;
         }
-        ReleaseAndClear(pin);
     }
-    pins->Release();
-    return found;
+    return {};
 }
 
 // Connects `out` to the mux's free input (the mux offers a new one after each
 // connection, so the streams keep this order).
 HRESULT ConnectToMux(ExportRecord* record, IPin* out) {
-    IPin* in = nullptr;
-    HRESULT hr = GetUnconnectedPin(record->mux, PINDIR_INPUT, &in);
+    ComPtr<IPin> in;
+    HRESULT hr = GetUnconnectedPin(record->mux.get(), PINDIR_INPUT, in.put());
     if (SUCCEEDED(hr)) {
-        hr = record->graph->Connect(out, in);
-        in->Release();
+        hr = record->graph->Connect(out, in.get());
     }
     return hr;
 }
@@ -115,43 +101,37 @@ HRESULT ConnectToMux(ExportRecord* record, IPin* out) {
 // Where a stream begins in the AVI: `seconds` after its start. A source that cannot say
 // so leaves the stream at the start.
 void DelayStream(IPin* pin, double seconds) {
-    IAMPushSource* push = nullptr;
-    if (seconds > 0 &&
-        SUCCEEDED(pin->QueryInterface(IID_IAMPushSource, reinterpret_cast<void**>(&push))) &&
-        push) {
+    ComPtr<IAMPushSource> push;
+    if (seconds > 0 && SUCCEEDED(pin->QueryInterface(IID_IAMPushSource, push.put_void())) && push) {
         push->SetStreamOffset(static_cast<REFERENCE_TIME>(seconds * 10000000.0));
-        push->Release();
     }
 }
 
 HRESULT ConnectStreams(ExportRecord* record, double videoStart, double audioStart) {
-    IPin* video = FreeOutputOf(record->videoSource, MEDIATYPE_Video);
+    const ComPtr<IPin> video = FreeOutputOf(record->videoSource.get(), MEDIATYPE_Video);
     if (!video) {
         return VFW_E_NOT_FOUND;
     }
     if (record->audioSource) {
-        DelayStream(video, videoStart - audioStart);
+        DelayStream(video.get(), videoStart - audioStart);
     }
-    HRESULT hr = ConnectToMux(record, video);
-    video->Release();
+    HRESULT hr = ConnectToMux(record, video.get());
     if (FAILED(hr)) {
         return hr;
     }
     if (record->audioSource) {
-        IPin* audio = nullptr;
-        hr = GetUnconnectedPin(record->audioSource, PINDIR_OUTPUT, &audio);
+        ComPtr<IPin> audio;
+        hr = GetUnconnectedPin(record->audioSource.get(), PINDIR_OUTPUT, audio.put());
         if (SUCCEEDED(hr)) {
-            DelayStream(audio, audioStart - videoStart);
-            hr = ConnectToMux(record, audio);
-            audio->Release();
+            DelayStream(audio.get(), audioStart - videoStart);
+            hr = ConnectToMux(record, audio.get());
         }
         return hr;
     }
     // No audio file: a channel file split with audio/video synchronisation has the
     // sound inside.
-    if (IPin* audio = FreeOutputOf(record->videoSource, MEDIATYPE_Audio)) {
-        hr = ConnectToMux(record, audio);
-        audio->Release();
+    if (const ComPtr<IPin> audio = FreeOutputOf(record->videoSource.get(), MEDIATYPE_Audio)) {
+        hr = ConnectToMux(record, audio.get());
     }
     return hr;
 }
@@ -162,23 +142,22 @@ HRESULT AddInput(ExportRecord* record, const ExportInput& input, IBaseFilter** s
         return record->graph->AddSourceFilter(input.path.c_str(), nullptr, source);
     }
     RecordingSourceInfo info;
-    return AddRecordingSource(record->graph, input.path, input.slot, input.sync, nullptr, source,
-                              &info);
+    return AddRecordingSource(record->graph.get(), input.path, input.slot, input.sync, nullptr,
+                              source, &info);
 }
 
 HRESULT BuildAndRun(const ExportInput* audio, HWND window, ExportRecord* record,
                     const ExportInput& video, double videoStart, double audioStart) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IGraphBuilder, reinterpret_cast<void**>(&record->graph));
+                                  IID_IGraphBuilder, record->graph.put_void());
     if (FAILED(hr)) {
         return hr;
     }
-    hr = record->graph->QueryInterface(IID_IMediaControl,
-                                       reinterpret_cast<void**>(&record->control));
+    hr = record->graph->QueryInterface(IID_IMediaControl, record->control.put_void());
     if (FAILED(hr)) {
         return hr;
     }
-    hr = record->graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&record->event));
+    hr = record->graph->QueryInterface(IID_IMediaEventEx, record->event.put_void());
     if (FAILED(hr)) {
         return hr;
     }
@@ -188,26 +167,26 @@ HRESULT BuildAndRun(const ExportInput* audio, HWND window, ExportRecord* record,
         return hr;
     }
     hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL,
-                          IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&record->builder));
+                          IID_ICaptureGraphBuilder2, record->builder.put_void());
     if (FAILED(hr)) {
         return hr;
     }
-    hr = record->builder->SetFiltergraph(record->graph);
+    hr = record->builder->SetFiltergraph(record->graph.get());
     if (FAILED(hr)) {
         return hr;
     }
-    hr = AddInput(record, video, &record->videoSource);
+    hr = AddInput(record, video, record->videoSource.put());
     if (FAILED(hr)) {
         return hr;
     }
     if (audio) {
-        hr = AddInput(record, *audio, &record->audioSource);
+        hr = AddInput(record, *audio, record->audioSource.put());
         if (FAILED(hr)) {
             return hr;
         }
     }
-    hr = record->builder->SetOutputFileName(&MEDIASUBTYPE_Avi, record->output.c_str(), &record->mux,
-                                            nullptr);
+    hr = record->builder->SetOutputFileName(&MEDIASUBTYPE_Avi, record->output.c_str(),
+                                            record->mux.put(), nullptr);
     if (FAILED(hr)) {
         return hr;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/media/capture_graph_builder.h"
+#include "platform/media/com_ptr.h"
 #include "platform/media/graph_interfaces.h"
 #include "platform/ui/window_types.h"
 
@@ -21,13 +22,14 @@ inline constexpr LPARAM kExportNotifyInstance = 123;
 // The running export pass; one record serves every pass of an export.
 struct ExportRecord {
     std::wstring path; // the export folder, ending with '/'
-    IGraphBuilder* graph = nullptr;
-    IMediaEventEx* event = nullptr;
-    IMediaControl* control = nullptr;
-    ICaptureGraphBuilder2* builder = nullptr;
-    IBaseFilter* videoSource = nullptr;
-    IBaseFilter* audioSource = nullptr;
-    IBaseFilter* mux = nullptr;
+    // The running pass's graph and filters; all empty between passes.
+    media::ComPtr<IGraphBuilder> graph;
+    media::ComPtr<IMediaEventEx> event;
+    media::ComPtr<IMediaControl> control;
+    media::ComPtr<ICaptureGraphBuilder2> builder;
+    media::ComPtr<IBaseFilter> videoSource;
+    media::ComPtr<IBaseFilter> audioSource;
+    media::ComPtr<IBaseFilter> mux;
     // The name the user gave the export, without its extension, and the channel of the
     // pass: the pass writes `path` + baseName + "_ch" + channel + ".avi"; without a base
     // name, `path` + the local time stamp + ".avi". "-2", "-3" ... go before ".avi" when

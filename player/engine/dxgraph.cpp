@@ -17,9 +17,11 @@
 #include "player/engine/snapshot_writer.h"
 #include "velmora/irotation.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cwchar>
-#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,15 +34,10 @@ constexpr const char* kCodecMissingText =
     "It can't find any necessarity ffdshow codec, \n"
     "to connect ffdshow web and download the codec to install. ";
 
-template <typename T> void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
+using media::ComPtr;
 
-template <typename T> HRESULT QueryInto(IUnknown* from, REFIID iid, T*& into) {
-    return from->QueryInterface(iid, reinterpret_cast<void**>(&into));
+template <typename T> HRESULT QueryInto(IUnknown* from, REFIID iid, ComPtr<T>& into) {
+    return from->QueryInterface(iid, into.put_void());
 }
 
 // A recording's channel file by its name: ".qvr" or ".asf" anywhere in the path, in any
@@ -165,10 +162,10 @@ void CDXGraph::RequestSnapshot(const std::wstring& path, bool jpeg) {
     }
 }
 
-void CDXGraph::AttachFrameTap(IPin*& out, IBaseFilter*& decoderEnd) {
+void CDXGraph::AttachFrameTap(ComPtr<IPin>& out, IBaseFilter*& decoderEnd) {
     DetachFrameTap();
     AM_MEDIA_TYPE frameType{};
-    FrameTap tap = AddFrameTap(mGraph, out, this, &frameType);
+    FrameTap tap = AddFrameTap(mGraph.get(), out.get(), this, &frameType);
     {
         std::lock_guard lock(mSnapshotLock);
         FreeMediaType(mFrameType);
@@ -177,28 +174,24 @@ void CDXGraph::AttachFrameTap(IPin*& out, IBaseFilter*& decoderEnd) {
     if (!tap.filter) {
         return; // no snapshots: the chain goes on from the decoder
     }
-    IPin* tapOut = nullptr;
-    if (FAILED(GetUnconnectedPin(tap.filter, PINDIR_OUTPUT, &tapOut))) {
+    ComPtr<IPin> tapOut;
+    if (FAILED(GetUnconnectedPin(tap.filter.get(), PINDIR_OUTPUT, tapOut.put()))) {
         // Cannot be: a connected grabber has its output. Take the tap out again.
         tap.grabber->SetCallback(nullptr, 0);
-        mGraph->RemoveFilter(tap.filter);
-        tap.grabber->Release();
-        tap.filter->Release();
+        mGraph->RemoveFilter(tap.filter.get());
         std::lock_guard lock(mSnapshotLock);
         FreeMediaType(mFrameType);
         return;
     }
-    out->Release();
-    out = tapOut;
-    decoderEnd = tap.filter;
-    tap.filter->Release(); // the graph holds the filter
-    mpFrameTap = tap.grabber;
+    out = std::move(tapOut);
+    decoderEnd = tap.filter.get(); // the graph holds the filter
+    mpFrameTap = std::move(tap.grabber);
 }
 
 void CDXGraph::DetachFrameTap() {
     if (mpFrameTap) {
         mpFrameTap->SetCallback(nullptr, 0);
-        SafeRelease(mpFrameTap);
+        mpFrameTap.reset();
     }
 }
 
@@ -210,16 +203,16 @@ bool CDXGraph::CreateGraph(HWND owner) {
     }
     mOwnerWindow = owner;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                reinterpret_cast<void**>(&mGraph)))) {
-        mGraph = nullptr;
+                                mGraph.put_void()))) {
+        mGraph.reset();
         return false;
     }
-    bool all = SUCCEEDED(QueryInto(mGraph, IID_IMediaControl, mMediaControl));
-    all = SUCCEEDED(QueryInto(mGraph, IID_IMediaEventEx, mEvent)) && all;
-    all = SUCCEEDED(QueryInto(mGraph, IID_IBasicVideo, mBasicVideo)) && all;
-    all = SUCCEEDED(QueryInto(mGraph, IID_IBasicAudio, mBasicAudio)) && all;
-    all = SUCCEEDED(QueryInto(mGraph, IID_IVideoWindow, mVideoWindow)) && all;
-    all = SUCCEEDED(QueryInto(mGraph, IID_IMediaSeeking, mSeeking)) && all;
+    bool all = SUCCEEDED(QueryInto(mGraph.get(), IID_IMediaControl, mMediaControl));
+    all = SUCCEEDED(QueryInto(mGraph.get(), IID_IMediaEventEx, mEvent)) && all;
+    all = SUCCEEDED(QueryInto(mGraph.get(), IID_IBasicVideo, mBasicVideo)) && all;
+    all = SUCCEEDED(QueryInto(mGraph.get(), IID_IBasicAudio, mBasicAudio)) && all;
+    all = SUCCEEDED(QueryInto(mGraph.get(), IID_IVideoWindow, mVideoWindow)) && all;
+    all = SUCCEEDED(QueryInto(mGraph.get(), IID_IMediaSeeking, mSeeking)) && all;
     if (mSeeking) {
         return SUCCEEDED(mSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
     }
@@ -233,33 +226,32 @@ bool CDXGraph::ReleaseGraph() {
     DetachFrameTap();
     if (mSource) {
         if (mGraph) {
-            mGraph->RemoveFilter(mSource);
+            mGraph->RemoveFilter(mSource.get());
         }
-        SafeRelease(mSource);
+        mSource.reset();
     }
     if (mpAudioRenderer) {
         if (mGraph) {
-            mGraph->RemoveFilter(mpAudioRenderer);
+            mGraph->RemoveFilter(mpAudioRenderer.get());
         }
-        mpAudioRenderer = nullptr;
+        mpAudioRenderer.reset();
     }
-    SafeRelease(mBasicVideo);
-    SafeRelease(mBasicAudio);
-    SafeRelease(mSeeking);
+    mBasicVideo.reset();
+    mBasicAudio.reset();
+    mSeeking.reset();
     if (mVideoWindow) {
         mVideoWindow->put_Visible(OAFALSE);
-        SafeRelease(mVideoWindow);
+        mVideoWindow.reset();
     }
-    SafeRelease(mMediaControl);
-    SafeRelease(mEvent);
-    SafeRelease(mGraph);
-    SafeRelease(mpVelmora);
-    SafeRelease(mpMp4Filter);
+    mMediaControl.reset();
+    mEvent.reset();
+    mGraph.reset();
+    mpVelmora.reset();
+    mpMp4Filter.reset();
     if (mRotCookie != 0) {
-        IRunningObjectTable* table = nullptr;
-        if (SUCCEEDED(GetRunningObjectTable(0, &table)) && table) {
+        ComPtr<IRunningObjectTable> table;
+        if (SUCCEEDED(GetRunningObjectTable(0, table.put())) && table) {
             table->Revoke(mRotCookie);
-            table->Release();
         }
         mRotCookie = 0;
     }
@@ -267,23 +259,22 @@ bool CDXGraph::ReleaseGraph() {
 }
 
 void CDXGraph::AddGraphToRot() {
-    IRunningObjectTable* table = nullptr;
-    if (FAILED(GetRunningObjectTable(0, &table)) || !table) {
+    ComPtr<IRunningObjectTable> table;
+    if (FAILED(GetRunningObjectTable(0, table.put())) || !table) {
         return;
     }
     wchar_t name[64];
     std::swprintf(name, 64, L"FilterGraph %08x pid %08x",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(mGraph)),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(mGraph.get())),
                   static_cast<unsigned>(getpid()));
-    IMoniker* moniker = nullptr;
-    if (SUCCEEDED(CreateItemMoniker(L"!", name, &moniker)) && moniker) {
+    ComPtr<IMoniker> moniker;
+    if (SUCCEEDED(CreateItemMoniker(L"!", name, moniker.put())) && moniker) {
         DWORD cookie = 0;
-        if (SUCCEEDED(table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, mGraph, moniker, &cookie))) {
+        if (SUCCEEDED(table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, mGraph.get(), moniker.get(),
+                                      &cookie))) {
             mRotCookie = cookie;
         }
-        moniker->Release();
     }
-    table->Release();
 }
 
 // ---- building ----
@@ -317,7 +308,7 @@ void CDXGraph::BeginOpen(const std::wstring& path, bool recording) {
     if (mIsRecording) {
         ReadHeaderDuration();
     }
-    SafeRelease(mSource);
+    mSource.reset();
 }
 
 bool CDXGraph::OpenFile(const std::wstring& path) {
@@ -325,8 +316,9 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
         return false;
     }
     BeginOpen(path, IsRecordingPath(path));
-    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, &mSource)) || !mSource) {
-        mSource = nullptr;
+    mRecordingSlot = -1;
+    if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, mSource.put())) || !mSource) {
+        mSource.reset();
         return false;
     }
     return BuildFromSource();
@@ -337,11 +329,14 @@ bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int3
         return false;
     }
     BeginOpen(path, slot != 0);
+    mRecordingSlot = slot;
+    mRecordingSync = sync;
     RecordingSourceInfo info;
-    const HRESULT hr = AddRecordingSource(mGraph, path, slot, sync, path.c_str(), &mSource, &info);
+    const HRESULT hr =
+        AddRecordingSource(mGraph.get(), path, slot, sync, path.c_str(), mSource.put(), &info);
     mOpenResult = info.result;
     if (FAILED(hr) || !mSource) {
-        mSource = nullptr;
+        mSource.reset();
         return false;
     }
     mStartOffset = info.start;
@@ -349,16 +344,16 @@ bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int3
 }
 
 bool CDXGraph::BuildFromSource() {
-    IPin* out = nullptr;
-    if (FAILED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &out))) {
+    ComPtr<IPin> out;
+    if (FAILED(GetUnconnectedPin(mSource.get(), PINDIR_OUTPUT, out.put()))) {
         return false;
     }
 
     if (mIsRecording) {
         if (FAILED(CoCreateInstance(CLSID_Mpeg4VideoDecoder, nullptr, CLSCTX_INPROC,
-                                    IID_IBaseFilter, reinterpret_cast<void**>(&mpMp4Filter)))) {
-            mpMp4Filter = nullptr;
-            out->Release();
+                                    IID_IBaseFilter, mpMp4Filter.put_void()))) {
+            mpMp4Filter.reset();
+            out.reset();
             if (Warn(kCodecMissingText) == IDOK) {
                 OpenCodecDownloadPage(mOwnerWindow);
             }
@@ -368,13 +363,13 @@ bool CDXGraph::BuildFromSource() {
         RenderOtherStreams();
     } else {
         if (mpAudioRenderer) {
-            mGraph->AddFilter(mpAudioRenderer, L"Audio Render");
+            mGraph->AddFilter(mpAudioRenderer.get(), L"Audio Render");
         }
-        mGraph->Render(out);
+        mGraph->Render(out.get());
     }
 
-    SafeRelease(out);
-    SafeRelease(mpMp4Filter);
+    out.reset();
+    mpMp4Filter.reset();
     AddGraphToRot();
     return true;
 }
@@ -382,15 +377,13 @@ bool CDXGraph::BuildFromSource() {
 // A channel file split with audio/video synchronisation on (or a channel read with its
 // recording's sound) carries the sound too: it plays in this graph, beside the picture.
 void CDXGraph::RenderOtherStreams() {
-    IPin* pin = nullptr;
-    while (mSource && SUCCEEDED(GetUnconnectedPin(mSource, PINDIR_OUTPUT, &pin)) && pin) {
+    ComPtr<IPin> pin;
+    while (mSource && SUCCEEDED(GetUnconnectedPin(mSource.get(), PINDIR_OUTPUT, pin.put())) &&
+           pin) {
         if (mpAudioRenderer) {
-            mGraph->AddFilter(mpAudioRenderer, L"Audio Render");
+            mGraph->AddFilter(mpAudioRenderer.get(), L"Audio Render");
         }
-        const HRESULT rendered = mGraph->Render(pin);
-        pin->Release();
-        pin = nullptr;
-        if (FAILED(rendered)) {
+        if (FAILED(mGraph->Render(pin.get()))) {
             break;
         }
     }
@@ -398,56 +391,49 @@ void CDXGraph::RenderOtherStreams() {
 
 // source → MPEG-4 decoder → rotation filter (set to the stored orientation) → renderer.
 // Every failure is shown and the build goes on with what exists.
-void CDXGraph::BuildRecordingChain(IPin*& out) {
-    if (FAILED(mGraph->AddFilter(mpMp4Filter, L"MPEG4 Video Decoder"))) {
+void CDXGraph::BuildRecordingChain(ComPtr<IPin>& out) {
+    if (FAILED(mGraph->AddFilter(mpMp4Filter.get(), L"MPEG4 Video Decoder"))) {
         Warn("Failed to AddFilter(MPEG4 Video Decoder), please check it !");
     }
-    if (FAILED(ConnectFilters(mGraph, mSource, mpMp4Filter))) {
+    if (FAILED(ConnectFilters(mGraph.get(), mSource.get(), mpMp4Filter.get()))) {
         Warn("Failed to ConnectFilters(mGraph, mSource, mpMp4Filter), please check it !");
     }
-    SafeRelease(out);
-    if (FAILED(GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &out))) {
+    if (FAILED(GetUnconnectedPin(mpMp4Filter.get(), PINDIR_OUTPUT, out.put()))) {
         Warn("Failed to GetUnconnectedPin(mpMp4Filter, PINDIR_OUTPUT, &pOut), please check it !");
     }
     // The frame tap for snapshots goes right behind the decoder; the rest of the chain
     // then continues from the tap.
-    IBaseFilter* decoderEnd = mpMp4Filter;
+    IBaseFilter* decoderEnd = mpMp4Filter.get();
     if (out) {
         AttachFrameTap(out, decoderEnd);
     }
 
-    SafeRelease(mpVelmora);
     if (FAILED(CoCreateInstance(CLSID_Velmora, nullptr, CLSCTX_INPROC, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&mpVelmora)))) {
-        mpVelmora = nullptr;
+                                mpVelmora.put_void()))) {
+        mpVelmora.reset();
         Warn("Failed to CoCreateInstance(Tarvik Rotate Filter), please check it !");
     }
     // Without the rotation filter the decoder's output is rendered as it is: the picture
     // is shown unturned rather than not at all.
     if (mpVelmora) {
-        if (FAILED(mGraph->AddFilter(mpVelmora, L"Tarvik Rotate Filter"))) {
+        if (FAILED(mGraph->AddFilter(mpVelmora.get(), L"Tarvik Rotate Filter"))) {
             Warn("Failed to AddFilter(Tarvik Rotate Filter), please check it !");
         }
-        if (FAILED(ConnectFilters(mGraph, decoderEnd, mpVelmora))) {
+        if (FAILED(ConnectFilters(mGraph.get(), decoderEnd, mpVelmora.get()))) {
             Warn("Failed to ConnectFilters(mGraph, mpMp4Filter, mpVelmora), please check it !");
         }
         int32_t rotation = ReadRotationSetting();
-        IRotation* rotate = nullptr;
-        if (SUCCEEDED(
-                mpVelmora->QueryInterface(IID_IRotation, reinterpret_cast<void**>(&rotate))) &&
-            rotate) {
+        if (const auto rotate = mpVelmora.As<IRotation>(IID_IRotation)) {
             int32_t current = 0;
             rotate->GetRotation(&current);
             rotate->SetRotation(&rotation);
-            rotate->Release();
         }
-        SafeRelease(out);
-        if (FAILED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
+        if (FAILED(GetUnconnectedPin(mpVelmora.get(), PINDIR_OUTPUT, out.put()))) {
             Warn("Failed to GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &pOut), please check it !");
         }
     }
 
-    if (!out || FAILED(mGraph->Render(out))) {
+    if (!out || FAILED(mGraph->Render(out.get()))) {
         Warn("Failed to mGraph->Render, please check it !");
     }
 
@@ -477,10 +463,9 @@ void CDXGraph::StepRotation(bool right) {
     if (!mGraph || !mpVelmora) {
         return;
     }
-    RemoveDownstream(mGraph, mpVelmora);
-    IRotation* rotate = nullptr;
-    if (FAILED(mpVelmora->QueryInterface(IID_IRotation, reinterpret_cast<void**>(&rotate))) ||
-        !rotate) {
+    RemoveDownstream(mGraph.get(), mpVelmora.get());
+    const auto rotate = mpVelmora.As<IRotation>(IID_IRotation);
+    if (!rotate) {
         return;
     }
     int32_t mode = 2;
@@ -488,11 +473,9 @@ void CDXGraph::StepRotation(bool right) {
     mode = right ? RotationAfterRightStep(mode) : RotationAfterLeftStep(mode);
     rotate->SetRotation(&mode);
     const bool kept = WriteRotationSetting(mode);
-    rotate->Release();
-    IPin* out = nullptr;
-    if (SUCCEEDED(GetUnconnectedPin(mpVelmora, PINDIR_OUTPUT, &out))) {
-        mGraph->Render(out);
-        out->Release();
+    ComPtr<IPin> out;
+    if (SUCCEEDED(GetUnconnectedPin(mpVelmora.get(), PINDIR_OUTPUT, out.put()))) {
+        mGraph->Render(out.get());
     }
     // Told once, not for every channel of every click, until a write succeeds again.
     static bool told = false;
@@ -582,35 +565,26 @@ bool CDXGraph::UseClock(IReferenceClock* clock) {
     if (!mGraph) {
         return false;
     }
-    IMediaFilter* filter = nullptr;
-    if (FAILED(QueryInto(mGraph, IID_IMediaFilter, filter)) || !filter) {
+    ComPtr<IMediaFilter> filter;
+    if (FAILED(QueryInto(mGraph.get(), IID_IMediaFilter, filter)) || !filter) {
         return false;
     }
     if (mMediaControl && !IsStopped()) {
         mMediaControl->Stop();
     }
-    const bool set = SUCCEEDED(filter->SetSyncSource(clock));
-    filter->Release();
-    return set;
+    return SUCCEEDED(filter->SetSyncSource(clock));
 }
 
-IReferenceClock* CDXGraph::RendererClock() {
-    if (!mGraph) {
-        return nullptr;
+ComPtr<IReferenceClock> CDXGraph::RendererClock() {
+    ComPtr<IReferenceClock> clock;
+    ComPtr<IEnumFilters> filters;
+    if (!mGraph || FAILED(mGraph->EnumFilters(filters.put())) || !filters) {
+        return clock;
     }
-    IEnumFilters* filters = nullptr;
-    if (FAILED(mGraph->EnumFilters(&filters)) || !filters) {
-        return nullptr;
+    ComPtr<IBaseFilter> filter;
+    while (!clock && filters->Next(1, filter.put(), nullptr) == S_OK && filter) {
+        clock = filter.As<IReferenceClock>(IID_IReferenceClock);
     }
-    IReferenceClock* clock = nullptr;
-    IBaseFilter* filter = nullptr;
-    while (!clock && filters->Next(1, &filter, nullptr) == S_OK) {
-        if (FAILED(QueryInto(filter, IID_IReferenceClock, clock))) {
-            clock = nullptr;
-        }
-        filter->Release();
-    }
-    filters->Release();
     return clock;
 }
 
@@ -618,14 +592,13 @@ void CDXGraph::RunAt(REFERENCE_TIME start) {
     if (!mGraph || !mMediaControl) {
         return;
     }
-    IMediaFilter* filter = nullptr;
-    if (FAILED(QueryInto(mGraph, IID_IMediaFilter, filter)) || !filter) {
+    ComPtr<IMediaFilter> filter;
+    if (FAILED(QueryInto(mGraph.get(), IID_IMediaFilter, filter)) || !filter) {
         return;
     }
     // A file that begins after the position waits for the clock to reach its first moment.
     const double wait = mStartOffset > mTarget ? mStartOffset - mTarget : 0.0;
     filter->Run(start + static_cast<REFERENCE_TIME>(wait * kUnitsPerSecond));
-    filter->Release();
 }
 
 // ---- video window ----

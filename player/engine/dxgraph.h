@@ -8,6 +8,7 @@
 // (ISampleGrabberCB) is the only entry another thread may call.
 #pragma once
 
+#include "platform/media/com_ptr.h"
 #include "platform/media/graph_interfaces.h"
 #include "platform/ui/window_types.h"
 
@@ -27,7 +28,8 @@ inline constexpr CLSID CLSID_Mpeg4VideoDecoder{
 class CDXGraph : public ISampleGrabberCB {
 public:
     CDXGraph();
-    // Does not tear the graph down (call ReleaseGraph first); frees mFrameType.
+    // Lets go of what it still holds and frees mFrameType; ReleaseGraph first stops the
+    // graph and takes its filters out in order.
     virtual ~CDXGraph();
     CDXGraph(const CDXGraph&) = delete;
     CDXGraph& operator=(const CDXGraph&) = delete;
@@ -73,9 +75,8 @@ public:
     // The clock the graph follows from now on (none: the graph's own choice); a graph
     // that is not stopped is stopped first.
     bool UseClock(IReferenceClock* clock);
-    // The clock of the graph's audio renderer, as a reference the caller releases; none
-    // when it has none.
-    IReferenceClock* RendererClock();
+    // The clock of the graph's audio renderer; none when it has none.
+    media::ComPtr<IReferenceClock> RendererClock();
     // Runs the graph, paused or stopped, so that the position last set plays at `start` of
     // its clock (100 ns units).
     void RunAt(REFERENCE_TIME start);
@@ -102,6 +103,26 @@ public:
     void RequestJpegSnapshot(const std::wstring& path);
     void RequestBmpSnapshot(const std::wstring& path);
 
+    // The graph's interfaces and filters, held by the graph object; null before
+    // CreateGraph and after ReleaseGraph (the filters also before OpenFile builds them).
+    IGraphBuilder* Graph() const { return mGraph.get(); }
+    IMediaControl* MediaControl() const { return mMediaControl.get(); }
+    IMediaEventEx* Events() const { return mEvent.get(); }
+    IMediaSeeking* Seeking() const { return mSeeking.get(); }
+    IBasicVideo* BasicVideo() const { return mBasicVideo.get(); }
+    IBasicAudio* BasicAudio() const { return mBasicAudio.get(); }
+    IVideoWindow* VideoWindow() const { return mVideoWindow.get(); }
+    IBaseFilter* Source() const { return mSource.get(); }
+    IBaseFilter* Velmora() const { return mpVelmora.get(); }
+    // The MPEG-4 decoder, held only while OpenFile builds.
+    IBaseFilter* Mp4Decoder() const { return mpMp4Filter.get(); }
+    // The audio renderer the next OpenFile puts into the graph (a device of the audio
+    // device list; none: the graph's own choice). ReleaseGraph lets go of it.
+    IBaseFilter* AudioRenderer() const { return mpAudioRenderer.get(); }
+    void SetAudioRenderer(IBaseFilter* renderer) {
+        mpAudioRenderer = media::ComPtr<IBaseFilter>(renderer);
+    }
+
     // Not cut to the 260 units of the original platform: file paths here may be longer.
     bool mIsRecording = false;
     std::wstring mFileName;
@@ -111,24 +132,29 @@ public:
     double mDuration = 0.0;
     // Where the file's first moment stands on its recording's time line, in seconds.
     double mStartOffset = 0.0;
-    // What opening the recording of OpenRecordingChannel answered: 1, or a QVR_ERROR_* code.
+    // What OpenRecordingChannel read: the slot (-1: a file opened with OpenFile) and the
+    // synchronisation mode; and what opening the recording answered (1, or a QVR_ERROR_*
+    // code).
+    int32_t mRecordingSlot = -1;
+    int32_t mRecordingSync = 0;
     int32_t mOpenResult = 1;
     int32_t mLargeFrameCount = 0;
     HWND mOwnerWindow = nullptr;
-    IBaseFilter* mpVelmora = nullptr;
-    IBaseFilter* mSource = nullptr;
-    IBaseFilter* mpAudioRenderer = nullptr; // lent by the audio device list, not owned
-    IBaseFilter* mpMp4Filter = nullptr;     // held only while OpenFile builds
-    IGraphBuilder* mGraph = nullptr;
-    IMediaControl* mMediaControl = nullptr;
-    IMediaEventEx* mEvent = nullptr;
-    IBasicVideo* mBasicVideo = nullptr;
-    IBasicAudio* mBasicAudio = nullptr;
-    IVideoWindow* mVideoWindow = nullptr;
-    IMediaSeeking* mSeeking = nullptr;
     DWORD mRotCookie = 0;
 
 private:
+    media::ComPtr<IBaseFilter> mpVelmora;
+    media::ComPtr<IBaseFilter> mSource;
+    media::ComPtr<IBaseFilter> mpAudioRenderer;
+    media::ComPtr<IBaseFilter> mpMp4Filter;
+    media::ComPtr<IGraphBuilder> mGraph;
+    media::ComPtr<IMediaControl> mMediaControl;
+    media::ComPtr<IMediaEventEx> mEvent;
+    media::ComPtr<IBasicVideo> mBasicVideo;
+    media::ComPtr<IBasicAudio> mBasicAudio;
+    media::ComPtr<IVideoWindow> mVideoWindow;
+    media::ComPtr<IMediaSeeking> mSeeking;
+
     // The recording position last set.
     double mTarget = 0.0;
 
@@ -140,20 +166,20 @@ private:
     // the renderers of its streams.
     bool BuildFromSource();
     void ReadHeaderDuration();
-    void BuildRecordingChain(IPin*& out);
+    void BuildRecordingChain(media::ComPtr<IPin>& out);
     void RenderOtherStreams();
     void StepRotation(bool right);
     void AddGraphToRot();
     int Warn(const char* text);
     void RequestSnapshot(const std::wstring& path, bool jpeg);
     // Puts the frame tap behind the decoder's output `out`; on success `out` becomes the
-    // tap's output and `decoderEnd` the tap.
-    void AttachFrameTap(IPin*& out, IBaseFilter*& decoderEnd);
+    // tap's output and `decoderEnd` the tap (which the graph holds).
+    void AttachFrameTap(media::ComPtr<IPin>& out, IBaseFilter*& decoderEnd);
     void DetachFrameTap();
 
     // Guards the snapshot request and mFrameType, which the frame callback reads on a
     // streaming thread.
     std::mutex mSnapshotLock;
     // The sample grabber that calls BufferCB, held until ReleaseGraph.
-    ISampleGrabber* mpFrameTap = nullptr;
+    media::ComPtr<ISampleGrabber> mpFrameTap;
 };

@@ -1,7 +1,10 @@
 #include "player/engine/pic_conver.h"
 
+#include "platform/media/com_ptr.h"
+
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 
 CPicConver::~CPicConver() = default;
 
@@ -22,35 +25,40 @@ bool CPicConver::Convert(CMemFile* source, CMemFile* destination, const std::wst
     source->SeekToBegin();
     source->Read(sourceBytes, n);
 
-    IStream* sourceStream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(sourceBlock, FALSE, &sourceStream)) || !sourceStream) {
-        GlobalUnlock(sourceBlock);
-        GlobalFree(sourceBlock);
-        return false;
+    bool converted = false;
+    {
+        // The streams and the picture go before the source block they read.
+        media::ComPtr<IStream> sourceStream;
+        if (SUCCEEDED(CreateStreamOnHGlobal(sourceBlock, FALSE, sourceStream.put())) &&
+            sourceStream) {
+            converted = Encode(sourceStream.get(), destination, format);
+        }
     }
-    auto* image = new Gdiplus::Image(sourceStream, FALSE);
+    GlobalUnlock(sourceBlock);
+    GlobalFree(sourceBlock);
+    return converted;
+}
+
+bool CPicConver::Encode(IStream* sourceStream, CMemFile* destination, const std::wstring& format) {
+    const auto image = std::make_unique<Gdiplus::Image>(sourceStream, FALSE);
 
     const std::wstring mimeType = L"image/" + format;
     CLSID encoder{};
     const bool found = FindEncoder(mimeType.c_str(), &encoder);
 
     HGLOBAL encodedBlock = GlobalAlloc(GMEM_MOVEABLE, 0);
-    IStream* encodedStream = nullptr;
-    if (!encodedBlock || FAILED(CreateStreamOnHGlobal(encodedBlock, TRUE, &encodedStream)) ||
+    media::ComPtr<IStream> encodedStream; // frees its block when it goes
+    if (!encodedBlock || FAILED(CreateStreamOnHGlobal(encodedBlock, TRUE, encodedStream.put())) ||
         !encodedStream) {
         if (encodedBlock) {
             GlobalFree(encodedBlock);
         }
-        delete image;
-        sourceStream->Release();
-        GlobalUnlock(sourceBlock);
-        GlobalFree(sourceBlock);
         return false;
     }
 
     if (found) {
         // A failed save writes nothing: the destination then stays empty.
-        image->Save(encodedStream, &encoder, nullptr);
+        image->Save(encodedStream.get(), &encoder, nullptr);
     }
 
     const LARGE_INTEGER start{0};
@@ -59,12 +67,6 @@ bool CPicConver::Convert(CMemFile* source, CMemFile* destination, const std::wst
     destination->SeekToBegin();
     destination->Write(encodedBytes, static_cast<UINT>(GlobalSize(encodedBlock)));
     GlobalUnlock(encodedBlock);
-
-    delete image;
-    sourceStream->Release();
-    encodedStream->Release(); // frees its block
-    GlobalUnlock(sourceBlock);
-    GlobalFree(sourceBlock);
     return true;
 }
 

@@ -19,4 +19,8 @@ public:
     bool Convert(CMemFile* source, CMemFile* destination, const std::wstring& format);
     // The class id of the first encoder whose MIME type is exactly `mimeType`.
     bool FindEncoder(const WCHAR* mimeType, CLSID* clsid);
+
+private:
+    // Re-encodes the picture `sourceStream` holds into `destination`.
+    bool Encode(IStream* sourceStream, CMemFile* destination, const std::wstring& format);
 };

@@ -1,34 +1,31 @@
 #include "player/engine/pin_functions.h"
 
+#include "platform/media/com_ptr.h"
+
+using media::ComPtr;
+
 HRESULT GetUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
     if (!pin) {
         return E_POINTER;
     }
     *pin = nullptr;
-    IEnumPins* pins = nullptr;
-    if (!filter || FAILED(filter->EnumPins(&pins)) || !pins) {
+    ComPtr<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(pins.put())) || !pins) {
         return E_FAIL;
     }
     pins->Reset();
-    IPin* candidate = nullptr;
-    while (pins->Next(1, &candidate, nullptr) == S_OK && candidate) {
+    ComPtr<IPin> candidate;
+    while (pins->Next(1, candidate.put(), nullptr) == S_OK && candidate) {
         PIN_DIRECTION candidateDirection;
         if (SUCCEEDED(candidate->QueryDirection(&candidateDirection)) &&
             candidateDirection == direction) {
-            IPin* peer = nullptr;
-            if (FAILED(candidate->ConnectedTo(&peer))) {
-                pins->Release();
-                *pin = candidate;
+            ComPtr<IPin> peer;
+            if (FAILED(candidate->ConnectedTo(peer.put()))) {
+                *pin = candidate.detach(); // the caller's reference
                 return S_OK;
             }
-            if (peer) {
-                peer->Release();
-            }
         }
-        candidate->Release();
-        candidate = nullptr;
     }
-    pins->Release();
     return E_FAIL;
 }
 
@@ -36,18 +33,16 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
     if (!graph || !upstream || !downstream) {
         return E_POINTER;
     }
-    IPin* out = nullptr;
-    HRESULT hr = GetUnconnectedPin(upstream, PINDIR_OUTPUT, &out);
+    ComPtr<IPin> out;
+    HRESULT hr = GetUnconnectedPin(upstream, PINDIR_OUTPUT, out.put());
     if (FAILED(hr)) {
         return hr;
     }
-    IPin* in = nullptr;
-    hr = GetUnconnectedPin(downstream, PINDIR_INPUT, &in);
+    ComPtr<IPin> in;
+    hr = GetUnconnectedPin(downstream, PINDIR_INPUT, in.put());
     if (SUCCEEDED(hr)) {
-        hr = graph->Connect(out, in);
-        in->Release();
+        hr = graph->Connect(out.get(), in.get());
     }
-    out->Release();
     return hr;
 }
 
@@ -55,31 +50,28 @@ void RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
     if (!graph || !filter) {
         return;
     }
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins)) || !pins) {
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.put())) || !pins) {
         return;
     }
     pins->Reset();
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK && pin) {
-        IPin* peer = nullptr;
-        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
-            PIN_INFO info{};
-            if (SUCCEEDED(peer->QueryPinInfo(&info))) {
-                if (info.dir == PINDIR_INPUT && info.pFilter) {
-                    RemoveDownstream(graph, info.pFilter);
-                    graph->Disconnect(peer);
-                    graph->Disconnect(pin);
-                    graph->RemoveFilter(info.pFilter);
-                }
-                if (info.pFilter) {
-                    info.pFilter->Release();
-                }
-            }
-            peer->Release();
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.put(), nullptr) == S_OK && pin) {
+        ComPtr<IPin> peer;
+        if (FAILED(pin->ConnectedTo(peer.put())) || !peer) {
+            continue;
         }
-        pin->Release();
-        pin = nullptr;
+        PIN_INFO info{};
+        if (FAILED(peer->QueryPinInfo(&info))) {
+            continue;
+        }
+        // The pin information carries a reference to its filter.
+        const ComPtr<IBaseFilter> downstream = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+        if (info.dir == PINDIR_INPUT && downstream) {
+            RemoveDownstream(graph, downstream.get());
+            graph->Disconnect(peer.get());
+            graph->Disconnect(pin.get());
+            graph->RemoveFilter(downstream.get());
+        }
     }
-    pins->Release();
 }

@@ -9,11 +9,9 @@ namespace {
 void Drop(IGraphBuilder* graph, FrameTap& tap) {
     if (tap.grabber) {
         tap.grabber->SetCallback(nullptr, 0);
-        tap.grabber->Release();
     }
     if (tap.filter) {
-        graph->RemoveFilter(tap.filter);
-        tap.filter->Release();
+        graph->RemoveFilter(tap.filter.get());
     }
     tap = FrameTap{};
 }
@@ -27,14 +25,13 @@ FrameTap AddFrameTap(IGraphBuilder* graph, IPin* decoderOut, ISampleGrabberCB* c
         return tap;
     }
     if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&tap.filter))) ||
+                                tap.filter.put_void())) ||
         !tap.filter) {
-        tap.filter = nullptr;
+        tap.filter.reset();
         return tap;
     }
-    if (FAILED(tap.filter->QueryInterface(IID_ISampleGrabber,
-                                          reinterpret_cast<void**>(&tap.grabber))) ||
-        FAILED(graph->AddFilter(tap.filter, kFrameTapName))) {
+    if (FAILED(tap.filter->QueryInterface(IID_ISampleGrabber, tap.grabber.put_void())) ||
+        FAILED(graph->AddFilter(tap.filter.get(), kFrameTapName))) {
         Drop(graph, tap);
         return tap;
     }
@@ -42,13 +39,11 @@ FrameTap AddFrameTap(IGraphBuilder* graph, IPin* decoderOut, ISampleGrabberCB* c
     wanted.majortype = MEDIATYPE_Video;
     wanted.subtype = MEDIASUBTYPE_YV12;
     wanted.formattype = FORMAT_VideoInfo;
-    IPin* tapIn = nullptr;
+    media::ComPtr<IPin> tapIn;
     bool connected = SUCCEEDED(tap.grabber->SetMediaType(&wanted)) &&
-                     SUCCEEDED(GetUnconnectedPin(tap.filter, PINDIR_INPUT, &tapIn)) &&
-                     SUCCEEDED(graph->ConnectDirect(decoderOut, tapIn, nullptr));
-    if (tapIn) {
-        tapIn->Release();
-    }
+                     SUCCEEDED(GetUnconnectedPin(tap.filter.get(), PINDIR_INPUT, tapIn.put())) &&
+                     SUCCEEDED(graph->ConnectDirect(decoderOut, tapIn.get(), nullptr));
+    tapIn.reset();
     // The buffer goes to the callback as it is: no copy of each frame is kept.
     connected = connected && SUCCEEDED(tap.grabber->SetBufferSamples(FALSE)) &&
                 SUCCEEDED(tap.grabber->SetOneShot(FALSE)) &&

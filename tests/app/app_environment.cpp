@@ -156,7 +156,7 @@ PlayerWindow::PlayerWindow() : dialog_(std::make_unique<CPelvorMediaPlayerDlg>()
             messages->push_back(text);
             return 1; // IDOK
         });
-    dialog_->m_programFolder = g_program.string();
+    dialog_->SetProgramFolder(g_program.string());
     EXPECT_TRUE(dialog_->Create(nullptr));
     ShowWindow(hwnd(), SW_SHOW);
 }
@@ -244,7 +244,7 @@ RecordingSet* OpenHandBuiltSet(PlayerWindow& window, uint8_t mask,
                                const std::vector<fs::path>& channelFiles,
                                const fs::path& audioFile) {
     CPelvorMediaPlayerDlg& dialog = window.dialog();
-    EXPECT_NE(dialog.m_currentEntry, -1) << "a recording must be open";
+    EXPECT_NE(PlayerDialogTestAccess::CurrentEntry(dialog), -1) << "a recording must be open";
     dialog.CloseAllSets();
     const auto open = [&](const fs::path& file) {
         auto* graph = new CDXGraph;
@@ -261,9 +261,7 @@ RecordingSet* OpenHandBuiltSet(PlayerWindow& window, uint8_t mask,
     }
     set->channelMask = mask;
     set->singlePane = 0;
-    dialog.m_sets.push_back(set);
-    dialog.m_channelMask = mask;
-    dialog.m_totalSeconds = 0;
+    dialog.Playback().AdoptSet(set);
     dialog.ShowFourPanes(set);
     dialog.OnPlay();
     return set;

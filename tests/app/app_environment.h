@@ -6,6 +6,7 @@
 
 #include "deadline.h"
 #include "player/app/main_dialog.h"
+#include "player_dialog_access.h"
 
 #include <gtest/gtest.h>
 

@@ -32,8 +32,9 @@ protected:
     }
 
     HMENU DeviceMenu() {
-        return GetSubMenu(GetSubMenu(window_->dialog().m_fileMenu, FILE_MENU_POSITION),
-                          AUDIO_DEVICE_MENU_POSITION);
+        return GetSubMenu(
+            GetSubMenu(PlayerDialogTestAccess::FileMenu(window_->dialog()), FILE_MENU_POSITION),
+            AUDIO_DEVICE_MENU_POSITION);
     }
 
     std::unique_ptr<PlayerWindow> window_;
@@ -71,21 +72,22 @@ TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheOneThatPlays) {
     };
     // The sub-menu opening on its own, and the File menu opening (which updates the
     // sub-menu through its first item).
-    const HMENU file = GetSubMenu(window_->dialog().m_fileMenu, FILE_MENU_POSITION);
+    const HMENU file =
+        GetSubMenu(PlayerDialogTestAccess::FileMenu(window_->dialog()), FILE_MENU_POSITION);
     for (const HMENU opening : {devices, file}) {
         SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(opening), 0);
         EXPECT_EQ(checked(), std::vector<UINT>{1751u});
     }
 
     window_->Load({FourChannelRecording()});
-    CDXGraph* audio = window_->dialog().m_audioGraph;
+    CDXGraph* audio = window_->dialog().Playback().AudioGraph();
     ASSERT_NE(audio, nullptr);
     EXPECT_TRUE(InGraph(*audio, nullptr)) << "the default renderer plays";
     SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(devices), 0);
     EXPECT_EQ(checked(), std::vector<UINT>{1751u});
 
     window_->Command(1741);
-    EXPECT_TRUE(InGraph(*audio, window_->dialog().m_audioDevices[1]));
+    EXPECT_TRUE(InGraph(*audio, window_->dialog().Playback().AudioDevices()[1].get()));
     SendMessage(window_->hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
     EXPECT_EQ(checked(), std::vector<UINT>{1741u});
 
@@ -102,37 +104,39 @@ TEST_F(AudioDeviceMenu, ListsTheDevicesByNameAndMarksTheOneThatPlays) {
 TEST_F(AudioDeviceMenu, ChoosingADeviceMovesTheSoundAndPausesEverything) {
     auto& dialog = window_->dialog();
     window_->Command(1741); // nothing loaded: nothing happens
-    EXPECT_EQ(dialog.m_selectedAudioDevice, 0);
+    EXPECT_EQ(dialog.Playback().SelectedAudioDevice(), 0);
 
     window_->Load({FourChannelRecording()});
-    ASSERT_NE(dialog.m_audioGraph, nullptr);
-    CDXGraph* first = dialog.m_slotGraphs[0];
+    ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
+    CDXGraph* first = dialog.Playback().Slot(0);
     ASSERT_TRUE(WaitUntil([&] {
         double position = 0;
         return first->GetCurrentPosition(&position) && position > 0.5;
     }));
     window_->Command(1741);
-    EXPECT_EQ(dialog.m_selectedAudioDevice, 1);
-    EXPECT_TRUE(InGraph(*dialog.m_audioGraph, dialog.m_audioDevices[1]));
+    EXPECT_EQ(dialog.Playback().SelectedAudioDevice(), 1);
+    EXPECT_TRUE(
+        InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1].get()));
     // Pausing is asynchronous: each graph settles once its renderers hold a sample.
-    for (CDXGraph* graph : dialog.m_slotGraphs) {
+    for (CDXGraph* graph : dialog.Playback().Slots()) {
         EXPECT_TRUE(engine_test::WaitForState(*graph, &CDXGraph::IsPaused));
     }
-    EXPECT_TRUE(engine_test::WaitForState(*dialog.m_audioGraph, &CDXGraph::IsPaused));
+    EXPECT_TRUE(engine_test::WaitForState(*dialog.Playback().AudioGraph(), &CDXGraph::IsPaused));
     double video = 0;
     double audio = 0;
     ASSERT_TRUE(first->GetCurrentPosition(&video));
-    ASSERT_TRUE(dialog.m_audioGraph->GetCurrentPosition(&audio));
+    ASSERT_TRUE(dialog.Playback().AudioGraph()->GetCurrentPosition(&audio));
     EXPECT_NEAR(audio, video, 0.05);
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
 
     window_->Click(1016); // Play resumes every graph, the sound on the chosen device
-    EXPECT_TRUE(engine_test::WaitForState(*dialog.m_audioGraph, &CDXGraph::IsRunning));
+    EXPECT_TRUE(engine_test::WaitForState(*dialog.Playback().AudioGraph(), &CDXGraph::IsRunning));
 
     // The next recording plays its sound on the chosen device as well.
     window_->Load({FourChannelRecording(4)});
-    ASSERT_NE(dialog.m_audioGraph, nullptr);
-    EXPECT_TRUE(InGraph(*dialog.m_audioGraph, dialog.m_audioDevices[1]));
+    ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
+    EXPECT_TRUE(
+        InGraph(*dialog.Playback().AudioGraph(), dialog.Playback().AudioDevices()[1].get()));
     window_->Command(1745); // in the range, beyond the list
-    EXPECT_EQ(dialog.m_selectedAudioDevice, 1);
+    EXPECT_EQ(dialog.Playback().SelectedAudioDevice(), 1);
 }

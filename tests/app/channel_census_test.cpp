@@ -27,14 +27,16 @@ TEST_P(ChannelCensus, OnlyTheRecordedChannelsPlay) {
     window.Load({Recording(c.name, c.options)});
     auto& dialog = window.dialog();
     EXPECT_TRUE(window.Messages().empty());
-    ASSERT_EQ(dialog.m_sets.size(), 1u);
-    EXPECT_FALSE(dialog.m_workFolders.front().empty()) << "split into a work folder";
-    EXPECT_EQ(dialog.m_channelMask, c.mask);
-    EXPECT_EQ(dialog.m_sets.front()->graphs.size(), c.graphs);
-    EXPECT_EQ(dialog.m_sets.front()->singlePane, c.singlePane ? 1 : 0);
+    ASSERT_EQ(dialog.Playback().Sets().size(), 1u);
+    EXPECT_FALSE(PlayerDialogTestAccess::WorkFolders(dialog).front().empty())
+        << "split into a work folder";
+    EXPECT_EQ(dialog.Playback().ChannelMask(), c.mask);
+    EXPECT_EQ(dialog.Playback().Sets().front()->graphs.size(), c.graphs);
+    EXPECT_EQ(dialog.Playback().Sets().front()->singlePane, c.singlePane ? 1 : 0);
     for (int channel = 1; channel <= 4; ++channel) {
         const bool recorded = (c.mask >> (channel - 1)) & 1;
-        EXPECT_EQ(dialog.m_channelLoaded[channel - 1] != 0, recorded) << "channel " << channel;
+        EXPECT_EQ(PlayerDialogTestAccess::ChannelLoaded(dialog, channel), recorded)
+            << "channel " << channel;
     }
     EXPECT_EQ(window.Visible(IDC_VIDEO_AREA), c.singlePane);
 }

@@ -65,10 +65,11 @@ TEST(FileComboTip, ALongNameShowsWholeOverTheClosedBoxAndInTheOpenList) {
     const fs::path file = LongNamedRecording();
     PlayerWindow window;
     window.Load({file});
-    ASSERT_EQ(window.dialog().m_currentEntry, 0);
+    ASSERT_EQ(PlayerDialogTestAccess::CurrentEntry(window.dialog()), 0);
     const HWND combo = window.Item(IDC_FILE_COMBO);
-    ASSERT_EQ(window.dialog().m_fileCombo.GetSafeHwnd(), combo) << "the box is the tip combo";
-    const HWND tip = window.dialog().m_fileCombo.GetTipWindow();
+    ASSERT_EQ(PlayerDialogTestAccess::FileCombo(window.dialog()).GetSafeHwnd(), combo)
+        << "the box is the tip combo";
+    const HWND tip = PlayerDialogTestAccess::FileCombo(window.dialog()).GetTipWindow();
     ASSERT_TRUE(IsWindow(tip));
 
     // The closed box: over its text the whole name shows; over the button it goes.
@@ -89,8 +90,10 @@ TEST(FileComboTip, ALongNameShowsWholeOverTheClosedBoxAndInTheOpenList) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(info.hwndList) != FALSE; }));
-    ASSERT_EQ(window.dialog().m_fileCombo.GetDropList().GetSafeHwnd(), info.hwndList);
-    const HWND listTip = window.dialog().m_fileCombo.GetDropList().GetTipWindow();
+    ASSERT_EQ(PlayerDialogTestAccess::FileCombo(window.dialog()).GetDropList().GetSafeHwnd(),
+              info.hwndList);
+    const HWND listTip =
+        PlayerDialogTestAccess::FileCombo(window.dialog()).GetDropList().GetTipWindow();
     ASSERT_TRUE(IsWindow(listTip));
     RECT item{};
     ASSERT_NE(SendMessage(info.hwndList, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)),

@@ -93,8 +93,9 @@ TEST_F(PictureAndExportCommands, SnapshotsTakeEachCheckedChannelsOwnPicture) {
     OpenHandBuiltSet(window, 0b1110,
                      {split / "Video2.qvr", split / "Video3.qvr", split / "Video4.qvr"});
     window.Click(IDC_PAUSE);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return dialog.m_slotGraphs[0]->IsPaused() && dialog.m_slotGraphs[2]->IsPaused(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return dialog.Playback().Slot(0)->IsPaused() && dialog.Playback().Slot(2)->IsPaused();
+    }));
     window.Command(IDC_SNAPSHOT_BMP);
     // Each channel's streaming thread writes its file: wait until all three are whole.
     ASSERT_TRUE(WaitUntil([&] {
@@ -148,13 +149,14 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
         return (folder / "typed-name.avi").string();
     });
     window.Command(IDC_EXPORT_AVI);
-    EXPECT_FALSE(dialog.m_exportProgress.Shown()) << "work shows its progress only when long";
-    const HMENU file = GetSubMenu(dialog.m_fileMenu, FILE_MENU_POSITION);
+    EXPECT_FALSE(PlayerDialogTestAccess::ExportProgress(dialog).Shown())
+        << "work shows its progress only when long";
+    const HMENU file = GetSubMenu(PlayerDialogTestAccess::FileMenu(dialog), FILE_MENU_POSITION);
     EXPECT_EQ(GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED)
         << "disabled while a pass runs";
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return !dialog.m_export.graph &&
+            return !PlayerDialogTestAccess::Export(dialog).graph &&
                    (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
         },
         test_support::kDeadlineMs));
@@ -168,7 +170,7 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
                                              "/:\ntyped-name_ch1.avi\ntyped-name_ch3.avi");
     // Both channel files hold the same number of frames: "mpeg4,50" and the audio.
     const std::string channelFrames =
-        Probe(media::WideToUtf8(dialog.m_sets.front()->graphs[0]->mFileName));
+        Probe(media::WideToUtf8(dialog.Playback().Sets().front()->graphs[0]->mFileName));
     ASSERT_EQ(channelFrames.substr(0, 6), "mpeg4,");
     std::set<int> channels;
     for (const fs::path& avi : avis) {
@@ -190,8 +192,8 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
 
     // Again into the same folder: the files there are kept, the new ones take free names.
     window.Command(IDC_EXPORT_AVI);
-    ASSERT_TRUE(
-        WaitUntil([&] { return !dialog.m_exportProgress.Active(); }, test_support::kDeadlineMs));
+    ASSERT_TRUE(WaitUntil([&] { return !PlayerDialogTestAccess::ExportProgress(dialog).Active(); },
+                          test_support::kDeadlineMs));
     EXPECT_TRUE(fs::exists(folder / "typed-name_ch1-2.avi"));
     EXPECT_TRUE(fs::exists(folder / "typed-name_ch3-2.avi"));
 }
@@ -204,7 +206,7 @@ TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNex
     window.Click(IDC_CHANNEL2_CHECK);
     window.Click(IDC_CHANNEL4_CHECK);
     // Channel 1's file is gone from the work folder: its pass cannot be built.
-    fs::remove(media::WideToUtf8(dialog.m_slotGraphs[0]->mFileName));
+    fs::remove(media::WideToUtf8(dialog.Playback().Slot(0)->mFileName));
 
     const fs::path folder = ScratchFolder() / "export-after-failure";
     fs::remove_all(folder);
@@ -215,10 +217,10 @@ TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNex
     window.Command(IDC_EXPORT_AVI);
     ASSERT_EQ(window.Messages().size(), 1u);
     EXPECT_NE(window.Messages().front().find("Channel 1"), std::string::npos);
-    const HMENU file = GetSubMenu(dialog.m_fileMenu, FILE_MENU_POSITION);
+    const HMENU file = GetSubMenu(PlayerDialogTestAccess::FileMenu(dialog), FILE_MENU_POSITION);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return !dialog.m_export.graph &&
+            return !PlayerDialogTestAccess::Export(dialog).graph &&
                    (GetMenuState(file, IDC_EXPORT_AVI, MF_BYCOMMAND) & MF_GRAYED) == 0;
         },
         test_support::kDeadlineMs));
@@ -238,7 +240,7 @@ TEST_F(PictureAndExportCommands, ExportShowsItsProgressAndCancelStopsIt) {
     PlayerWindow window;
     auto& dialog = window.dialog();
     window.Load({FourChannelRecording(6)});
-    dialog.m_exportProgress.SetDelay(std::chrono::milliseconds(0));
+    PlayerDialogTestAccess::ExportProgress(dialog).SetDelay(std::chrono::milliseconds(0));
     window.Click(IDC_PAUSE);
     const fs::path folder = ScratchFolder() / "export-cancelled";
     fs::remove_all(folder);
@@ -247,17 +249,17 @@ TEST_F(PictureAndExportCommands, ExportShowsItsProgressAndCancelStopsIt) {
         return (folder / "long.avi").string();
     });
     window.Command(IDC_EXPORT_AVI);
-    ASSERT_TRUE(dialog.m_exportProgress.Shown());
-    const HWND progress = dialog.m_exportProgress.GetSafeHwnd();
+    ASSERT_TRUE(PlayerDialogTestAccess::ExportProgress(dialog).Shown());
+    const HWND progress = PlayerDialogTestAccess::ExportProgress(dialog).GetSafeHwnd();
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT)),
               "Exporting channel 1 to long_ch1.avi (1 of 4)");
-    ASSERT_TRUE(dialog.m_export.graph) << "a pass runs";
-    const fs::path running = media::WideToUtf8(dialog.m_export.output);
+    ASSERT_TRUE(PlayerDialogTestAccess::Export(dialog).graph) << "a pass runs";
+    const fs::path running = media::WideToUtf8(PlayerDialogTestAccess::Export(dialog).output);
     SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
-    ASSERT_TRUE(
-        WaitUntil([&] { return !dialog.m_exportProgress.Active(); }, test_support::kDeadlineMs));
-    EXPECT_FALSE(dialog.m_export.graph);
-    EXPECT_FALSE(dialog.m_exportProgress.Shown());
+    ASSERT_TRUE(WaitUntil([&] { return !PlayerDialogTestAccess::ExportProgress(dialog).Active(); },
+                          test_support::kDeadlineMs));
+    EXPECT_FALSE(PlayerDialogTestAccess::Export(dialog).graph);
+    EXPECT_FALSE(PlayerDialogTestAccess::ExportProgress(dialog).Shown());
     ASSERT_FALSE(window.Messages().empty());
     const std::string said = window.Messages().back();
     EXPECT_EQ(said.rfind("The AVI export was cancelled", 0), 0u) << said;

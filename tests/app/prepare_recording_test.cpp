@@ -111,13 +111,13 @@ TEST(PrepareRecording, SplitOrPlayedDirectly) {
                                              c.options + " " + kSmall);
         PlayerWindow window;
         auto& dialog = window.dialog();
-        const std::wstring result = dialog.PrepareRecording(Wide(recording));
+        const std::wstring result = dialog.PrepareRecording(Wide(recording)).path;
         EXPECT_TRUE(window.Messages().empty());
         const std::vector<fs::path> folders = WorkFolders();
         if (!c.split) {
             EXPECT_EQ(result, Wide(recording));
             EXPECT_TRUE(folders.empty()) << "no folder is made";
-            EXPECT_TRUE(dialog.m_workFolders.empty());
+            EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
             continue;
         }
         ASSERT_EQ(folders.size(), 1u);
@@ -125,8 +125,8 @@ TEST(PrepareRecording, SplitOrPlayedDirectly) {
         EXPECT_TRUE(
             std::regex_match(folders[0].filename().string(), std::regex("tempFile[0-9]{14}")))
             << folders[0];
-        ASSERT_EQ(dialog.m_workFolders.size(), 1u);
-        EXPECT_EQ(dialog.m_workFolders[0], result);
+        ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
+        EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog)[0], result);
         EXPECT_EQ(Names(folders[0]), c.files);
         dialog.CloseAllSets();
         EXPECT_TRUE(WorkFolders().empty());
@@ -141,13 +141,13 @@ TEST(PrepareRecording, DirectlyPlayedRecordingLeavesNothingToDelete) {
     PlayerWindow window;
     window.Load({recording});
     auto& dialog = window.dialog();
-    EXPECT_EQ(dialog.m_currentEntry, 0);
-    ASSERT_EQ(dialog.m_workFolders.size(), 1u);
-    EXPECT_TRUE(dialog.m_workFolders[0].empty());
-    EXPECT_EQ(dialog.m_channelMask, 1);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+    ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog)[0].empty());
+    EXPECT_EQ(dialog.Playback().ChannelMask(), 1);
     window.Command(32776); // Close All File
     EXPECT_TRUE(fs::exists(recording));
-    EXPECT_TRUE(dialog.m_workFolders.empty());
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
 }
 
 // Every container error gives its message; the recording comes back as given and no
@@ -211,13 +211,13 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
         WriteBytes(file, c.make(bytes));
         PlayerWindow window;
         testing::internal::CaptureStdout();
-        const std::wstring result = window.dialog().PrepareRecording(Wide(file));
+        const std::wstring result = window.dialog().PrepareRecording(Wide(file)).path;
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, Wide(file));
         const std::string message =
             std::string("The QVR File Parse Error (") + c.code + ").....\n" + file.string();
         EXPECT_EQ(window.Messages(), std::vector<std::string>{message});
-        EXPECT_TRUE(window.dialog().m_workFolders.empty());
+        EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog()).empty());
         EXPECT_TRUE(WorkFolders().empty()) << "a failed split leaves no folder";
     }
 
@@ -225,7 +225,7 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
     PlayerWindow window;
     const fs::path gone = ScratchFolder() / "gone.qvr";
     testing::internal::CaptureStdout();
-    EXPECT_EQ(window.dialog().PrepareRecording(Wide(gone)), Wide(gone));
+    EXPECT_EQ(window.dialog().PrepareRecording(Wide(gone)).path, Wide(gone));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + gone.string() + "\n");
     EXPECT_EQ(window.Messages(),
               std::vector<std::string>{
@@ -253,12 +253,12 @@ TEST(PrepareRecording, CreateDirError) {
         c.block();
         PlayerWindow window;
         testing::internal::CaptureStdout();
-        const std::wstring result = window.dialog().PrepareRecording(Wide(recording));
+        const std::wstring result = window.dialog().PrepareRecording(Wide(recording)).path;
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, Wide(recording));
         EXPECT_EQ(window.Messages(),
                   (std::vector<std::string>{"Create Dir error!", "Create Dir error!"}));
-        EXPECT_TRUE(window.dialog().m_workFolders.empty());
+        EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog()).empty());
         EXPECT_FALSE(fs::exists(nowhere)) << "nothing is made through the link";
 
         // Through the window: the messages, then the recording plays directly.
@@ -266,8 +266,8 @@ TEST(PrepareRecording, CreateDirError) {
         window.Load({recording});
         EXPECT_EQ(window.Messages(),
                   (std::vector<std::string>{"Create Dir error!", "Create Dir error!"}));
-        EXPECT_EQ(window.dialog().m_currentEntry, 0);
-        EXPECT_EQ(window.dialog().m_channelMask, 1);
+        EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(window.dialog()), 0);
+        EXPECT_EQ(window.dialog().Playback().ChannelMask(), 1);
     }
     fs::remove(WorkRoot());
 }
@@ -281,8 +281,8 @@ TEST(PrepareRecording, SecondSplitInTheSameSecondGetsItsOwnFolder) {
     auto& dialog = window.dialog();
     bool sameSecond = false;
     for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-        const std::wstring first = dialog.PrepareRecording(Wide(recording));
-        const std::wstring second = dialog.PrepareRecording(Wide(recording));
+        const std::wstring first = dialog.PrepareRecording(Wide(recording)).path;
+        const std::wstring second = dialog.PrepareRecording(Wide(recording)).path;
         ASSERT_NE(first, Wide(recording));
         ASSERT_NE(second, Wide(recording));
         EXPECT_NE(first, second);
@@ -298,7 +298,8 @@ TEST(PrepareRecording, SecondSplitInTheSameSecondGetsItsOwnFolder) {
         }
         EXPECT_EQ(ReadBytes(media::WideToUtf8(first) + "/Video1.qvr"),
                   ReadBytes(media::WideToUtf8(second) + "/Video1.qvr"));
-        EXPECT_EQ(dialog.m_workFolders, (std::vector<std::wstring>{first, second}));
+        EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog),
+                  (std::vector<std::wstring>{first, second}));
         dialog.CloseAllSets();
         EXPECT_TRUE(WorkFolders().empty());
     }
@@ -320,8 +321,8 @@ TEST(PrepareRecording, ARecordingCutShortPlaysUpToItsLastWholePacket) {
         const std::string& told = window.Messages()[0];
         EXPECT_TRUE(told.starts_with("The recording ends early; 0:0")) << told;
         EXPECT_TRUE(told.ends_with(" of 0:06 could be read.")) << told;
-        EXPECT_EQ(window.dialog().m_currentEntry, 0);
-        EXPECT_EQ(window.dialog().m_channelMask, 0xF);
-        ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
+        EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(window.dialog()), 0);
+        EXPECT_EQ(window.dialog().Playback().ChannelMask(), 0xF);
+        ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(window.dialog()).size(), 1u);
     }
 }

@@ -31,7 +31,7 @@ bool AllIn(CPelvorMediaPlayerDlg& dialog, uint8_t mask, bool (CDXGraph::*query)(
     return WaitUntil([&] {
         for (int s = 0; s < 4; ++s) {
             if (((mask >> s) & 1) &&
-                !(dialog.m_slotGraphs[s] && (dialog.m_slotGraphs[s]->*query)())) {
+                !(dialog.Playback().Slot(s) && (dialog.Playback().Slot(s)->*query)())) {
                 return false;
             }
         }
@@ -40,7 +40,7 @@ bool AllIn(CPelvorMediaPlayerDlg& dialog, uint8_t mask, bool (CDXGraph::*query)(
 }
 
 double BarSeconds(PlayerWindow& window) {
-    return window.dialog().m_totalSeconds * window.BarPosition() / 1000.0;
+    return window.dialog().Playback().TotalSeconds() * window.BarPosition() / 1000.0;
 }
 
 struct Sample {
@@ -63,23 +63,23 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
                         ("Video" + std::to_string(channel) + ".qvr"));
     }
     OpenHandBuiltSet(window, 0x0F, files, SplitRecording(FourChannelRecording(5)) / "Audio1.wav");
-    ASSERT_NEAR(dialog.m_totalSeconds, 5, 0.1);
-    ASSERT_EQ(dialog.m_playingSlots, 0x0F);
-    ASSERT_NE(dialog.m_audioGraph, nullptr);
+    ASSERT_NEAR(dialog.Playback().TotalSeconds(), 5, 0.1);
+    ASSERT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
+    ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
 
     std::vector<Sample> samples;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            if (samples.empty() || samples.back().playing != dialog.m_playingSlots ||
+            if (samples.empty() || samples.back().playing != dialog.Playback().PlayingSlots() ||
                 samples.back().bar != window.BarPosition()) {
-                samples.push_back({dialog.m_playingSlots, window.BarPosition()});
+                samples.push_back({dialog.Playback().PlayingSlots(), window.BarPosition()});
             }
             for (int channel = 1; channel <= 4; ++channel) {
                 if (!window.Enabled(CheckBox(channel))) {
                     ADD_FAILURE() << "box " << channel << " disabled while playing";
                 }
             }
-            return dialog.m_playingSlots == 0;
+            return dialog.Playback().PlayingSlots() == 0;
         },
         test_support::kDeadlineMs));
 
@@ -111,9 +111,9 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
     // The end: bar and label at 0, the sound stopped at 0, the boxes free on the next tick.
     EXPECT_EQ(window.BarPosition(), 0);
     EXPECT_EQ(window.Text(kPositionLabel), "0:00.0");
-    EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsStopped(); }));
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Playback().AudioGraph()->IsStopped(); }));
     double audioAt = -1;
-    EXPECT_TRUE(dialog.m_audioGraph->GetCurrentPosition(&audioAt));
+    EXPECT_TRUE(dialog.Playback().AudioGraph()->GetCurrentPosition(&audioAt));
     EXPECT_NEAR(audioAt, 0, 0.05);
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -131,9 +131,9 @@ TEST(Progress, TheBarFollowsTheLowestPlayingSlotUntilTheLastChannelEnds) {
     EXPECT_EQ(window.Text(kPositionLabel), "0:00.0");
     for (int s = 0; s < 4; ++s) {
         double position = -1;
-        EXPECT_TRUE(dialog.m_slotGraphs[s]->GetCurrentPosition(&position));
+        EXPECT_TRUE(dialog.Playback().Slot(s)->GetCurrentPosition(&position));
         EXPECT_NEAR(position, 0, 0.05) << "slot " << s;
-        EXPECT_FALSE(dialog.m_slotGraphs[s]->IsRunning()) << "slot " << s;
+        EXPECT_FALSE(dialog.Playback().Slot(s)->IsRunning()) << "slot " << s;
     }
 }
 
@@ -146,17 +146,17 @@ TEST(Progress, DraggingTheBarWhilePausedMovesTheLabelAndThePicturesWithoutPlayin
 
     LONG before[4];
     for (int s = 0; s < 4; ++s) {
-        before[s] = engine_test::PresentedCount(*dialog.m_slotGraphs[s]);
+        before[s] = engine_test::PresentedCount(*dialog.Playback().Slot(s));
     }
     window.DragBarTo(750);
-    const double target = dialog.m_totalSeconds * 0.75;
+    const double target = dialog.Playback().TotalSeconds() * 0.75;
     EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), target, 0.051);
     const int frame = static_cast<int>(std::floor(target * kFps));
     for (int s = 0; s < 4; ++s) {
         // A paused graph shows the picture at the new position.
         int seen = -1;
         const auto picture = engine_test::WaitForPicture(
-            *dialog.m_slotGraphs[s], before[s], [&](const engine_test::Picture& p) {
+            *dialog.Playback().Slot(s), before[s], [&](const engine_test::Picture& p) {
                 const auto stamp = engine_test::Stamp(p);
                 seen = stamp ? stamp->frame : -2;
                 return stamp && stamp->channel == s + 1 && std::abs(stamp->frame - frame) <= 1;
@@ -164,9 +164,9 @@ TEST(Progress, DraggingTheBarWhilePausedMovesTheLabelAndThePicturesWithoutPlayin
         EXPECT_TRUE(picture) << "slot " << s << " shows frame " << seen << ", not " << frame;
     }
     ui::ProcessEventsFor(500);
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
-    EXPECT_FALSE(dialog.m_audioGraph->IsRunning());
+    EXPECT_FALSE(dialog.Playback().AudioGraph()->IsRunning());
     EXPECT_EQ(window.BarPosition(), 750);
     EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), target, 0.051);
 }
@@ -202,7 +202,7 @@ TEST_P(PlayerKeys, SpaceAndArrowsReachThePlayer) {
     PlayerWindow window;
     auto& dialog = window.dialog();
     window.Load({FourChannelRecording(12)});
-    ASSERT_EQ(dialog.m_playingSlots, 0x0F);
+    ASSERT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
     window.Click(kPause); // the boxes can take the focus only while paused
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     if (GetParam().control) {
@@ -216,22 +216,22 @@ TEST_P(PlayerKeys, SpaceAndArrowsReachThePlayer) {
     EXPECT_NEAR(BarSeconds(window), from + 5, 0.05);
     EXPECT_NEAR(LabelSeconds(window.Text(kPositionLabel)), from + 5, 0.1);
     double position = -1;
-    dialog.m_slotGraphs[0]->GetCurrentPosition(&position);
+    dialog.Playback().Slot(0)->GetCurrentPosition(&position);
     EXPECT_NEAR(position, from + 5, 0.05) << "the graphs are sought";
     PressKey(window, Qt::Key_Left);
     PressKey(window, Qt::Key_Left);
     EXPECT_EQ(window.BarPosition(), 0) << "Left stops at 0";
-    EXPECT_EQ(dialog.m_playingSlots, 0) << "seeking does not start playing";
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0) << "seeking does not start playing";
 
     PressKey(window, Qt::Key_Space);
-    EXPECT_EQ(dialog.m_playingSlots, 0x0F) << "Space plays";
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0x0F) << "Space plays";
     for (int channel = 1; channel <= 4; ++channel) {
         EXPECT_TRUE(window.Checked(CheckBox(channel))) << "box " << channel << " was toggled";
     }
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsRunning));
     // The focus may have moved on (a box is disabled while playing): Space still pauses.
     PressKey(window, Qt::Key_Space);
-    EXPECT_EQ(dialog.m_playingSlots, 0) << "Space pauses";
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0) << "Space pauses";
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
 }
 

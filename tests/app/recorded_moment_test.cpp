@@ -67,17 +67,17 @@ struct Snapshot {
 Snapshot Take(CPelvorMediaPlayerDlg& dialog) {
     Snapshot snapshot;
     for (int channel = 1; channel <= 4; ++channel) {
-        CDXGraph* graph = dialog.m_slotGraphs[channel - 1];
+        CDXGraph* graph = dialog.Playback().Slot(channel - 1);
         if (!graph || !dialog.IsChannelChecked(channel)) {
             continue;
         }
-        snapshot.before[channel - 1] = dialog.PlaybackPosition();
+        snapshot.before[channel - 1] = dialog.Playback().Position();
         if (auto picture = engine_test::PresentedPicture(*graph)) {
             if (auto stamp = engine_test::Stamp(*picture); stamp && stamp->channel == channel) {
                 snapshot.frames[channel - 1] = stamp->frame;
             }
         }
-        snapshot.after[channel - 1] = dialog.PlaybackPosition();
+        snapshot.after[channel - 1] = dialog.Playback().Position();
     }
     return snapshot;
 }
@@ -160,19 +160,19 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", played_.c_str(), 1);
         window_.Load({StaggeredRecording()});
-        ASSERT_EQ(dialog_.m_channelMask, 0x0F);
+        ASSERT_EQ(dialog_.Playback().ChannelMask(), 0x0F);
         EXPECT_TRUE(window_.Messages().empty()) << window_.Messages().front();
     }
 
     void WaitForPosition(double seconds) {
-        ASSERT_TRUE(WaitUntil([&] { return dialog_.PlaybackPosition() >= seconds; }))
-            << "at " << dialog_.PlaybackPosition() << ", playing " << int(dialog_.m_playingSlots)
-            << ", total " << dialog_.m_totalSeconds << ", clock "
-            << dialog_.m_clock->Now() - dialog_.m_playStart;
+        ASSERT_TRUE(WaitUntil([&] { return dialog_.Playback().Position() >= seconds; }))
+            << "at " << dialog_.Playback().Position() << ", playing "
+            << int(dialog_.Playback().PlayingSlots()) << ", total "
+            << dialog_.Playback().TotalSeconds() << ", clock " << dialog_.Playback().Clock()->Now();
     }
 
     IRendererProbe* Sound() {
-        CDXGraph* graph = GetParam() ? dialog_.m_slotGraphs[0] : dialog_.m_audioGraph;
+        CDXGraph* graph = GetParam() ? dialog_.Playback().Slot(0) : dialog_.Playback().AudioGraph();
         return graph ? SoundProbe(*graph) : nullptr;
     }
 
@@ -194,15 +194,15 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
 
     // A seek while playing, to a moment where every channel has pictures.
     window_.DragBarTo(600);
-    const double target = dialog_.m_totalSeconds * 0.6;
+    const double target = dialog_.Playback().TotalSeconds() * 0.6;
     WaitForPosition(target + 0.3);
     ExpectInStep(dialog_, 0x0F, 1, "after a seek while playing");
 
     window_.Click(IDC_PAUSE);
-    EXPECT_EQ(dialog_.m_playingSlots, 0);
-    const double paused = dialog_.PlaybackPosition();
+    EXPECT_EQ(dialog_.Playback().PlayingSlots(), 0);
+    const double paused = dialog_.Playback().Position();
     ui::ProcessEventsFor(300);
-    EXPECT_EQ(dialog_.PlaybackPosition(), paused) << "paused: the position stands";
+    EXPECT_EQ(dialog_.Playback().Position(), paused) << "paused: the position stands";
     ExpectInStep(dialog_, 0x0F, 0, "paused");
     EXPECT_NEAR(LabelSeconds(window_.Text(IDC_POSITION)), paused, 0.051); // to the tenth
 
@@ -218,7 +218,7 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     ExpectInStep(dialog_, 0x0F, 0, "a seek while paused");
 
     window_.Click(IDC_PLAY);
-    WaitForPosition(dialog_.m_totalSeconds * 0.15 + 2.5);
+    WaitForPosition(dialog_.Playback().TotalSeconds() * 0.15 + 2.5);
     ExpectInStep(dialog_, 0x0F, 1, "resumed");
 
     // Off and on again while playing: it joins in step.
@@ -226,7 +226,7 @@ TEST_P(RecordedMoment, EveryChannelShowsTheSameRecordedMoment) {
     EXPECT_FALSE(window_.Checked(IDC_CHANNEL1_CHECK + 1));
     ExpectInStep(dialog_, 0x0D, 1, "channel 2 off while playing");
     window_.Click(IDC_CHANNEL1_CHECK + 1);
-    EXPECT_NE(dialog_.m_playingSlots & 0x02, 0) << "it plays again";
+    EXPECT_NE(dialog_.Playback().PlayingSlots() & 0x02, 0) << "it plays again";
     ExpectInStep(dialog_, 0x0F, 1, "channel 2 checked again while playing");
 }
 
@@ -292,18 +292,18 @@ double Wrapped(double a, double b) {
 TEST_P(RecordedMoment, TheSoundKeepsWithThePictures) {
     WaitForPosition(1.6);
     window_.DragBarTo(400);
-    const double from = dialog_.m_totalSeconds * 0.4;
+    const double from = dialog_.Playback().TotalSeconds() * 0.4;
     ASSERT_GT(from + kOrigin, kSoundStart);
     IRendererProbe* sound = Sound();
     ASSERT_NE(sound, nullptr);
     const LONGLONG before = sound->GetRenderedBytes();
-    const double seekedAt = dialog_.PlaybackPosition(); // the seek restarted everything here
+    const double seekedAt = dialog_.Playback().Position(); // the seek restarted everything here
     EXPECT_NEAR(seekedAt, from, 0.001);
     WaitForPosition(from + 0.4);
     double lead = -1e9;
     for (int i = 0; i < 100; ++i) {
         const double heard = from + (sound->GetRenderedBytes() - before) / kPcmBytesPerSecond;
-        lead = std::max(lead, heard - dialog_.PlaybackPosition());
+        lead = std::max(lead, heard - dialog_.Playback().Position());
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
     }
     EXPECT_LT(std::abs(lead), 0.040) << "the sound is " << lead << " s ahead of the pictures";
@@ -332,7 +332,7 @@ TEST_P(RecordedMoment, StopShowsTheStartAndPlayGoesOnFromIt) {
     window_.Click(IDC_STOP);
     EXPECT_EQ(window_.BarPosition(), 0);
     for (int channel = 1; channel <= 4; ++channel) {
-        CDXGraph* graph = dialog_.m_slotGraphs[channel - 1];
+        CDXGraph* graph = dialog_.Playback().Slot(channel - 1);
         EXPECT_TRUE(graph->IsStopped());
         const auto picture = engine_test::PresentedPicture(*graph);
         ASSERT_TRUE(picture);
@@ -341,9 +341,9 @@ TEST_P(RecordedMoment, StopShowsTheStartAndPlayGoesOnFromIt) {
         EXPECT_EQ(stamp->frame, kStartFrames[channel - 1]) << "channel " << channel;
     }
     window_.Click(IDC_PLAY);
-    EXPECT_EQ(dialog_.m_playingSlots, 0x0F);
+    EXPECT_EQ(dialog_.Playback().PlayingSlots(), 0x0F);
     WaitForPosition(0.3);
-    EXPECT_LT(dialog_.PlaybackPosition(), 1.5) << "from the start, not from where it stopped";
+    EXPECT_LT(dialog_.Playback().Position(), 1.5) << "from the start, not from where it stopped";
     ExpectInStep(dialog_, 0x0F, 1, "after Stop and Play");
 }
 

@@ -88,33 +88,33 @@ size_t WorkFoldersOnDisk() {
 // What is open: the entry index, the caption, a playing graph, the labels.
 void ExpectOpen(const PlayerWindow& window, int index, const fs::path& file, int count) {
     const auto& dialog = const_cast<PlayerWindow&>(window).dialog();
-    EXPECT_EQ(dialog.m_currentEntry, index);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), index);
     EXPECT_EQ(Caption(window), file.string());
     EXPECT_EQ(ComboSelection(window), index);
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER),
               std::to_string(index + 1) + " / " + std::to_string(count));
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), std::to_string(count));
-    ASSERT_EQ(dialog.m_sets.size(), 1u);
-    EXPECT_EQ(dialog.m_playlist.at(index)->setIndex, 0);
-    EXPECT_EQ(dialog.m_playlist.at(index)->opened, 1);
-    ASSERT_NE(dialog.m_slotGraphs[0], nullptr);
-    EXPECT_NE(dialog.m_playingSlots, 0);
+    ASSERT_EQ(dialog.Playback().Sets().size(), 1u);
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).at(index)->setIndex, 0);
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).at(index)->opened, 1);
+    ASSERT_NE(dialog.Playback().Slot(0), nullptr);
+    EXPECT_NE(dialog.Playback().PlayingSlots(), 0);
     EXPECT_TRUE(window.Enabled(IDC_SEEK_BAR));
 }
 
 void ExpectNothingOpen(const PlayerWindow& window) {
     const auto& dialog = const_cast<PlayerWindow&>(window).dialog();
-    EXPECT_EQ(dialog.m_currentEntry, -1);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), -1);
     EXPECT_EQ(Caption(window), "Quenlo");
     EXPECT_EQ(ComboSelection(window), -1) << "the box shows what is open: nothing";
     EXPECT_FALSE(window.Enabled(IDC_SEEK_BAR));
     EXPECT_EQ(window.BarPosition(), 0);
-    EXPECT_EQ(dialog.m_playingSlots, 0);
-    for (CDXGraph* graph : dialog.m_slotGraphs) {
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
+    for (CDXGraph* graph : dialog.Playback().Slots()) {
         EXPECT_EQ(graph, nullptr);
     }
-    EXPECT_EQ(dialog.m_audioGraph, nullptr);
-    EXPECT_TRUE(dialog.m_sets.empty());
+    EXPECT_EQ(dialog.Playback().AudioGraph(), nullptr);
+    EXPECT_TRUE(dialog.Playback().Sets().empty());
     EXPECT_EQ(WorkFoldersOnDisk(), 0u);
 }
 
@@ -192,8 +192,8 @@ TEST(RecordingList, LoadingFiveFilesOpensTheFirst) {
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_TRUE(window.Enabled(IDC_NEXT));
     for (int i = 1; i < 5; ++i) {
-        EXPECT_EQ(window.dialog().m_playlist[i]->setIndex, -1);
-        EXPECT_EQ(window.dialog().m_playlist[i]->opened, 0);
+        EXPECT_EQ(PlayerDialogTestAccess::Playlist(window.dialog())[i]->setIndex, -1);
+        EXPECT_EQ(PlayerDialogTestAccess::Playlist(window.dialog())[i]->opened, 0);
     }
 
     // A second Load replaces the list: one file, Pre and Next both disabled.
@@ -227,8 +227,8 @@ TEST(RecordingList, PreAndNextStepThroughTheList) {
     window.Click(IDC_NEXT);
     ExpectOpen(window, 1, files[1], 5);
     EXPECT_FALSE(window.Enabled(IDC_NEXT)) << "until timer 2 fires";
-    EXPECT_EQ(dialog.m_workFolders.size(), 1u);
-    const fs::path folder = media::WideToUtf8(dialog.m_workFolders[0]);
+    EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
+    const fs::path folder = media::WideToUtf8(PlayerDialogTestAccess::WorkFolders(dialog)[0]);
     ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
 
     // Pre then Next at once: both stay disabled until timer 2 fires.
@@ -277,7 +277,8 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     window.Click(IDC_DEL);
     EXPECT_EQ(ComboItems(window), Strings({files[0], files[2], files[3], files[4]}));
     ExpectOpen(window, 2, files[3], 4);
-    EXPECT_EQ(dialog.m_playlist[2]->path, media::Utf8ToWide(files[3].string()));
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog)[2]->path,
+              media::Utf8ToWide(files[3].string()));
     EXPECT_EQ(WorkFoldersOnDisk(), 1u) << "its work folder stays";
 
     // The open entry: its playback stops, its folder goes, nothing is open.
@@ -287,7 +288,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     ExpectNothingOpen(window);
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "3");
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "- / 3");
-    EXPECT_EQ(dialog.m_playlist.size(), 3u);
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 3u);
 
     // The rest can still be opened. Deleting the entry that was open first (before
     // Start) leaves the open recording playing.
@@ -306,7 +307,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
         window.Click(IDC_DEL);
     }
     EXPECT_TRUE(ComboItems(window).empty());
-    EXPECT_TRUE(dialog.m_playlist.empty());
+    EXPECT_TRUE(PlayerDialogTestAccess::Playlist(dialog).empty());
     ExpectNothingOpen(window);
     EXPECT_TRUE(window.Messages().empty());
 }
@@ -323,8 +324,8 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     window.Command(ID_FILE_CLOSE);
     ExpectNothingOpen(window);
     EXPECT_EQ(ComboItems(window), Strings({files[0], files[2], files[3], files[4]}));
-    EXPECT_EQ(dialog.m_playlist.size(), 4u);
-    EXPECT_TRUE(dialog.m_workFolders.empty());
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 4u);
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "4");
 
     SelectInCombo(window, 2);
@@ -333,8 +334,8 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     window.Command(ID_FILE_CLOSE_ALL);
     ExpectNothingOpen(window);
     EXPECT_TRUE(ComboItems(window).empty());
-    EXPECT_TRUE(dialog.m_playlist.empty());
-    EXPECT_TRUE(dialog.m_workFolders.empty());
+    EXPECT_TRUE(PlayerDialogTestAccess::Playlist(dialog).empty());
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
     // The labels count the empty list.
     EXPECT_EQ(window.Text(IDC_ENTRY_COUNT), "0");
     EXPECT_EQ(window.Text(IDC_ENTRY_NUMBER), "") << "an empty list counts nothing";
@@ -403,7 +404,7 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
         PlayerWindow window;
         window.Load({c.file, good});
         auto& dialog = window.dialog();
-        EXPECT_EQ(dialog.m_playlist.size(), 2u);
+        EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 2u);
         EXPECT_EQ(ComboItems(window).size(), 2u);
         if (!c.message) {
             EXPECT_TRUE(window.Messages().empty());
@@ -414,7 +415,7 @@ TEST(RecordingList, OpeningChecksTheFileFirst) {
                   std::vector<std::string>{std::string(c.message) + "\n" + c.file.string()})
             << "the system's text, then the file's name on a line of its own";
         ExpectNothingOpen(window);
-        EXPECT_TRUE(dialog.m_sets.empty());
+        EXPECT_TRUE(dialog.Playback().Sets().empty());
         EXPECT_EQ(WorkFoldersOnDisk(), 0u);
         for (int id = IDC_CHANNEL1_CHECK; id <= IDC_CHANNEL4_CHECK; ++id) {
             EXPECT_FALSE(window.Enabled(id)) << id;
@@ -488,7 +489,7 @@ TEST(RecordingList, AfterARefusalPreAndNextStepOnFromItsPlace) {
     ExpectOpen(window, 1, files[0], 4);
     EXPECT_EQ(window.BarPosition(), 0);
     double position = -1;
-    ASSERT_TRUE(window.dialog().m_slotGraphs[0]->GetCurrentPosition(&position));
+    ASSERT_TRUE(window.dialog().Playback().Slot(0)->GetCurrentPosition(&position));
     EXPECT_LT(position, 1.0) << "the recording starts at its beginning";
     ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
 
@@ -556,19 +557,19 @@ TEST(RecordingList, ANameThatIsNotUtf8OpensAndShowsReadably) {
     auto& dialog = window.dialog();
     const auto expectOpen = [&](int index, const std::string& bytes, const std::string& shown) {
         EXPECT_TRUE(window.Messages().empty()) << window.Messages()[0];
-        EXPECT_EQ(dialog.m_currentEntry, index);
-        ASSERT_LT(static_cast<size_t>(index), dialog.m_playlist.size());
-        EXPECT_EQ(media::WideToUtf8(dialog.m_playlist[index]->path), bytes);
+        EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), index);
+        ASSERT_LT(static_cast<size_t>(index), PlayerDialogTestAccess::Playlist(dialog).size());
+        EXPECT_EQ(media::WideToUtf8(PlayerDialogTestAccess::Playlist(dialog)[index]->path), bytes);
         EXPECT_EQ(Caption(window), shown);
-        ASSERT_FALSE(dialog.m_sets.empty());
-        EXPECT_NE(dialog.m_slotGraphs[0], nullptr);
-        EXPECT_NE(dialog.m_playingSlots, 0);
+        ASSERT_FALSE(dialog.Playback().Sets().empty());
+        EXPECT_NE(dialog.Playback().Slot(0), nullptr);
+        EXPECT_NE(dialog.Playback().PlayingSlots(), 0);
     };
 
     window.Load({split, direct});
     expectOpen(0, split, splitShown);
     EXPECT_EQ(ComboItems(window), (std::vector<std::string>{splitShown, directShown}));
-    EXPECT_EQ(dialog.m_channelMask, 0x03) << "split into its two channels";
+    EXPECT_EQ(dialog.Playback().ChannelMask(), 0x03) << "split into its two channels";
     window.Click(IDC_NEXT);
     expectOpen(1, direct, directShown);
 
@@ -611,11 +612,7 @@ TEST(RecordingList, MaskBitsFollowTheListingOrder) {
         }
         PlayerWindow window;
         auto& dialog = window.dialog();
-        auto* set = new RecordingSet;
-        dialog.m_sets.push_back(set);
-        dialog.m_workFolders.push_back(media::Utf8ToWide(folder.string()));
-        int streams = 0;
-        int playable = 0;
+        PlayerDialogTestAccess::WorkFolders(dialog).push_back(media::Utf8ToWide(folder.string()));
         if (c.audioGraphFails) {
             // The folder lists Audio1.wav first: the first graph made is the sound's. Its
             // creation fails, and puts the graph manager back for the channels.
@@ -624,10 +621,13 @@ TEST(RecordingList, MaskBitsFollowTheListingOrder) {
                 return E_OUTOFMEMORY;
             });
         }
-        dialog.OpenWorkFolder(media::Utf8ToWide(folder.string()), set, streams, playable);
+        const OpenedSlots opened = dialog.Playback().OpenSlots(
+            PreparedRecording{media::Utf8ToWide(folder.string()), true, {}}, window.hwnd());
         media::RegisterGraphClasses();
-        EXPECT_EQ(dialog.m_channelMask, c.mask);
-        EXPECT_EQ(static_cast<size_t>(playable), c.graphs);
+        EXPECT_EQ(dialog.Playback().ChannelMask(), c.mask);
+        EXPECT_EQ(static_cast<size_t>(opened.playable), c.graphs);
+        ASSERT_NE(opened.set, nullptr);
+        const RecordingSet* set = opened.set;
         ASSERT_EQ(set->graphs.size(), c.graphs);
         EXPECT_EQ(set->audioGraph != nullptr, c.audio);
         if (c.remove == std::vector<std::string>{"Video3.qvr"}) {
@@ -683,7 +683,8 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         ASSERT_EQ(menu.menus.size(), 1u);
         EXPECT_EQ(menu.menus[0].x, static_cast<int>(global.x()) - 3);
         EXPECT_EQ(menu.menus[0].y, static_cast<int>(global.y()) - 7);
-        ASSERT_TRUE(WaitUntil([&] { return window.dialog().m_currentEntry == 2; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return PlayerDialogTestAccess::CurrentEntry(window.dialog()) == 2; }));
         ExpectOpen(window, 2, files[2], 3);
     }
 
@@ -696,8 +697,9 @@ TEST(RecordingList, FileMenuAndItsFileList) {
         ASSERT_EQ(menu.menus.size(), 1u);
         EXPECT_EQ(menu.menus[0].fileList.size(), 2u);
         EXPECT_EQ(menu.menus[0].fileListChecked, (std::vector<bool>{false, false}));
-        EXPECT_TRUE(WaitUntil([&] { return window.dialog().m_playlist.empty(); }))
-            << "Close All File chosen from the menu";
+        EXPECT_TRUE(WaitUntil([&] {
+            return PlayerDialogTestAccess::Playlist(window.dialog()).empty();
+        })) << "Close All File chosen from the menu";
     }
     ExpectNothingOpen(window);
     EXPECT_TRUE(window.Messages().empty());

@@ -23,7 +23,7 @@ bool AllIn(CPelvorMediaPlayerDlg& dialog, uint8_t mask, bool (CDXGraph::*query)(
     return WaitUntil([&] {
         for (int s = 0; s < 4; ++s) {
             if (((mask >> s) & 1) &&
-                !(dialog.m_slotGraphs[s] && (dialog.m_slotGraphs[s]->*query)())) {
+                !(dialog.Playback().Slot(s) && (dialog.Playback().Slot(s)->*query)())) {
                 return false;
             }
         }
@@ -49,10 +49,10 @@ int WaitForTurnedFrame(CDXGraph& graph, int32_t mode, int channel, int first, in
 // The video window of the graph is in `pane`, fitted with the aspect ratio `aspect`.
 void ExpectFittedIn(CDXGraph& graph, HWND pane, double aspect) {
     OAHWND owner = 0;
-    ASSERT_TRUE(graph.mVideoWindow && SUCCEEDED(graph.mVideoWindow->get_Owner(&owner)));
+    ASSERT_TRUE(graph.VideoWindow() && SUCCEEDED(graph.VideoWindow()->get_Owner(&owner)));
     EXPECT_EQ(reinterpret_cast<HWND>(owner), pane);
     LONG left = 0, top = 0, width = 0, height = 0;
-    graph.mVideoWindow->GetWindowPosition(&left, &top, &width, &height);
+    graph.VideoWindow()->GetWindowPosition(&left, &top, &width, &height);
     RECT client{};
     GetClientRect(pane, &client);
     EXPECT_TRUE(left >= 0 && top >= 0 && left + width <= client.right &&
@@ -71,11 +71,11 @@ protected:
     void SetUp() override {
         std::filesystem::remove(RotateIniPath()); // upright, whatever ran before
         window.Load({FourChannelRecording(6)});
-        ASSERT_EQ(dialog.m_playingSlots, 0x0F);
+        ASSERT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
     }
 
-    LONG Count(int slot) { return engine_test::PresentedCount(*dialog.m_slotGraphs[slot]); }
-    double BarSeconds() { return dialog.m_totalSeconds * window.BarPosition() / 1000.0; }
+    LONG Count(int slot) { return engine_test::PresentedCount(*dialog.Playback().Slot(slot)); }
+    double BarSeconds() { return dialog.Playback().TotalSeconds() * window.BarPosition() / 1000.0; }
 
     PlayerWindow window;
     CPelvorMediaPlayerDlg& dialog = window.dialog();
@@ -99,8 +99,8 @@ TEST_P(RotationSteps, FourClicksReturnToTheFirstOrientation) {
         window.Click(GetParam().button);
         EXPECT_EQ(engine_test::StoredRotationText(), std::to_string(mode));
         for (int s = 0; s < 4; ++s) {
-            WaitForTurnedFrame(*dialog.m_slotGraphs[s], mode, s + 1, 0, 6 * kFps);
-            ExpectFittedIn(*dialog.m_slotGraphs[s], window.Item(1004 + s),
+            WaitForTurnedFrame(*dialog.Playback().Slot(s), mode, s + 1, 0, 6 * kFps);
+            ExpectFittedIn(*dialog.Playback().Slot(s), window.Item(1004 + s),
                            mode % 2 ? kTurned : kUpright);
         }
     }
@@ -117,11 +117,11 @@ TEST_F(RotationButtons, RotatingWhilePlayingPlaysOnFromTheBar) {
     window.Click(kRight);
     const double bar = BarSeconds();
     EXPECT_GT(bar, 1.5) << "the bar stays where it was";
-    EXPECT_EQ(dialog.m_playingSlots, 0x0F);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
     const int first = static_cast<int>(std::floor(bar * kFps)) - 1;
     for (int s = 0; s < 4; ++s) {
-        WaitForTurnedFrame(*dialog.m_slotGraphs[s], 1, s + 1, first, first + 2 * kFps);
-        ExpectFittedIn(*dialog.m_slotGraphs[s], window.Item(1004 + s), kTurned);
+        WaitForTurnedFrame(*dialog.Playback().Slot(s), 1, s + 1, first, first + 2 * kFps);
+        ExpectFittedIn(*dialog.Playback().Slot(s), window.Item(1004 + s), kTurned);
     }
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsRunning));
     EXPECT_TRUE(WaitUntil([&] { return BarSeconds() > bar + 0.3; })) << "the bar moves on";
@@ -133,11 +133,11 @@ TEST_F(RotationButtons, RotatingWhilePausedStaysPausedAtTheBar) {
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     const double bar = BarSeconds();
     window.Click(kRight);
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
     const int frame = static_cast<int>(std::floor(bar * kFps));
     for (int s = 0; s < 4; ++s) {
         // The paused picture, turned: the frame at the bar.
-        WaitForTurnedFrame(*dialog.m_slotGraphs[s], 1, s + 1, frame - 1, frame + 1);
+        WaitForTurnedFrame(*dialog.Playback().Slot(s), 1, s + 1, frame - 1, frame + 1);
     }
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     ui::ProcessEventsFor(300);
@@ -149,7 +149,7 @@ TEST_F(RotationButtons, RotatingWhilePausedStaysPausedAtTheBar) {
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(Count(s), counts[s]) << "slot " << s << " plays";
         double position = -1;
-        EXPECT_TRUE(dialog.m_slotGraphs[s]->GetCurrentPosition(&position));
+        EXPECT_TRUE(dialog.Playback().Slot(s)->GetCurrentPosition(&position));
         EXPECT_NEAR(position, bar, 0.05);
     }
     EXPECT_NEAR(BarSeconds(), bar, 0.01);
@@ -161,11 +161,11 @@ TEST_F(RotationButtons, TheOneChannelInTheLargePaneIsFittedThereAgain) {
     for (int channel = 1; channel <= 3; ++channel) {
         window.Click(1020 + channel);
     }
-    CDXGraph& shown = *dialog.m_slotGraphs[3];
+    CDXGraph& shown = *dialog.Playback().Slot(3);
     ExpectFittedIn(shown, window.Item(kLargePane), kUpright);
     window.Click(kRight);
     WaitForTurnedFrame(shown, 1, 4, 0, 6 * kFps);
     ExpectFittedIn(shown, window.Item(kLargePane), kTurned);
     EXPECT_TRUE(window.Visible(kLargePane));
-    EXPECT_EQ(dialog.m_slotGraphs[0], nullptr) << "only the checked channel is turned";
+    EXPECT_EQ(dialog.Playback().Slot(0), nullptr) << "only the checked channel is turned";
 }

@@ -38,20 +38,20 @@ TEST(PlayerSmoke, FourChannelRecordingPlaysInFourPanes) {
                                                  "--seconds 6 --stream-objects per-channel")});
         auto& dialog = window.dialog();
         EXPECT_TRUE(window.Messages().empty());
-        EXPECT_EQ(dialog.m_currentEntry, 0);
-        EXPECT_EQ(dialog.m_channelMask, 0x0F);
+        EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+        EXPECT_EQ(dialog.Playback().ChannelMask(), 0x0F);
         for (int slot = 0; slot < 4; ++slot) {
-            ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+            ASSERT_NE(dialog.Playback().Slot(slot), nullptr);
             EXPECT_TRUE(window.Checked(1021 + slot));
         }
         EXPECT_TRUE(window.Checked(1025));
-        EXPECT_NE(dialog.m_audioGraph, nullptr);
-        EXPECT_EQ(dialog.m_playingSlots, 0x0F);
+        EXPECT_NE(dialog.Playback().AudioGraph(), nullptr);
+        EXPECT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
         // Each pane presents its own channel's picture; the bar may move before the slowest
         // channel's first one has come.
         for (int slot = 0; slot < 4; ++slot) {
             const auto picture =
-                engine_test::WaitForPicture(*dialog.m_slotGraphs[slot], 0, [&](const auto& p) {
+                engine_test::WaitForPicture(*dialog.Playback().Slot(slot), 0, [&](const auto& p) {
                     const auto stamp = engine_test::Stamp(p);
                     return stamp && stamp->channel == slot + 1;
                 });
@@ -66,13 +66,13 @@ TEST(PlayerSmoke, FourChannelRecordingPlaysInFourPanes) {
 // Files named on the command line are loaded once the window runs, as a drop would.
 TEST(PlayerSmoke, PendingFilesAreLoadedOnceTheWindowRuns) {
     CPelvorMediaPlayerDlg dialog;
-    dialog.m_programFolder = ProgramFolder().string();
+    dialog.SetProgramFolder(ProgramFolder().string());
     const auto recording = FourChannelRecording();
-    dialog.m_pendingFiles = {media::Utf8ToWide(recording.string()),
-                             media::Utf8ToWide(recording.string())};
+    dialog.SetPendingFiles(
+        {media::Utf8ToWide(recording.string()), media::Utf8ToWide(recording.string())});
     ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_TRUE(WaitUntil([&] { return dialog.m_currentEntry == 0; }));
-    EXPECT_EQ(dialog.m_playlist.size(), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return PlayerDialogTestAccess::CurrentEntry(dialog) == 0; }));
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 2u);
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1041)), "2");
     EXPECT_EQ(ui::GetWindowTextString(GetDlgItem(dialog.GetSafeHwnd(), 1042)), "1 / 2");
     SendMessage(dialog.GetSafeHwnd(), WM_CLOSE, 0, 0);

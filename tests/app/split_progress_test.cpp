@@ -37,24 +37,24 @@ TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
     const fs::path recording = FourChannelRecording(60);
     PlayerWindow window;
     auto& dialog = window.dialog();
-    dialog.m_splitProgress.SetDelay(std::chrono::milliseconds(0));
+    PlayerDialogTestAccess::SplitProgress(dialog).SetDelay(std::chrono::milliseconds(0));
     std::atomic<int> reports{0};
     std::atomic<bool> release{false};
-    dialog.m_splitHook = [&] {
+    PlayerDialogTestAccess::SetSplitHook(dialog, [&] {
         ++reports;
         const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
         while (!release.load() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-    };
+    });
     std::atomic<bool> answered{false};
     std::atomic<bool> sawProgress{false};
     std::atomic<bool> commandTaken{false};
     std::atomic<bool> progressUp{false};
     // On the GUI thread: the progress window is up with the bytes done.
     const auto progressShown = [&] {
-        const HWND progress = dialog.m_splitProgress.GetSafeHwnd();
-        return dialog.m_splitProgress.Shown() &&
+        const HWND progress = PlayerDialogTestAccess::SplitProgress(dialog).GetSafeHwnd();
+        return PlayerDialogTestAccess::SplitProgress(dialog).Shown() &&
                ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT)).find(" MB of ") !=
                    std::string::npos;
     };
@@ -72,11 +72,11 @@ TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ui::PostToGuiThread([&] {
-            answered = dialog.m_preparing;
+            answered = PlayerDialogTestAccess::Preparing(dialog);
             sawProgress = progressShown();
-            const HWND progress = dialog.m_splitProgress.GetSafeHwnd();
+            const HWND progress = PlayerDialogTestAccess::SplitProgress(dialog).GetSafeHwnd();
             SendMessage(window.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOAD, BN_CLICKED), 0);
-            commandTaken = window.Messages().empty() && dialog.m_preparing;
+            commandTaken = window.Messages().empty() && PlayerDialogTestAccess::Preparing(dialog);
             SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
             release = true;
         });
@@ -92,18 +92,18 @@ TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
     EXPECT_TRUE(sawProgress) << "the progress window showed the bytes done";
     EXPECT_TRUE(commandTaken);
     EXPECT_GT(reports.load(), 0);
-    EXPECT_FALSE(dialog.m_preparing);
-    EXPECT_FALSE(dialog.m_splitProgress.Shown());
+    EXPECT_FALSE(PlayerDialogTestAccess::Preparing(dialog));
+    EXPECT_FALSE(PlayerDialogTestAccess::SplitProgress(dialog).Shown());
     EXPECT_TRUE(window.Messages().empty()) << "a cancel is no error: " << window.Messages().front();
-    EXPECT_EQ(dialog.m_currentEntry, -1) << "nothing is open";
-    EXPECT_TRUE(dialog.m_sets.empty());
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), -1) << "nothing is open";
+    EXPECT_TRUE(dialog.Playback().Sets().empty());
     EXPECT_EQ(WorkFolders(), 0u) << "Cancel leaves no work folder behind";
 
     // Without a cancel the same recording opens (and the progress stays away when quick).
-    dialog.m_splitHook = nullptr;
-    dialog.m_splitProgress.SetDelay(std::chrono::milliseconds(500));
+    PlayerDialogTestAccess::SetSplitHook(dialog, nullptr);
+    PlayerDialogTestAccess::SplitProgress(dialog).SetDelay(std::chrono::milliseconds(500));
     dialog.LoadFiles({media::Utf8ToWide(recording.string())});
-    EXPECT_EQ(dialog.m_currentEntry, 0);
-    EXPECT_EQ(dialog.m_channelMask, 0x0F);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+    EXPECT_EQ(dialog.Playback().ChannelMask(), 0x0F);
     ui::SetOpenFileHandler({});
 }

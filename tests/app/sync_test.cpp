@@ -28,22 +28,22 @@ TEST(SyncSplit, ChannelFilesWithTheSoundInsidePlay) {
     window.Load({FourChannelRecording()});
     auto& dialog = window.dialog();
     EXPECT_TRUE(window.Messages().empty()) << window.Messages().front();
-    EXPECT_EQ(dialog.m_channelMask, 0x0F);
-    ASSERT_EQ(dialog.m_sets.size(), 1u);
-    EXPECT_EQ(dialog.m_sets.front()->graphs.size(), 4u);
+    EXPECT_EQ(dialog.Playback().ChannelMask(), 0x0F);
+    ASSERT_EQ(dialog.Playback().Sets().size(), 1u);
+    EXPECT_EQ(dialog.Playback().Sets().front()->graphs.size(), 4u);
     for (int slot = 0; slot < 4; ++slot) {
-        ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+        ASSERT_NE(dialog.Playback().Slot(slot), nullptr);
     }
     EXPECT_TRUE(WaitUntil([&] {
         for (int slot = 0; slot < 4; ++slot) {
-            if (engine_test::PresentedCount(*dialog.m_slotGraphs[slot]) == 0) {
+            if (engine_test::PresentedCount(*dialog.Playback().Slot(slot)) == 0) {
                 return false;
             }
         }
         return true;
     }));
     // The audio channel's graph plays the sound it carries.
-    CDXGraph& carrier = *dialog.m_slotGraphs[0];
+    CDXGraph& carrier = *dialog.Playback().Slot(0);
     IRendererProbe* sound = nullptr;
     for (const std::wstring& name : engine_test::FilterNames(carrier)) {
         IBaseFilter* filter = engine_test::FindFilter(carrier, name.c_str());
@@ -61,7 +61,7 @@ TEST(SyncSplit, ChannelFilesWithTheSoundInsidePlay) {
     EXPECT_TRUE(WaitUntil([&] { return sound->GetRenderedBytes() > 4000; }));
     sound->Release();
     // The Audio box shows that sound plays, and follows the channel that carries it.
-    EXPECT_EQ(dialog.m_audioGraph, nullptr) << "no track of its own";
+    EXPECT_EQ(dialog.Playback().AudioGraph(), nullptr) << "no track of its own";
     EXPECT_TRUE(window.Checked(1025));
     window.Click(1017); // paused: the channel boxes can be used
     window.Click(1021);

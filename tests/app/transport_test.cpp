@@ -29,7 +29,7 @@ bool AllIn(CPelvorMediaPlayerDlg& dialog, uint8_t slots, bool (CDXGraph::*query)
     return WaitUntil([&] {
         for (int s = 0; s < 4; ++s) {
             if (((slots >> s) & 1) &&
-                !(dialog.m_slotGraphs[s] && (dialog.m_slotGraphs[s]->*query)())) {
+                !(dialog.Playback().Slot(s) && (dialog.Playback().Slot(s)->*query)())) {
                 return false;
             }
         }
@@ -64,10 +64,10 @@ struct Placement {
 Placement VideoPlacement(CDXGraph& graph) {
     Placement placement;
     OAHWND owner = 0;
-    if (graph.mVideoWindow && SUCCEEDED(graph.mVideoWindow->get_Owner(&owner))) {
+    if (graph.VideoWindow() && SUCCEEDED(graph.VideoWindow()->get_Owner(&owner))) {
         placement.owner = reinterpret_cast<HWND>(owner);
-        graph.mVideoWindow->GetWindowPosition(&placement.left, &placement.top, &placement.width,
-                                              &placement.height);
+        graph.VideoWindow()->GetWindowPosition(&placement.left, &placement.top, &placement.width,
+                                               &placement.height);
     }
     return placement;
 }
@@ -92,16 +92,16 @@ class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.Load({FourChannelRecording(6)});
-        ASSERT_EQ(dialog.m_currentEntry, 0);
-        ASSERT_EQ(dialog.m_playingSlots, 0x0F);
-        ASSERT_NE(dialog.m_audioGraph, nullptr);
+        ASSERT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+        ASSERT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
+        ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
     }
 
     void PlayUntilBar(int position) {
         ASSERT_TRUE(WaitUntil([&] { return window.BarPosition() >= position; }));
     }
 
-    LONG Count(int slot) { return engine_test::PresentedCount(*dialog.m_slotGraphs[slot]); }
+    LONG Count(int slot) { return engine_test::PresentedCount(*dialog.Playback().Slot(slot)); }
 
     PlayerWindow window;
     CPelvorMediaPlayerDlg& dialog = window.dialog();
@@ -113,7 +113,7 @@ TEST_F(TransportTest, PlayAfterMovingTheBarStartsEveryChannelThere) {
     window.Click(kPause);
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
     window.DragBarTo(500);
-    const double middle = dialog.m_totalSeconds * 0.5;
+    const double middle = dialog.Playback().TotalSeconds() * 0.5;
     EXPECT_NEAR(Seconds(window.Text(1027)), middle, 0.051);
 
     LONG before[4];
@@ -121,14 +121,14 @@ TEST_F(TransportTest, PlayAfterMovingTheBarStartsEveryChannelThere) {
         before[s] = Count(s);
     }
     window.Click(kPlay);
-    EXPECT_EQ(dialog.m_playingSlots, 0x0F);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
     const int first = static_cast<int>(std::floor(middle * kFps));
     for (int s = 0; s < 4; ++s) {
         // The picture at the middle, or one shortly after it on a slow machine.
-        WaitForFrame(*dialog.m_slotGraphs[s], before[s], s + 1, first - 1, first + 2 * kFps);
+        WaitForFrame(*dialog.Playback().Slot(s), before[s], s + 1, first - 1, first + 2 * kFps);
     }
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsRunning));
-    EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Playback().AudioGraph()->IsRunning(); }));
     for (int channel = 1; channel <= 4; ++channel) {
         EXPECT_TRUE(window.Enabled(CheckBox(channel))) << "cameras switch while playing";
     }
@@ -139,13 +139,13 @@ TEST_F(TransportTest, PlayAfterMovingTheBarStartsEveryChannelThere) {
 TEST_F(TransportTest, PausePausesEveryChannelAndTheAudioAtTheBar) {
     PlayUntilBar(150);
     window.Click(kPause);
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
-    EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsPaused(); }));
-    const double bar = dialog.m_totalSeconds * window.BarPosition() / 1000.0;
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Playback().AudioGraph()->IsPaused(); }));
+    const double bar = dialog.Playback().TotalSeconds() * window.BarPosition() / 1000.0;
     for (int s = 0; s < 4; ++s) {
         double position = -1;
-        ASSERT_TRUE(dialog.m_slotGraphs[s]->GetCurrentPosition(&position));
+        ASSERT_TRUE(dialog.Playback().Slot(s)->GetCurrentPosition(&position));
         EXPECT_NEAR(position, bar, 0.05) << "slot " << s;
         EXPECT_TRUE(window.Enabled(CheckBox(s + 1)));
     }
@@ -170,9 +170,9 @@ TEST_F(TransportTest, StopSetsTheBarAndTheLabelToZero) {
     window.Click(kStop);
     EXPECT_EQ(window.BarPosition(), 0);
     EXPECT_EQ(window.Text(1027), "0:00.0");
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsStopped));
-    EXPECT_TRUE(WaitUntil([&] { return dialog.m_audioGraph->IsStopped(); }));
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Playback().AudioGraph()->IsStopped(); }));
     ui::ProcessEventsFor(300); // a few ticks of the progress timer
     EXPECT_EQ(window.BarPosition(), 0);
     EXPECT_EQ(window.Text(1027), "0:00.0");
@@ -185,9 +185,9 @@ TEST_F(TransportTest, ReplayStartsEveryChannelFromTheBeginning) {
         before[s] = Count(s);
     }
     window.Click(kReplay);
-    EXPECT_EQ(dialog.m_playingSlots, 0x0F);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0x0F);
     for (int s = 0; s < 4; ++s) {
-        WaitForFrame(*dialog.m_slotGraphs[s], before[s], s + 1, 0, kFps);
+        WaitForFrame(*dialog.Playback().Slot(s), before[s], s + 1, 0, kFps);
     }
     EXPECT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsRunning));
     EXPECT_TRUE(WaitUntil([&] { return window.BarPosition() < 200; }));
@@ -196,12 +196,12 @@ TEST_F(TransportTest, ReplayStartsEveryChannelFromTheBeginning) {
 TEST_F(TransportTest, OneCheckedChannelTakesTheLargePaneAndASecondBringsBackFour) {
     window.Click(kPause);
     ASSERT_TRUE(AllIn(dialog, 0x0F, &CDXGraph::IsPaused));
-    CDXGraph* last = dialog.m_slotGraphs[3];
-    CDXGraph* second = dialog.m_slotGraphs[1];
+    CDXGraph* last = dialog.Playback().Slot(3);
+    CDXGraph* second = dialog.Playback().Slot(1);
     for (int channel = 1; channel <= 3; ++channel) {
         window.Click(CheckBox(channel));
         EXPECT_FALSE(window.Checked(CheckBox(channel)));
-        EXPECT_EQ(dialog.m_slotGraphs[channel - 1], nullptr);
+        EXPECT_EQ(dialog.Playback().Slot(channel - 1), nullptr);
     }
     EXPECT_TRUE(window.Checked(CheckBox(4)));
     EXPECT_TRUE(window.Visible(kLargePane));
@@ -211,11 +211,11 @@ TEST_F(TransportTest, OneCheckedChannelTakesTheLargePaneAndASecondBringsBackFour
     ExpectFittedIn(*last, window.Item(kLargePane), 352.0 / 288.0);
     EXPECT_TRUE(second->IsStopped()) << "a detached channel is stopped";
     EXPECT_FALSE(last->IsRunning()) << "the pause holds";
-    EXPECT_EQ(dialog.m_playingSlots, 0);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
 
     window.Click(CheckBox(2));
     EXPECT_TRUE(window.Checked(CheckBox(2)));
-    EXPECT_EQ(dialog.m_slotGraphs[1], second);
+    EXPECT_EQ(dialog.Playback().Slot(1), second);
     EXPECT_FALSE(window.Visible(kLargePane));
     for (int channel = 1; channel <= 4; ++channel) {
         EXPECT_TRUE(window.Visible(Pane(channel)));
@@ -224,7 +224,7 @@ TEST_F(TransportTest, OneCheckedChannelTakesTheLargePaneAndASecondBringsBackFour
     ExpectFittedIn(*last, window.Item(Pane(4)), 352.0 / 288.0);
     // Play goes on with the two shown channels only.
     window.Click(kPlay);
-    EXPECT_EQ(dialog.m_playingSlots, 0b1010);
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0b1010);
 }
 
 // A work folder whose first channel file did not open: channels 2-4 sit in slots 0-2.
@@ -235,14 +235,14 @@ TEST(TransportPanes, WithoutChannelOneUncheckingChannelTwoFreesSlotZero) {
     const auto split = SplitRecording(FourChannelRecording(6));
     OpenHandBuiltSet(window, 0b1110,
                      {split / "Video2.qvr", split / "Video3.qvr", split / "Video4.qvr"});
-    ASSERT_EQ(dialog.m_channelMask, 0b1110);
+    ASSERT_EQ(dialog.Playback().ChannelMask(), 0b1110);
     EXPECT_FALSE(window.Checked(CheckBox(1)));
     for (int channel = 2; channel <= 4; ++channel) {
         EXPECT_TRUE(window.Checked(CheckBox(channel)));
-        ExpectFittedIn(*dialog.m_slotGraphs[channel - 2], window.Item(Pane(channel)),
+        ExpectFittedIn(*dialog.Playback().Slot(channel - 2), window.Item(Pane(channel)),
                        352.0 / 288.0);
     }
-    CDXGraph* channel2 = dialog.m_slotGraphs[0];
+    CDXGraph* channel2 = dialog.Playback().Slot(0);
     window.Click(kPause);
     ASSERT_TRUE(AllIn(dialog, 0b0111, &CDXGraph::IsPaused));
     EXPECT_TRUE(WaitUntil([&] { return window.Enabled(CheckBox(2)); }));
@@ -250,15 +250,15 @@ TEST(TransportPanes, WithoutChannelOneUncheckingChannelTwoFreesSlotZero) {
 
     window.Click(CheckBox(2));
     EXPECT_FALSE(window.Checked(CheckBox(2)));
-    EXPECT_EQ(dialog.m_slotGraphs[0], nullptr);
-    EXPECT_NE(dialog.m_slotGraphs[1], nullptr);
-    EXPECT_NE(dialog.m_slotGraphs[2], nullptr);
+    EXPECT_EQ(dialog.Playback().Slot(0), nullptr);
+    EXPECT_NE(dialog.Playback().Slot(1), nullptr);
+    EXPECT_NE(dialog.Playback().Slot(2), nullptr);
     EXPECT_TRUE(window.Checked(CheckBox(3)));
     EXPECT_TRUE(window.Checked(CheckBox(4)));
     EXPECT_TRUE(channel2->IsStopped());
 
     // Checking it again puts the same graph back into its pane.
     window.Click(CheckBox(2));
-    EXPECT_EQ(dialog.m_slotGraphs[0], channel2);
+    EXPECT_EQ(dialog.Playback().Slot(0), channel2);
     ExpectFittedIn(*channel2, window.Item(Pane(2)), 352.0 / 288.0);
 }

@@ -68,7 +68,7 @@ bool LaidOutAt(PlayerWindow& window, int cx, int cy) {
         RECT client{};
         GetClientRect(window.hwnd(), &client);
         return client.right == cx && client.bottom == cy &&
-               Same(window.dialog().m_lastClientRect, client);
+               Same(PlayerDialogTestAccess::LastClientRect(window.dialog()), client);
     });
 }
 
@@ -272,8 +272,8 @@ TEST(WindowLayout, MinimisingMovesNothingAndRestoringLaysOutAgain) {
     for (const auto& [id, rect] : before.controls) {
         EXPECT_TRUE(Same(minimised.controls.at(id), rect)) << id;
     }
-    EXPECT_TRUE(Same(window.dialog().m_lastClientRect, before.client))
-        << Describe(window.dialog().m_lastClientRect);
+    EXPECT_TRUE(Same(PlayerDialogTestAccess::LastClientRect(window.dialog()), before.client))
+        << Describe(PlayerDialogTestAccess::LastClientRect(window.dialog()));
 
     ShowWindow(window.hwnd(), SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return !IsIconic(window.hwnd()); }));
@@ -291,18 +291,18 @@ TEST(WindowLayout, ResizeKeepsThePicturesInTheirPanes) {
     PlayerWindow window;
     window.Load({FourChannelRecording(4)});
     auto& dialog = window.dialog();
-    ASSERT_EQ(dialog.m_channelMask, 0x0F);
+    ASSERT_EQ(dialog.Playback().ChannelMask(), 0x0F);
     const auto ownerOf = [&](int slot) {
         OAHWND owner = 0;
-        dialog.m_slotGraphs[slot]->mVideoWindow->get_Owner(&owner);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Owner(&owner);
         return reinterpret_cast<HWND>(owner);
     };
     // The picture keeps its aspect inside `target`, filling it in one direction.
     const auto expectFitted = [&](int slot, int target) {
         LONG width = 0;
         LONG height = 0;
-        dialog.m_slotGraphs[slot]->mVideoWindow->get_Width(&width);
-        dialog.m_slotGraphs[slot]->mVideoWindow->get_Height(&height);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Width(&width);
+        dialog.Playback().Slot(slot)->VideoWindow()->get_Height(&height);
         const RECT pane = ClientRectOf(window.hwnd(), window.Item(target));
         EXPECT_TRUE(width == W(pane) || height == H(pane))
             << width << "x" << height << " in " << Describe(pane);
@@ -319,7 +319,7 @@ TEST(WindowLayout, ResizeKeepsThePicturesInTheirPanes) {
     ASSERT_FALSE(window.Checked(1023));
     ResizeClient(window, 900, 700);
     for (int slot = 0; slot < 2; ++slot) {
-        ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
+        ASSERT_NE(dialog.Playback().Slot(slot), nullptr);
         EXPECT_EQ(ownerOf(slot), window.Item(1004 + slot)) << slot;
         expectFitted(slot, 1004 + slot);
     }
@@ -328,7 +328,7 @@ TEST(WindowLayout, ResizeKeepsThePicturesInTheirPanes) {
     window.Click(1022);
     for (const SIZE size : {SIZE{1000, 700}, SIZE{640, 520}}) {
         ResizeClient(window, size.cx, size.cy);
-        ASSERT_NE(dialog.m_slotGraphs[0], nullptr);
+        ASSERT_NE(dialog.Playback().Slot(0), nullptr);
         EXPECT_EQ(ownerOf(0), window.Item(kArea));
         expectFitted(0, kArea);
     }

@@ -55,7 +55,7 @@ TEST(WindowKeys, EscAndEnterLeaveTheWindowOpen) {
     PlayerWindow window;
     window.Load({FourChannelRecording(4), FourChannelRecording(6)});
     auto& dialog = window.dialog();
-    ASSERT_EQ(dialog.m_currentEntry, 0);
+    ASSERT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
     for (const int focus : {0, IDC_PLAY, IDC_FILE_COMBO, IDC_SEEK_BAR}) {
         SCOPED_TRACE(focus);
         if (focus) {
@@ -68,9 +68,9 @@ TEST(WindowKeys, EscAndEnterLeaveTheWindowOpen) {
         window.Command(IDOK);
         ui::ProcessEventsFor(50);
         EXPECT_TRUE(IsWindowVisible(window.hwnd()));
-        EXPECT_EQ(dialog.m_currentEntry, 0);
-        EXPECT_EQ(dialog.m_playlist.size(), 2u);
-        EXPECT_EQ(dialog.m_workFolders.size(), 1u);
+        EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+        EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 2u);
+        EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
     }
     SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(window.hwnd()));
@@ -113,15 +113,15 @@ TEST(WindowSeekBar, AClickSeeksToTheClick) {
         mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         EXPECT_NEAR(window.BarPosition(), fraction * 1000, 40);
-        const double target = dialog.m_totalSeconds * window.BarPosition() / 1000.0;
+        const double target = dialog.Playback().TotalSeconds() * window.BarPosition() / 1000.0;
         EXPECT_NEAR(LabelSeconds(window.Text(IDC_POSITION)), target, 0.051);
         for (int slot = 0; slot < 4; ++slot) {
             double position = -1;
-            ASSERT_NE(dialog.m_slotGraphs[slot], nullptr);
-            dialog.m_slotGraphs[slot]->GetCurrentPosition(&position);
+            ASSERT_NE(dialog.Playback().Slot(slot), nullptr);
+            dialog.Playback().Slot(slot)->GetCurrentPosition(&position);
             EXPECT_NEAR(position, target, 0.05) << "slot " << slot;
         }
-        EXPECT_EQ(dialog.m_playingSlots, 0) << "a click does not start playing";
+        EXPECT_EQ(dialog.Playback().PlayingSlots(), 0) << "a click does not start playing";
     }
 }
 
@@ -140,13 +140,13 @@ TEST(WindowErrors, ARefusedRecordingIsNamedAndNotPlayed) {
     const std::string& message = window.Messages().front();
     EXPECT_EQ(message.rfind("The QVR File Parse Error (", 0), 0u) << message;
     EXPECT_NE(message.find(".....\n" + broken.string()), std::string::npos) << message;
-    EXPECT_EQ(dialog.m_currentEntry, -1);
-    EXPECT_TRUE(dialog.m_sets.empty());
-    for (CDXGraph* graph : dialog.m_slotGraphs) {
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), -1);
+    EXPECT_TRUE(dialog.Playback().Sets().empty());
+    for (CDXGraph* graph : dialog.Playback().Slots()) {
         EXPECT_EQ(graph, nullptr);
     }
-    EXPECT_EQ(dialog.m_playingSlots, 0);
-    EXPECT_EQ(dialog.m_playlist.size(), 1u) << "the list is kept";
+    EXPECT_EQ(dialog.Playback().PlayingSlots(), 0);
+    EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog).size(), 1u) << "the list is kept";
 }
 
 // Every button that shows only an icon says what it does when the mouse rests on it.
@@ -171,8 +171,8 @@ TEST(WindowSound, MuteAndVolumeAreAppliedAndRemembered) {
     std::filesystem::remove(settings);
     const auto level = [](CDXGraph* graph) {
         LONG value = 1;
-        EXPECT_TRUE(graph && graph->mBasicAudio &&
-                    SUCCEEDED(graph->mBasicAudio->get_Volume(&value)));
+        EXPECT_TRUE(graph && graph->BasicAudio() &&
+                    SUCCEEDED(graph->BasicAudio()->get_Volume(&value)));
         return value;
     };
     {
@@ -181,16 +181,16 @@ TEST(WindowSound, MuteAndVolumeAreAppliedAndRemembered) {
         EXPECT_EQ(SendMessage(window.Item(IDC_VOLUME), TBM_GETPOS, 0, 0), 100) << "full at first";
         EXPECT_FALSE(window.Checked(IDC_MUTE_CHECK));
         window.Load({FourChannelRecording(4)});
-        ASSERT_NE(dialog.m_audioGraph, nullptr);
-        EXPECT_EQ(level(dialog.m_audioGraph), 0);
+        ASSERT_NE(dialog.Playback().AudioGraph(), nullptr);
+        EXPECT_EQ(level(dialog.Playback().AudioGraph()), 0);
 
         SendMessage(window.Item(IDC_VOLUME), TBM_SETPOS, TRUE, 50);
         SendMessage(window.hwnd(), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
                     reinterpret_cast<LPARAM>(window.Item(IDC_VOLUME)));
-        EXPECT_EQ(level(dialog.m_audioGraph), -602) << "half the amplitude";
+        EXPECT_EQ(level(dialog.Playback().AudioGraph()), -602) << "half the amplitude";
         window.Click(IDC_MUTE_CHECK);
         EXPECT_TRUE(window.Checked(IDC_MUTE_CHECK));
-        EXPECT_EQ(level(dialog.m_audioGraph), -10000);
+        EXPECT_EQ(level(dialog.Playback().AudioGraph()), -10000);
     }
     EXPECT_TRUE(std::filesystem::exists(settings));
     {
@@ -199,9 +199,10 @@ TEST(WindowSound, MuteAndVolumeAreAppliedAndRemembered) {
         EXPECT_EQ(SendMessage(window.Item(IDC_VOLUME), TBM_GETPOS, 0, 0), 50);
         EXPECT_TRUE(window.Checked(IDC_MUTE_CHECK));
         window.Load({FourChannelRecording(4)});
-        EXPECT_EQ(level(dialog.m_audioGraph), -10000) << "the next recording starts muted";
+        EXPECT_EQ(level(dialog.Playback().AudioGraph()), -10000)
+            << "the next recording starts muted";
         window.Click(IDC_MUTE_CHECK);
-        EXPECT_EQ(level(dialog.m_audioGraph), -602);
+        EXPECT_EQ(level(dialog.Playback().AudioGraph()), -602);
     }
     std::filesystem::remove(settings);
 }

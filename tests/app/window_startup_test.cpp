@@ -57,12 +57,13 @@ TEST(WindowStartUp, FailingDecoderTestClosesTheWindow) {
             return 1;
         });
         CPelvorMediaPlayerDlg dialog;
-        dialog.m_programFolder = program.string();
+        dialog.SetProgramFolder(program.string());
         ASSERT_TRUE(dialog.Create(nullptr));
         ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
         EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog.GetSafeHwnd()); }))
             << "the window must close by itself";
-        EXPECT_EQ(dialog.m_fileMenu, nullptr) << "initialisation stops at the decoder test";
+        EXPECT_EQ(PlayerDialogTestAccess::FileMenu(dialog), nullptr)
+            << "initialisation stops at the decoder test";
         ui::SetMessageBoxHandler({});
     }
 }
@@ -120,16 +121,16 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
         fs::path work;
         if (c.recordingOpen) {
             window.Load({FourChannelRecording(2)});
-            ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
-            work = media::WideToUtf8(window.dialog().m_workFolders[0]);
+            ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(window.dialog()).size(), 1u);
+            work = media::WideToUtf8(PlayerDialogTestAccess::WorkFolders(window.dialog())[0]);
             ASSERT_TRUE(fs::is_directory(work));
         }
         c.close(window);
         EXPECT_FALSE(IsWindowVisible(window.hwnd()));
         if (c.recordingOpen) {
             EXPECT_FALSE(fs::exists(work));
-            EXPECT_TRUE(window.dialog().m_workFolders.empty());
-            EXPECT_TRUE(window.dialog().m_playlist.empty());
+            EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog()).empty());
+            EXPECT_TRUE(PlayerDialogTestAccess::Playlist(window.dialog()).empty());
             EXPECT_FALSE(fs::exists(fs::symlink_status(WorkRoot())));
         }
         EXPECT_TRUE(fs::exists(state / "a.txt"));
@@ -155,7 +156,7 @@ TEST(WindowShutDown, AQuenloFolderWithOtherThingsOrALinkStays) {
         {
             PlayerWindow window;
             window.Load({FourChannelRecording(2)});
-            ASSERT_EQ(window.dialog().m_workFolders.size(), 1u);
+            ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(window.dialog()).size(), 1u);
             EXPECT_EQ(window.Messages(), std::vector<std::string>{}) << "a link is used as it is";
             SendMessage(window.hwnd(), WM_CLOSE, 0, 0);
         }

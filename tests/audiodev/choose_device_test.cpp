@@ -91,7 +91,7 @@ IFilterGraph* GraphOf(IBaseFilter* filter) {
 
 int AudioRenderers(CDXGraph& graph) {
     IEnumFilters* filters = nullptr;
-    if (FAILED(graph.mGraph->EnumFilters(&filters)))
+    if (FAILED(graph.Graph()->EnumFilters(&filters)))
         return -1;
     int count = 0;
     IBaseFilter* filter = nullptr;
@@ -142,8 +142,7 @@ protected:
         audio_.reset();
         for (GraphPtr& graph : graphs_)
             graph.reset();
-        for (IBaseFilter* device : devices_)
-            device->Release();
+        devices_.clear(); // after the graphs that had a device in them
         media::SetAudioRendererCategoryForTesting(std::nullopt);
     }
 
@@ -201,12 +200,12 @@ protected:
 
     void Choose(size_t device) {
         const std::array<CDXGraph*, 4> slots = Slots();
-        ChooseAudioDevice(audio_.get(), slots.data(), devices_[device], dialog_.hwnd());
+        ChooseAudioDevice(audio_.get(), slots.data(), devices_[device].get(), dialog_.hwnd());
     }
 
     MessageRecorder messages_;
     DialogWindow dialog_;
-    std::vector<IBaseFilter*> devices_;
+    std::vector<media::ComPtr<IBaseFilter>> devices_;
     std::vector<std::wstring> names_;
     std::array<GraphPtr, 4> graphs_;
     GraphPtr audio_;
@@ -218,10 +217,10 @@ TEST_F(ChooseAudioDeviceTest, WhilePlayingRebuildsTheSoundOnTheDeviceAtTheVideos
     ASSERT_TRUE(ui::ProcessEventsUntil(
         [&] { return graphs_[0]->GetCurrentPosition(&playing) && playing >= 1.3; },
         test_support::kDeadlineMs));
-    ASSERT_EQ(audio_->mBasicAudio->put_Volume(-1500), S_OK);
+    ASSERT_EQ(audio_->BasicAudio()->put_Volume(-1500), S_OK);
 
     Choose(0);
-    ExpectRendersOn(devices_[0]);
+    ExpectRendersOn(devices_[0].get());
     ExpectAllPaused();
     double video = -1, sound = -1;
     ASSERT_TRUE(graphs_[0]->GetCurrentPosition(&video));
@@ -229,25 +228,25 @@ TEST_F(ChooseAudioDeviceTest, WhilePlayingRebuildsTheSoundOnTheDeviceAtTheVideos
     EXPECT_GE(video, 1.3) << "the channels were paused where they played";
     EXPECT_NEAR(sound, video, 1e-6);
     LONG volume = 0;
-    ASSERT_EQ(audio_->mBasicAudio->get_Volume(&volume), S_OK);
+    ASSERT_EQ(audio_->BasicAudio()->get_Volume(&volume), S_OK);
     EXPECT_EQ(volume, -1500) << "the user's volume stays with the sound";
     EXPECT_TRUE(messages_.messages().empty());
-    ExpectPlays(devices_[0]);
+    ExpectPlays(devices_[0].get());
 
     // Another device: the first one leaves the graph, unreleased, for the next choice.
     Choose(1);
-    EXPECT_EQ(GraphOf(devices_[0]), nullptr);
-    ExpectRendersOn(devices_[1]);
+    EXPECT_EQ(GraphOf(devices_[0].get()), nullptr);
+    ExpectRendersOn(devices_[1].get());
     ExpectAllPaused();
     ASSERT_TRUE(audio_->GetCurrentPosition(&sound));
     EXPECT_NEAR(sound, video, 1e-6) << "the channels stayed paused where they were";
 
     // The first device again, in its second graph.
     Choose(0);
-    EXPECT_EQ(GraphOf(devices_[1]), nullptr);
-    ExpectRendersOn(devices_[0]);
+    EXPECT_EQ(GraphOf(devices_[1].get()), nullptr);
+    ExpectRendersOn(devices_[0].get());
     ExpectAllPaused();
-    ExpectPlays(devices_[0]);
+    ExpectPlays(devices_[0].get());
 }
 
 TEST_F(ChooseAudioDeviceTest, SoundGoesToTheFirstSlotsPositionEvenWhenThatSlotIsEmpty) {
@@ -259,12 +258,12 @@ TEST_F(ChooseAudioDeviceTest, SoundGoesToTheFirstSlotsPositionEvenWhenThatSlotIs
         test_support::kDeadlineMs));
 
     Choose(1);
-    ExpectRendersOn(devices_[1]);
+    ExpectRendersOn(devices_[1].get());
     ExpectAllPaused();
     double sound = -1;
     ASSERT_TRUE(audio_->GetCurrentPosition(&sound));
     EXPECT_EQ(sound, 0.0);
-    ExpectPlays(devices_[1]);
+    ExpectPlays(devices_[1].get());
 }
 
 TEST_F(ChooseAudioDeviceTest, SoundFileGoneLeavesTheAudioGraphEmptyAndTheVideoPlayable) {
@@ -279,9 +278,9 @@ TEST_F(ChooseAudioDeviceTest, SoundFileGoneLeavesTheAudioGraphEmptyAndTheVideoPl
     fs::remove_all(copy.parent_path());
 
     Choose(0);
-    EXPECT_NE(audio_->mGraph, nullptr);
-    EXPECT_EQ(audio_->mSource, nullptr);
-    EXPECT_EQ(GraphOf(devices_[0]), nullptr) << "the device joins no graph without a source";
+    EXPECT_NE(audio_->Graph(), nullptr);
+    EXPECT_EQ(audio_->Source(), nullptr);
+    EXPECT_EQ(GraphOf(devices_[0].get()), nullptr) << "the device joins no graph without a source";
     for (CDXGraph* graph : Slots()) {
         EXPECT_TRUE(WaitForState(*graph, &CDXGraph::IsPaused));
         graph->Run();

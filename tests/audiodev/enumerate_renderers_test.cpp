@@ -38,13 +38,9 @@ AudioCategoryDevice WithoutFilter(const wchar_t* name) {
 }
 
 struct Listing {
-    std::vector<IBaseFilter*> devices;
+    std::vector<media::ComPtr<IBaseFilter>> devices;
     std::vector<std::wstring> names;
     Listing() { EnumerateAudioRenderers(&devices, &names); }
-    ~Listing() {
-        for (IBaseFilter* device : devices)
-            device->Release();
-    }
 };
 
 class EnumerateAudioRenderersTest : public ::testing::Test {
@@ -91,9 +87,9 @@ TEST_F(EnumerateAudioRenderersTest, KeepsOnlyNamesNotBeginningDefaultOrDirect) {
         Listing listing;
         EXPECT_EQ(listing.names, c.listed);
         ASSERT_EQ(listing.devices.size(), c.listed.size());
-        for (IBaseFilter* device : listing.devices) {
+        for (const media::ComPtr<IBaseFilter>& device : listing.devices) {
             CLSID clsid{};
-            ASSERT_NE(device, nullptr);
+            ASSERT_NE(device.get(), nullptr);
             EXPECT_EQ(device->GetClassID(&clsid), S_OK);
             EXPECT_EQ(clsid, CLSID_DSoundRender);
         }
@@ -103,13 +99,11 @@ TEST_F(EnumerateAudioRenderersTest, KeepsOnlyNamesNotBeginningDefaultOrDirect) {
 TEST_F(EnumerateAudioRenderersTest, AppendsToTheListAndNamesAreOptional) {
     media::SetAudioRendererCategoryForTesting(
         std::vector<AudioCategoryDevice>{Named(L"Default WaveOut Device"), Named(L"Speakers")});
-    std::vector<IBaseFilter*> devices;
+    std::vector<media::ComPtr<IBaseFilter>> devices;
     EnumerateAudioRenderers(&devices, nullptr);
     EnumerateAudioRenderers(&devices, nullptr);
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_NE(devices[0], devices[1]) << "each enumeration makes its own filters";
-    for (IBaseFilter* device : devices)
-        device->Release();
+    EXPECT_NE(devices[0].get(), devices[1].get()) << "each enumeration makes its own filters";
     EnumerateAudioRenderers(nullptr, nullptr); // nothing to fill: nothing happens
 }
 
@@ -148,7 +142,7 @@ TEST_F(EnumerateAudioRenderersTest, ChosenSdlDevicePlaysTheSound) {
         ASSERT_TRUE(audio->CreateGraph(dialog.hwnd()));
         ASSERT_TRUE(audio->OpenFile(Wide(files.Audio())));
         CDXGraph* const noSlots[4] = {};
-        ChooseAudioDevice(audio.get(), noSlots, listing.devices[0], dialog.hwnd());
+        ChooseAudioDevice(audio.get(), noSlots, listing.devices[0].get(), dialog.hwnd());
         ASSERT_TRUE(WaitForState(*audio, &CDXGraph::IsPaused));
         audio->SetNotifyWindow(dialog.hwnd());
         audio->Run();

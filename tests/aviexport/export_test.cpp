@@ -511,23 +511,22 @@ TEST(AviExport, APassWhoseFileCannotBeWrittenEndsWithItsFailure) {
     const SplitRecording& split = WithSound();
     ExportRecord record;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(&record.graph)),
+                               record.graph.put_void()),
               S_OK);
-    record.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&record.control));
-    record.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&record.event));
+    record.graph->QueryInterface(IID_IMediaControl, record.control.put_void());
+    record.graph->QueryInterface(IID_IMediaEventEx, record.event.put_void());
     ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL,
-                               IID_ICaptureGraphBuilder2,
-                               reinterpret_cast<void**>(&record.builder)),
+                               IID_ICaptureGraphBuilder2, record.builder.put_void()),
               S_OK);
-    record.builder->SetFiltergraph(record.graph);
-    ASSERT_EQ(
-        record.graph->AddSourceFilter(Wide(split.videos[0]).c_str(), nullptr, &record.videoSource),
-        S_OK);
+    record.builder->SetFiltergraph(record.graph.get());
+    ASSERT_EQ(record.graph->AddSourceFilter(Wide(split.videos[0]).c_str(), nullptr,
+                                            record.videoSource.put()),
+              S_OK);
     // Every write to this device fails: the disk is full.
-    ASSERT_EQ(
-        record.builder->SetOutputFileName(&MEDIASUBTYPE_Avi, L"/dev/full", &record.mux, nullptr),
-        S_OK);
-    ASSERT_EQ(ConnectFilters(record.graph, record.videoSource, record.mux), S_OK);
+    ASSERT_EQ(record.builder->SetOutputFileName(&MEDIASUBTYPE_Avi, L"/dev/full", record.mux.put(),
+                                                nullptr),
+              S_OK);
+    ASSERT_EQ(ConnectFilters(record.graph.get(), record.videoSource.get(), record.mux.get()), S_OK);
     ASSERT_TRUE(SUCCEEDED(record.control->Run()));
 
     int answer = 1;
@@ -554,9 +553,9 @@ TEST(AviExport, AbortingAPassLeavesAPlayableFile) {
     ASSERT_TRUE(StartExportPass(&audio, nullptr, &record, Wide(split.videos[3])));
     // A second pass while one runs is refused and leaves the first alone.
     ExportRecord& running = record;
-    IGraphBuilder* graph = running.graph;
+    IGraphBuilder* graph = running.graph.get();
     EXPECT_FALSE(StartExportPass(&audio, nullptr, &record, Wide(split.videos[2])));
-    EXPECT_EQ(record.graph, graph);
+    EXPECT_EQ(record.graph.get(), graph);
 
     AbortExport(&record);
     EXPECT_TRUE(Cleared(record));

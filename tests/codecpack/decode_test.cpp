@@ -1,10 +1,14 @@
 // The decoder on the simulator's streams: every output type's pixels against FFmpeg's own
-// decoding, the frame stamps, times and flags, preroll, flushing and broken input. The
-// decoder holds a few frames back (frame threads), so most cases read what arrived after
-// the end of the stream.
+// decoding, the frame stamps, times and flags, preroll, flushing and broken input, on one
+// decoding thread and on frame threads (whichever the test machine's processors would
+// choose). With frame threads the decoder holds a few frames back, so most cases read
+// what arrived after the end of the stream.
 #include "decoder_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 using namespace codecpack_test;
 using codecpack::OutputFormat;
@@ -22,10 +26,14 @@ const Elementary& BlockWideStream() {
     return stream;
 }
 
+// Frame threads hold frames back and report errors late; one thread neither.
+constexpr int kFrameThreads = 4;
+
 struct PixelCase {
     OutputFormat format;
     bool volInType; // else in front of the first frame, as the only copy
     int width;
+    int threads;
 };
 
 class PixelTest : public ::testing::TestWithParam<PixelCase> {};
@@ -38,7 +46,8 @@ TEST_P(PixelTest, EveryFrameEqualsFfmpegsDecodingWithItsTimesAndStamp) {
     ASSERT_FALSE(s.vol.empty());
     const OutputFormat format = GetParam().format;
     const Bytes extradata = GetParam().volInType ? s.vol : Bytes{};
-    Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime, extradata), format);
+    Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime, extradata), format,
+                nullptr, GetParam().threads);
     ASSERT_TRUE(chain.connected());
     for (size_t i = 0; i < s.frames.size(); ++i)
         ASSERT_EQ(chain.SendFrame(s, i, false, i == 0,
@@ -76,16 +85,19 @@ std::string CaseName(const ::testing::TestParamInfo<PixelCase>& info) {
     const char* const names[] = {"Rgb32", "Rgb24", "Yv12"};
     return std::string(names[int(info.param.format)]) +
            (info.param.volInType ? "VolInType" : "VolInFirstFrame") + "Width" +
-           std::to_string(info.param.width);
+           std::to_string(info.param.width) + "Threads" + std::to_string(info.param.threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelTest,
-                         ::testing::Values(PixelCase{OutputFormat::Rgb32, true, 178},
-                                           PixelCase{OutputFormat::Rgb32, true, 176},
-                                           PixelCase{OutputFormat::Rgb24, true, 178},
-                                           PixelCase{OutputFormat::Rgb24, true, 176},
-                                           PixelCase{OutputFormat::Yv12, true, 178},
-                                           PixelCase{OutputFormat::Rgb24, false, 176}),
+                         ::testing::Values(PixelCase{OutputFormat::Rgb32, true, 178, 1},
+                                           PixelCase{OutputFormat::Rgb32, true, 176, kFrameThreads},
+                                           PixelCase{OutputFormat::Rgb24, true, 178, kFrameThreads},
+                                           PixelCase{OutputFormat::Rgb24, true, 176, 1},
+                                           PixelCase{OutputFormat::Yv12, true, 178, 1},
+                                           PixelCase{OutputFormat::Yv12, true, 178, kFrameThreads},
+                                           PixelCase{OutputFormat::Rgb24, false, 176, 1},
+                                           PixelCase{OutputFormat::Rgb24, false, 176,
+                                                     kFrameThreads}),
                          CaseName);
 
 std::vector<int> Stamps(Chain& chain, const Elementary& s, OutputFormat format) {
@@ -120,14 +132,16 @@ TEST(Decode, AfterAFlushDecodingStartsCleanlyAtTheNextKeyFrame) {
     const auto yuvBytes = codecpack::LayoutOf(OutputFormat::Yv12, s.width, s.height).bytes;
     const auto expected = FfmpegFrames(s.path, "yuv420p", yuvBytes);
     ASSERT_GT(expected.size(), 23u);
-    for (const bool volInType : {true, false}) {
+    for (const auto& [volInType, threads] :
+         {std::pair{true, 1}, std::pair{false, 1}, std::pair{true, kFrameThreads},
+          std::pair{false, kFrameThreads}}) {
         // Ended first: every frame before the flush is out. Not ended: the frames still
         // held by the decoder at the flush are dropped, none of them comes out later.
         for (const bool endedBeforeFlush : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << volInType << endedBeforeFlush);
+            SCOPED_TRACE(::testing::Message() << volInType << endedBeforeFlush << threads);
             Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime,
                                   volInType ? s.vol : Bytes{}),
-                        OutputFormat::Yv12);
+                        OutputFormat::Yv12, nullptr, threads);
             ASSERT_TRUE(chain.connected());
             for (size_t i = 0; i < 5; ++i)
                 ASSERT_EQ(
@@ -224,10 +238,12 @@ TEST(Decode, SampleTimesAreKeptAsGivenOrLeftOut) {
     EXPECT_TRUE(FAILED(got[2].timeResult));
 }
 
-TEST(Decode, BrokenFramesAreSkippedAndTheStreamRecoversAtTheNextKeyFrame) {
+class BrokenFrames : public ::testing::TestWithParam<int> {};
+
+TEST_P(BrokenFrames, AreSkippedAndTheStreamRecoversAtTheNextKeyFrame) {
     const Elementary& s = Stream();
     Chain chain(Mpeg4Type(MEDIASUBTYPE_MP4S, s.width, s.height, s.frameTime, s.vol),
-                OutputFormat::Rgb32);
+                OutputFormat::Rgb32, nullptr, GetParam());
     ASSERT_TRUE(chain.connected());
     for (size_t i = 0; i < 10; ++i) {
         Bytes bytes = s.frames[i].bytes;
@@ -251,6 +267,11 @@ TEST(Decode, BrokenFramesAreSkippedAndTheStreamRecoversAtTheNextKeyFrame) {
     EXPECT_EQ(std::vector<int>(stamps.begin(), stamps.begin() + 3), (std::vector<int>{0, 1, 2}));
     EXPECT_LT(stamps.size(), 13u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, BrokenFrames, ::testing::Values(1, kFrameThreads),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "On" + std::to_string(info.param) + "Threads";
+                         });
 
 TEST(Decode, GarbageGivesNoStreamPicturesAndNoCrash) {
     const Elementary& s = Stream();

@@ -216,7 +216,8 @@ int MaxDifference(const Bytes& a, const Bytes& b) {
     return most;
 }
 
-Chain::Chain(const CMediaType& input, codecpack::OutputFormat output, IBaseFilter* decoder) {
+Chain::Chain(const CMediaType& input, codecpack::OutputFormat output, IBaseFilter* decoder,
+             int decodeThreads) {
     source_ = MakeRef<TestSource>(std::vector<CMediaType>{input}, 1 << 20);
     const GUID subtype = codecpack::SubtypeOf(output);
     SinkOptions options;
@@ -227,7 +228,8 @@ Chain::Chain(const CMediaType& input, codecpack::OutputFormat output, IBaseFilte
         *decoder_.put() = decoder;
     } else {
         HRESULT hr = S_OK;
-        CUnknown* made = Mpeg4Decoder::CreateInstance(nullptr, &hr);
+        auto* made = static_cast<Mpeg4Decoder*>(Mpeg4Decoder::CreateInstance(nullptr, &hr));
+        made->SetDecodeThreads(decodeThreads);
         made->NonDelegatingAddRef();
         made->NonDelegatingQueryInterface(IID_IBaseFilter, decoder_.put_void());
         made->NonDelegatingRelease();

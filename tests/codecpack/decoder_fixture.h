@@ -66,8 +66,10 @@ int MaxDifference(const Bytes& a, const Bytes& b);
 // Source → decoder → sink, connected and paused.
 class Chain {
 public:
-    // The sink accepts `output` only. `decoder` may be given (a filter made elsewhere).
-    Chain(const CMediaType& input, codecpack::OutputFormat output, IBaseFilter* decoder = nullptr);
+    // The sink accepts `output` only. `decoder` may be given (a filter made elsewhere);
+    // one made here decodes on `decodeThreads` frame threads (0: as it chooses).
+    Chain(const CMediaType& input, codecpack::OutputFormat output, IBaseFilter* decoder = nullptr,
+          int decodeThreads = 0);
     ~Chain();
 
     bool connected() const { return connected_; }

@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 using namespace extracttest;
 namespace fs = std::filesystem;
@@ -23,6 +22,7 @@ namespace {
 
 struct Object {
     bool key;
+    bool sound;
     uint32_t pts;
     Bytes data;
     bool operator==(const Object&) const = default;
@@ -61,6 +61,8 @@ const Case kCases[] = {
      false},
     {"a channel and the sound beginning past the start scan's bound",
      "--channels 4 --seconds 24 --start-frames 0,0,0,400 --audio-definition 3", false},
+    {"a channel that never has a key frame, the sound waiting for it",
+     "--channels 4 --seconds 6 --start-frames 0,0,0,599 --audio-definition 3", false},
     {"cut short", "--channels 4 --seconds 4 --gop 12 --bitrate 1500000", false, 50000},
 };
 
@@ -70,7 +72,7 @@ Slots drain(QvrChannelReader& reader, int32_t* result = nullptr) {
     QvrChannelObject o;
     int32_t got;
     while ((got = reader.next(&o)) == 1) {
-        slots[o.slot].push_back(Object{o.key, o.pts_ms, std::move(o.data)});
+        slots[o.slot].push_back(Object{o.key, o.sound, o.pts_ms, std::move(o.data)});
     }
     if (result != nullptr) {
         *result = got;
@@ -102,14 +104,6 @@ protected:
         auto reader = open();
         ASSERT_TRUE(reader);
         sound_slot_ = reader->layout().sound_slot;
-        if (sound_slot_ > 0 && report_.outputs[sound_slot_].finished) {
-            // The sound's objects in a channel's slot are the ones the stream of the sound
-            // carries in the split's file.
-            ChannelFile f = read_channel_file(report_.outputs[sound_slot_].path);
-            for (const MediaObject& m : f.objects[1]) {
-                sound_objects_.insert(m.data);
-            }
-        }
         reference_ = tracks(drain(*reader));
     }
     void TearDown() override { qvr_free_report(&report_); }
@@ -140,15 +134,16 @@ protected:
                     for (const MediaObject& m : objects) {
                         const uint32_t pts =
                             m.time > preroll_ ? m.time - static_cast<uint32_t>(preroll_) : 0;
-                        slots[slot].push_back(Object{stream == 1 || m.key, pts, m.data});
+                        slots[slot].push_back(
+                            Object{stream == 1 || m.key, stream == 1, pts, m.data});
                     }
                 }
             }
         }
         if (report_.outputs[0].path != nullptr) {
             const Bytes wav = read_file(report_.outputs[0].path);
-            slots[0].push_back(
-                Object{true, 0, Bytes(wav.begin() + std::min<size_t>(90, wav.size()), wav.end())});
+            slots[0].push_back(Object{
+                true, true, 0, Bytes(wav.begin() + std::min<size_t>(90, wav.size()), wav.end())});
         }
         return slots;
     }
@@ -160,14 +155,14 @@ protected:
         for (int32_t slot = 1; slot < QVR_SLOT_COUNT; ++slot) {
             for (bool sound : {false, true}) {
                 for (const Object& o : read[slot]) {
-                    if ((sound_slot() == slot && is_sound(o)) == sound) {
+                    if (o.sound == sound) {
                         slots[slot].push_back(o);
                     }
                 }
             }
         }
         if (!read[0].empty() || report_.outputs[0].path != nullptr) {
-            Object run{true, 0, {}};
+            Object run{true, true, 0, {}};
             for (const Object& o : read[0]) {
                 run.data.insert(run.data.end(), o.data.begin(), o.data.end());
             }
@@ -181,7 +176,7 @@ protected:
         Tracks t;
         for (int32_t slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
             for (const Object& o : read[slot]) {
-                t[slot == 0 || (slot == sound_slot_ && is_sound(o)) ? 0 : slot].push_back(o);
+                t[o.sound ? 0 : slot].push_back(o);
             }
         }
         return t;
@@ -212,9 +207,6 @@ protected:
         }
         return expected;
     }
-    int32_t sound_slot() const { return sound_slot_; }
-    // In the sound's slot with sync on, the sound's objects are told by their blocks' size.
-    bool is_sound(const Object& o) const { return sound_objects_.count(o.data) != 0; }
 
     TempFolder dir_{"rec"};
     TempFolder out_{"out"};
@@ -224,7 +216,6 @@ protected:
     Slots split_;
     Tracks reference_; // a reader's objects from the start, checked against the split
     int32_t sound_slot_ = -1;
-    std::set<Bytes> sound_objects_;
 };
 
 TEST_P(ChannelReader, HandsOutWhatTheSplitWrites) {
@@ -311,7 +302,8 @@ TEST_P(ChannelReader, SeveralReadersAtOnceGiveWhatOneGivesAlone) {
                         ++finished;
                     } else {
                         EXPECT_EQ(o.slot, slots[r]);
-                        got[r][o.slot].push_back(Object{o.key, o.pts_ms, std::move(o.data)});
+                        got[r][o.slot].push_back(
+                            Object{o.key, o.sound, o.pts_ms, std::move(o.data)});
                     }
                 }
             }

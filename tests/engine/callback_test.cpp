@@ -47,7 +47,7 @@ TEST(FrameCallback, StartsEmpty) {
     EXPECT_EQ(graph.mDuration, 0.0);
     EXPECT_EQ(graph.mLargeFrameCount, 0);
     EXPECT_EQ(graph.mRotCookie, 0u);
-    EXPECT_EQ(graph.mGraph, nullptr);
+    EXPECT_EQ(graph.Graph(), nullptr);
     EXPECT_EQ(graph.mFrameType.cbFormat, 0u);
     EXPECT_EQ(graph.mFrameType.pbFormat, nullptr);
 }

@@ -51,13 +51,13 @@ TEST(DisplayWindow, ThePictureIsFittedAndCentredInThePane) {
                      std::to_string(c.paneWidth) + "x" + std::to_string(c.paneHeight));
         HWND pane = dialog.AddPane(c.paneWidth, c.paneHeight);
         GraphPtr graph = OpenInPane(dialog, pane, Wide(c.files.Video(1)));
-        EXPECT_EQ(PlacementOf(graph->mVideoWindow), c.expected);
+        EXPECT_EQ(PlacementOf(graph->VideoWindow()), c.expected);
         OAHWND owner = 0;
         LONG visible = OAFALSE;
         LONG style = 0;
-        graph->mVideoWindow->get_Owner(&owner);
-        graph->mVideoWindow->get_Visible(&visible);
-        graph->mVideoWindow->get_WindowStyle(&style);
+        graph->VideoWindow()->get_Owner(&owner);
+        graph->VideoWindow()->get_Visible(&visible);
+        graph->VideoWindow()->get_WindowStyle(&style);
         EXPECT_EQ(owner, reinterpret_cast<OAHWND>(pane));
         EXPECT_EQ(visible, OATRUE);
         EXPECT_EQ(static_cast<DWORD>(style), WS_CHILD | WS_CLIPSIBLINGS);
@@ -69,15 +69,15 @@ TEST(DisplayWindow, NoPaneHidesTheWindowAndTakesItOut) {
     DialogWindow dialog;
     HWND pane = dialog.AddPane(352, 288);
     GraphPtr graph = OpenInPane(dialog, pane, Wide(CifRecording().Video(1)));
-    const Placement placed = PlacementOf(graph->mVideoWindow);
+    const Placement placed = PlacementOf(graph->VideoWindow());
     ASSERT_TRUE(graph->SetDisplayWindow(nullptr));
     OAHWND owner = 1;
     LONG visible = OATRUE;
-    graph->mVideoWindow->get_Owner(&owner);
-    graph->mVideoWindow->get_Visible(&visible);
+    graph->VideoWindow()->get_Owner(&owner);
+    graph->VideoWindow()->get_Visible(&visible);
     EXPECT_EQ(owner, 0);
     EXPECT_EQ(visible, OAFALSE);
-    EXPECT_EQ(PlacementOf(graph->mVideoWindow), placed) << "no geometry without a pane";
+    EXPECT_EQ(PlacementOf(graph->VideoWindow()), placed) << "no geometry without a pane";
 }
 
 // An audio file's graph has no video window to place.
@@ -87,7 +87,7 @@ TEST(DisplayWindow, AGraphWithoutVideoAnswersTrueAndPlacesNothing) {
     GraphPtr graph = OpenInPane(dialog, nullptr, Wide(CifRecording().Audio()));
     EXPECT_TRUE(graph->SetDisplayWindow(pane));
     LONG width = 0;
-    EXPECT_TRUE(FAILED(graph->mVideoWindow->get_Width(&width)));
+    EXPECT_TRUE(FAILED(graph->VideoWindow()->get_Width(&width)));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ template <typename T> struct Ref {
 std::vector<IBaseFilter*> Filters(CDXGraph& graph) {
     std::vector<IBaseFilter*> filters;
     Ref<IEnumFilters> filterList;
-    if (!graph.mGraph || FAILED(graph.mGraph->EnumFilters(filterList.put())) || !filterList.p)
+    if (!graph.Graph() || FAILED(graph.Graph()->EnumFilters(filterList.put())) || !filterList.p)
         return filters;
     IBaseFilter* filter = nullptr;
     while (filterList->Next(1, &filter, nullptr) == S_OK && filter) {

@@ -59,9 +59,9 @@ TEST(OpenFile, AChannelFileGetsTheDecoderAndRotationChain) {
     GraphPtr graph = OpenInPane(dialog, nullptr, Wide(files.Video(1)));
     EXPECT_TRUE(messages.messages().empty()) << messages.Texts()[0];
     EXPECT_TRUE(graph->mIsRecording);
-    EXPECT_NE(graph->mSource, nullptr);
-    EXPECT_NE(graph->mpVelmora, nullptr);
-    EXPECT_EQ(graph->mpMp4Filter, nullptr) << "held only while building";
+    EXPECT_NE(graph->Source(), nullptr);
+    EXPECT_NE(graph->Velmora(), nullptr);
+    EXPECT_EQ(graph->Mp4Decoder(), nullptr) << "held only while building";
     EXPECT_TRUE(HasFilter(*graph, L"MPEG4 Video Decoder"));
     EXPECT_TRUE(HasFilter(*graph, L"Tarvik Rotate Filter"));
     EXPECT_TRUE(graph->IsStopped());
@@ -74,7 +74,7 @@ TEST(OpenFile, AChannelFileGetsTheDecoderAndRotationChain) {
     ASSERT_NE(graph->mRotCookie, 0u);
     wchar_t name[64];
     std::swprintf(name, 64, L"FilterGraph %08x pid %08x",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(graph->mGraph)),
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(graph->Graph())),
                   static_cast<unsigned>(getpid()));
     IRunningObjectTable* table = nullptr;
     IMoniker* moniker = nullptr;
@@ -112,7 +112,7 @@ TEST(OpenFile, RecordingsAreKnownByTheirExtensionInAnyLetterCase) {
         // Either way the picture reaches a video renderer.
         LONG width = 0;
         LONG height = 0;
-        EXPECT_EQ(graph->mBasicVideo->GetVideoSize(&width, &height), S_OK) << c.name;
+        EXPECT_EQ(graph->BasicVideo()->GetVideoSize(&width, &height), S_OK) << c.name;
         EXPECT_EQ(width, files.width) << c.name;
         if (!c.recording) {
             continue;
@@ -213,7 +213,7 @@ TEST(OpenFile, WithoutTheRotationFilterThePictureIsShownUnturned) {
     EXPECT_EQ(messages.Texts(),
               std::vector<std::string>{"Failed to CoCreateInstance(Tarvik Rotate Filter), please "
                                        "check it !"});
-    EXPECT_EQ(graph->mpVelmora, nullptr);
+    EXPECT_EQ(graph->Velmora(), nullptr);
     graph->SetCurrentPosition(1.0);
     graph->Pause();
     auto picture = WaitForPicture(*graph, 0, [](const Picture& p) {

@@ -186,7 +186,7 @@ TEST_F(Playback, EventsAreDrainedUpToTheFirstCompletionOrAbort) {
     while (graph_->HandleGraphEvents() != 1) {
     }
     IMediaEventSink* sink = nullptr;
-    ASSERT_EQ(graph_->mGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)),
+    ASSERT_EQ(graph_->Graph()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)),
               S_OK);
     sink->Notify(EC_VIDEO_SIZE_CHANGED, 0, 0);
     sink->Notify(EC_USERABORT, 0, 0);

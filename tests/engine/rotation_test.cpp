@@ -3,6 +3,7 @@
 #include "player/engine/dxgraph.h"
 #include "player/engine/rotation_setting.h"
 
+#include "command.h"
 #include "engine_environment.h"
 #include "engine_support.h"
 #include "platform/ui/application.h"
@@ -80,6 +81,38 @@ TEST_F(Rotation, RightStepsWhilePlayingTurnThePictureAndComeBackAfterFour) {
         const Picture turned = PausedAtOneSecond(mode);
         EXPECT_EQ(Unturned(turned, mode).rgb, upright.rgb) << "mode " << mode;
     }
+}
+
+// The engine benchmark gives ffmpeg the chain's work as its conversion to BGRA with the
+// same libswscale settings followed by transpose=clock: that must be the picture the chain
+// shows, byte for byte.
+TEST_F(Rotation, AQuarterTurnShowsFfmpegsConversionThenClockwiseTranspose) {
+    WriteRotateIni(RotateIniWith(Rotation90));
+    Open();
+    const Picture shown = PausedAtOneSecond(Rotation90);
+    ASSERT_EQ(shown.width, 288);
+    const auto ffmpeg = test_support::RunCommand(
+        "ffmpeg -nostdin -v error -i " + test_support::ShellQuoted(CifRecording().Video(1)) +
+        " -frames:v 40 -vf format=bgra,transpose=clock -sws_flags bilinear -f rawvideo -");
+    ASSERT_EQ(ffmpeg.status, 0);
+    const size_t frameBytes = size_t{288} * 352 * 4;
+    ASSERT_EQ(ffmpeg.output.size(), 40 * frameBytes);
+    int matched = 0;
+    for (size_t at = 0; at < ffmpeg.output.size(); at += frameBytes) {
+        Picture turned;
+        turned.width = 288;
+        turned.height = 352;
+        for (size_t i = at; i < at + frameBytes; i += 4)
+            turned.rgb.insert(turned.rgb.end(),
+                              {uint8_t(ffmpeg.output[i + 2]), uint8_t(ffmpeg.output[i + 1]),
+                               uint8_t(ffmpeg.output[i])});
+        const auto stamp = Stamp(Unturned(turned, Rotation90));
+        if (stamp && stamp->frame == 25) {
+            ++matched;
+            EXPECT_EQ(turned.rgb, shown.rgb);
+        }
+    }
+    EXPECT_EQ(matched, 1);
 }
 
 TEST_F(Rotation, FlipModesFromRotateIniStepIntoTheQuarterTurns) {

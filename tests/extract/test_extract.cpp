@@ -529,6 +529,21 @@ TEST_F(Extract, RecordingErrorsEndTheSplit) {
     shifted.packets = {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})};
     EXPECT_EQ(split(shifted), QVR_ERROR_INVALID_OBJECT_SIZE);
     EXPECT_EQ(files(), std::vector<std::string>{});
+    // Cutting the audio object out moves a later byte onto the channel files' audio channel
+    // definition: one that names none would make channel files that do not open.
+    Recording moved = recorder_recording();
+    moved.packets = {multi_packet(0, 0, {video(2, true, 0, 0, frame(40, 1))})};
+    size_t at = 30; // behind the header object's own fields
+    for (Bytes& o : moved.objects) {
+        const size_t lands = QVR_AUDIO_DEFINITION_OFFSET + kAudioSpoSize;
+        if (lands < at + o.size()) {
+            o[lands - at] = 0x0F;
+            break;
+        }
+        at += o.size();
+    }
+    EXPECT_EQ(split(moved), QVR_ERROR_INVALID_OBJECT_SIZE);
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(Extract, AnOutputThatCannotBeCreated) {

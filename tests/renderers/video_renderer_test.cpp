@@ -9,6 +9,7 @@
 #include "platform/ui/qt_window.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -600,6 +601,44 @@ TEST_F(VideoRendererTest, WindowPaintsTheFrameStretchedToItsSize) {
     const auto* pixels = reinterpret_cast<const BYTE*>(buffer.data()) + sizeof header;
     for (size_t i = 0; i < dib.size(); i += 4)
         ASSERT_EQ(std::memcmp(pixels + i, &dib[i], 3), 0) << "byte " << i;
+    rig.renderer->Stop();
+    DestroyWindow(pane);
+}
+
+TEST_F(VideoRendererTest, WindowPaintsWhatOneSmoothScalingOfTheFrameGives) {
+    // A picture with no two neighbours alike, so that every scaled pixel is checked.
+    const LONG w = 64, h = 48;
+    const CMediaType type = media_test::VideoType(MEDIASUBTYPE_RGB32, w, h, 32);
+    const std::vector<BYTE> dib = EncodeRgb(w, h, 32, true);
+    Rig rig(&graph, type, static_cast<LONG>(dib.size()));
+    ui::WindowSpec spec;
+    spec.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    spec.width = 400;
+    spec.height = 400;
+    const HWND pane = ui::CreateWindowFrom(spec);
+    ASSERT_EQ(rig.window->put_Owner(reinterpret_cast<OAHWND>(pane)), S_OK);
+    ASSERT_EQ(rig.window->put_Visible(OATRUE), S_OK);
+    rig.Pause();
+    auto sent = SendAsync(rig.source.get(), dib, At(0));
+    FILTER_STATE state{};
+    ASSERT_EQ(rig.State(test_support::kDeadlineMs, &state), S_OK);
+    Presented frame = LastFrame(rig.probe.get());
+    const QImage image(frame.bgra.data(), w, h, w * 4, QImage::Format_RGB32);
+    QWidget* video = ui::WidgetFromHwnd(pane)->findChildren<QWidget*>().front();
+    const QSize sizes[] = {{w, h}, {43, 32}, {150, 113}, {300, 225}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        ASSERT_EQ(rig.window->SetWindowPosition(0, 0, size.width(), size.height()), S_OK);
+        const QImage painted = video->grab().toImage();
+        ASSERT_EQ(painted.size(), size);
+        QImage expected(size, painted.format());
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(expected.rect(), image);
+        }
+        EXPECT_TRUE(painted == expected);
+    }
     rig.renderer->Stop();
     DestroyWindow(pane);
 }

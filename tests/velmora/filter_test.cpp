@@ -1,5 +1,6 @@
 // The rotation filter driven as a graph drives it: a source offering RGB frames upstream,
 // a recording sink with its own allocator requirements downstream.
+#include "platform/media/colour_converter.h"
 #include "test_filters.h"
 #include "velmora/rotate_image.h"
 #include "velmora/velmora_filter.h"
@@ -13,11 +14,14 @@ using namespace media_test;
 namespace {
 
 struct Chain {
-    explicit Chain(CMediaType input, SinkOptions sinkOptions = {}) : inputType(std::move(input)) {
+    // The source's buffers hold sourceBufferBytes, or one frame when 0.
+    explicit Chain(CMediaType input, SinkOptions sinkOptions = {}, LONG sourceBufferBytes = 0)
+        : inputType(std::move(input)) {
         const auto& vih = VideoInfoOf(inputType);
         frameBytes = vih.bmiHeader.biWidth * std::abs(vih.bmiHeader.biHeight) *
                      (vih.bmiHeader.biBitCount / 8);
-        source = MakeRef<TestSource>(std::vector<CMediaType>{inputType}, frameBytes);
+        source = MakeRef<TestSource>(std::vector<CMediaType>{inputType},
+                                     sourceBufferBytes ? sourceBufferBytes : frameBytes);
         sink = MakeRef<TestSink>(std::move(sinkOptions));
     }
     ~Chain() {
@@ -244,6 +248,7 @@ TEST(Filter, InputTakesOnlyWholeRgbVideoInfoTypes) {
         {"no width", VideoType(MEDIASUBTYPE_RGB24, 0, 480, 24), S_FALSE},
         {"no height", VideoType(MEDIASUBTYPE_RGB24, 640, 0, 24), S_FALSE},
         {"too large to buffer", VideoType(MEDIASUBTYPE_RGB32, 40000, 40000, 32), S_FALSE},
+        {"bit count of another subtype", VideoType(MEDIASUBTYPE_RGB32, 640, 480, 24), S_FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(in->QueryAccept(&c.type), c.expected) << c.name;
@@ -338,6 +343,100 @@ TEST(Filter, RefusesAnInputSampleShorterThanTheFrame) {
     EXPECT_TRUE(chain.sink->received.empty());
     EXPECT_EQ(chain.source->Send(Pattern(chain.frameBytes)), S_OK);
     EXPECT_EQ(chain.sink->received.size(), 1u);
+}
+
+TEST(Filter, AnUprightFrameInABufferAsLargeAsTheOutputsGoesOnAsItCame) {
+    // 100 x 80 RGB32: a frame of 32000 bytes, output buffers of 37120.
+    constexpr LONG kFrame = 32000, kOutputBuffer = 37120;
+    const CMediaType retyped = VideoType(MEDIASUBTYPE_RGB32, 100, 80, 32);
+    const struct {
+        const char* name;
+        int32_t mode;
+        LONG sourceBuffer;
+        LONG sent;
+        bool carriesType;
+        HRESULT result;
+        LONG deliveredLength; // the source's own length when the sample itself goes on
+    } cases[] = {
+        {"upright", 0, kOutputBuffer, kFrame, false, S_OK, kFrame},
+        {"upright, buffer of one frame", 0, kFrame, kFrame, false, S_OK, kOutputBuffer},
+        {"upright, with a type change", 0, kOutputBuffer, kFrame, true, S_OK, kOutputBuffer},
+        {"upright, short sample", 0, kOutputBuffer, kFrame - 1, false, VFW_E_BUFFER_UNDERFLOW, 0},
+        {"mirrored", 5, kOutputBuffer, kFrame, false, S_OK, kOutputBuffer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain(VideoType(MEDIASUBTYPE_RGB32, 100, 80, 32), {}, c.sourceBuffer);
+        ASSERT_EQ(chain.Build(c.mode), S_OK);
+        ASSERT_EQ(chain.Start(), S_OK);
+        const auto frame = Pattern(static_cast<size_t>(c.sent), 7);
+        SampleProps props;
+        props.sync = false;
+        props.start = 400000;
+        if (c.carriesType)
+            props.type = retyped;
+        ASSERT_EQ(chain.source->Send(frame, props), c.result);
+        if (FAILED(c.result)) {
+            EXPECT_TRUE(chain.sink->received.empty());
+            continue;
+        }
+        ASSERT_EQ(chain.sink->received.size(), 1u);
+        const Received& got = chain.sink->received[0];
+        EXPECT_EQ(got.actualLength, c.deliveredLength);
+        EXPECT_EQ(got.start, 400000);
+        EXPECT_TRUE(got.sync); // every frame is whole
+        const auto expected = Rotated(frame, 100, 80, 4, c.mode);
+        ASSERT_GE(got.data.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.data.begin()));
+    }
+}
+
+TEST(Filter, TheColourConvertersFramesGoOnUntouchedWhenUpright) {
+    // The player's chain: the converter's buffers are as large as the filter asks, so an
+    // upright frame reaches the sink as the converter wrote it.
+    constexpr LONG kWidth = 64, kHeight = 48;
+    CMediaType yv12 = VideoType(MEDIASUBTYPE_YV12, kWidth, kHeight, 12);
+    auto& bmi = reinterpret_cast<VIDEOINFOHEADER*>(yv12.Format())->bmiHeader;
+    bmi.biCompression = MEDIASUBTYPE_YV12.Data1;
+    bmi.biSizeImage = kWidth * kHeight * 3 / 2;
+    const auto planes = Pattern(bmi.biSizeImage, 2);
+    auto run = [&](std::optional<int32_t> mode) {
+        auto source = MakeRef<TestSource>(std::vector<CMediaType>{yv12}, bmi.biSizeImage);
+        HRESULT hr = S_OK;
+        auto converter = MakeRef<CColourConverter>(nullptr, &hr);
+        auto velmora = MakeRef<Velmora>(nullptr, CLSID_Velmora);
+        auto sink = MakeRef<TestSink>();
+        CBaseFilter* last = converter.get();
+        EXPECT_EQ(source->Output()->Connect(converter->GetPin(0), nullptr), S_OK);
+        if (mode) {
+            int32_t value = *mode;
+            EXPECT_EQ(velmora->SetRotation(&value), S_OK);
+            EXPECT_EQ(converter->GetPin(1)->Connect(velmora->GetPin(0), nullptr), S_OK);
+            last = velmora.get();
+        }
+        EXPECT_EQ(last->GetPin(1)->Connect(sink->Input(), nullptr), S_OK);
+        EXPECT_EQ(PauseAll({sink.get(), velmora.get(), converter.get(), source.get()}), S_OK);
+        EXPECT_EQ(source->Send(planes), S_OK);
+        StopAll({source.get(), converter.get(), velmora.get(), sink.get()});
+        for (CBaseFilter* filter :
+             std::initializer_list<CBaseFilter*>{converter.get(), velmora.get()})
+            for (int pin = 0; pin < 2; ++pin)
+                DisconnectBoth(filter->GetPin(pin));
+        EXPECT_EQ(sink->received.size(), 1u);
+        return sink->received.empty() ? Received{} : sink->received[0];
+    };
+    const Received converted = run(std::nullopt);
+    const Received upright = run(RotationNone);
+    const Received turned = run(Rotation90);
+    ASSERT_EQ(converted.actualLength, kWidth * kHeight * 4);
+    EXPECT_EQ(upright.actualLength, converted.actualLength);
+    EXPECT_EQ(upright.data, converted.data);
+    EXPECT_GE(upright.size, (kWidth + 32) * kHeight * 4); // the size the filter asked for
+    // Turned, the filter writes its own sample.
+    EXPECT_EQ(turned.actualLength, (kHeight + 32) * kWidth * 4);
+    const auto expected = Rotated(converted.data, kWidth, kHeight, 4, Rotation90);
+    ASSERT_GE(turned.data.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), turned.data.begin()));
 }
 
 TEST(Filter, RotationIsReadAndSetOnlyWhileTheOutputIsFree) {
