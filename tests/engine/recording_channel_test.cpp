@@ -162,7 +162,7 @@ TEST(RecordingChannelGraph, TellsWhyARecordingCannotBeOpened) {
         ASSERT_TRUE(graph->CreateGraph(dialog.hwnd()));
         EXPECT_FALSE(graph->OpenRecordingChannel(Wide(c.path), c.slot, 0)) << c.what;
         EXPECT_LT(graph->mOpenResult, 0) << c.what;
-        EXPECT_EQ(graph->mSource, nullptr) << c.what;
+        EXPECT_EQ(graph->Source(), nullptr) << c.what;
     }
 }
 
