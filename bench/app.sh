@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The player's window from loading a four-channel recording of about 200 MB to the first
 # picture in all four panes, against quenlo-split splitting the same recording alone, in
-# the same run (target ratio <= 1.2), on a recording like a recorder's (CIF, low bitrate,
-# sound, about 20 payloads per packet, written one packet per write) and on the VGA
-# synthetic one. Usage: bench/app.sh BUILD_DIR
+# the same run, on a recording like a recorder's (CIF, low bitrate, sound, about 20
+# payloads per packet, written one packet per write) and on the VGA synthetic one. The
+# window reads recordings straight (no split before playing); bench/launch.sh holds its
+# load against the recording's size. Usage: bench/app.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 for tool in bin/app_bench bin/qvr-synth bin/qvr-info bin/quenlo-split bin/quenlo-regsvr bin/test.qvr \

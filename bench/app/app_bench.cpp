@@ -1,15 +1,14 @@
 // From loading a four-channel recording into the player's window to the first picture
 // in all four panes, against quenlo-split splitting the same recording alone, in the
-// same run: what building and starting the four graphs adds to the split. Best of
-// several interleaved rounds, page cache warm, with the range of the runs. Where the
-// player's time goes is measured within each load: the split ends when the last of its
-// files was last written (their modification times), the graphs are built and started
-// when the load call returns, the pictures follow; the parts printed are those of the
-// fastest load, so they add up to its time.
+// same run: the window reads the recording straight, so its load holds no split any more,
+// only building the graphs and their first pictures. Best of several interleaved rounds,
+// page cache warm, with the range of the runs. Where the player's time goes is measured
+// within each load: the graphs are built and started when the load call returns, the
+// pictures follow; the parts printed are those of the fastest load, so they add up to its
+// time.
 //
 // Usage: app_bench RECORDING PROGRAM_FOLDER QUENLO_SPLIT [ROUNDS]
-// (PROGRAM_FOLDER holds test.qvr; the modules must be registered; XDG_DATA_HOME gets
-// the work folders.)
+// (PROGRAM_FOLDER holds test.qvr; the modules must be registered.)
 #include "player/app/main_dialog.h"
 #include "player/app/work_folders.h"
 #include "presented_count.h"
@@ -76,44 +75,20 @@ double TimeSplit(const std::string& tool, const std::string& recording,
 }
 
 struct PlayerTimes {
-    double split = -1;  // the split's last write
-    double loaded = -1; // LoadFiles returned: split, graphs built and started
+    double loaded = -1; // LoadFiles returned: the graphs built and started
     double pictures = -1;
 };
 
-// Milliseconds from `since` to the last write of any file in the dialog's work folders,
-// or -1 when there is none.
-double SplitEnd(CPelvorMediaPlayerDlg& dialog, const timespec& since) {
-    double last = -1;
-    for (const std::wstring& folder : PlayerDialogTestAccess::WorkFolders(dialog)) {
-        std::error_code error;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(media::WideToUtf8(folder), error)) {
-            struct stat info {};
-            if (stat(entry.path().c_str(), &info) != 0)
-                continue;
-            const double ms = (info.st_mtim.tv_sec - since.tv_sec) * 1e3 +
-                              (info.st_mtim.tv_nsec - since.tv_nsec) / 1e6;
-            last = std::max(last, ms);
-        }
-    }
-    return last;
-}
-
 PlayerTimes TimePlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& recording) {
     PlayerTimes times;
-    // File times come from the system's real-time clock.
-    timespec wallStart{};
-    clock_gettime(CLOCK_REALTIME, &wallStart);
     const Clock::time_point start = Clock::now();
     dialog.LoadFiles({recording});
     times.loaded = Milliseconds(Clock::now() - start);
-    times.split = SplitEnd(dialog, wallStart);
     if (ui::ProcessEventsUntil([&] { return AllPanesShowAPicture(dialog); }, 30000)) {
         times.pictures = Milliseconds(Clock::now() - start);
     }
     dialog.OnStop();
-    dialog.CloseAllSets(); // the work folder goes, as the next load would remove it
+    dialog.CloseAllSets();
     return times;
 }
 
@@ -158,7 +133,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             const double split = TimeSplit(splitTool, recording, splitOut);
             const PlayerTimes player = TimePlayer(dialog, wide);
-            if (split < 0 || player.pictures < 0 || player.split < 0 || messages > 0) {
+            if (split < 0 || player.pictures < 0 || messages > 0) {
                 std::fprintf(stderr, "app_bench: round %d failed (split %.0f ms, player %.0f ms)\n",
                              round, split, player.pictures);
                 return 1;
@@ -178,10 +153,12 @@ int main(int argc, char** argv) {
                 "%.0f-%.0f ms); player load to four pictures %.0f ms (runs %.0f-%.0f ms)\n",
                 size / 1048576.0, rounds, bestSplit, bestSplit, worstSplit, best.pictures,
                 best.pictures, worstPlayer);
-    std::printf("  player / split: ratio %.2f (target <= 1.2; noise %.2f-%.2f)\n",
-                best.pictures / bestSplit, best.pictures / worstSplit, worstPlayer / bestSplit);
-    std::printf("  where the fastest load's time went: its split %.0f ms, building and starting "
-                "the graphs %.0f ms, first pictures %.0f ms\n",
-                best.split, best.loaded - best.split, best.pictures - best.loaded);
+    // No target since the window stopped splitting: its load is its start-up, which
+    // bench/launch.sh holds against the recording's size.
+    std::printf("  player / split: ratio %.2f (noise %.2f-%.2f)\n", best.pictures / bestSplit,
+                best.pictures / worstSplit, worstPlayer / bestSplit);
+    std::printf("  where the fastest load's time went: building and starting the graphs "
+                "%.0f ms, first pictures %.0f ms\n",
+                best.loaded, best.pictures - best.loaded);
     return 0;
 }

@@ -1,9 +1,7 @@
-// A media file read through libavformat: its audio and video streams with the media types
-// offered for them, and their packets in file order, handed out stream by stream to the
-// threads of the pins that deliver them.
+// A media file read through libavformat: the packet reader of the file source for files.
 #pragma once
 
-#include "platform/media/media_type.h"
+#include "platform/media/packet_reader.h"
 
 #include <atomic>
 #include <memory>
@@ -12,55 +10,37 @@
 
 namespace media {
 
-struct DemuxedStream {
-    int index = 0; // the file's stream number
-    bool video = false;
-    CMediaType type;
-    REFERENCE_TIME frameDuration = 0; // video: 1 / frame rate; 0 when unknown
-    LONG bufferSize = 0;              // a sample size that holds the usual packet
-};
-
-struct DemuxedPacket {
-    int stream = 0;
-    bool timed = false;
-    REFERENCE_TIME time = 0; // from the start of the file, when timed
-    REFERENCE_TIME duration = 0;
-    bool key = false;
-    std::vector<BYTE> data;
-};
-
 // The start of an MPEG-4 Part 2 key frame up to its first group or picture start code:
 // the VOL header and what precedes it, when the frame carries one; else empty.
 std::vector<BYTE> FindMpeg4Headers(const BYTE* data, size_t size);
 
-class Demuxer {
+class Demuxer : public PacketReader {
 public:
     // Opens a local file. Failures: HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
     // E_ACCESSDENIED, VFW_E_UNKNOWN_FILE_TYPE (not a format FFmpeg reads),
     // VFW_E_INVALID_FILE_FORMAT (unreadable, or without audio or video streams).
     static HRESULT Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer);
-    ~Demuxer();
+    ~Demuxer() override;
     Demuxer(const Demuxer&) = delete;
     Demuxer& operator=(const Demuxer&) = delete;
 
-    const std::vector<DemuxedStream>& Streams() const;
+    const std::vector<DemuxedStream>& Streams() const override;
     // The longest stream, from the start of the file.
-    REFERENCE_TIME Duration() const;
+    REFERENCE_TIME Duration() const override;
     // The container's name as FFmpeg gives it ("asf", "wav" ...).
-    std::string FormatName() const;
+    std::string FormatName() const override;
 
     // The streams whose packets are kept for Next; those of others are dropped.
-    void SetWanted(const std::vector<int>& streams);
+    void SetWanted(const std::vector<int>& streams) override;
 
     // Positions reading on the key frame at or before `target` of the seeking stream (the
     // first video stream, else the first audio stream), so that every stream restarts at
     // or before `target`. Call only while no thread is in Next.
-    HRESULT Seek(REFERENCE_TIME target);
+    HRESULT Seek(REFERENCE_TIME target) override;
 
-    enum class Result { Packet, End, Stopped, Failed };
     // The next packet of `stream` in file order, reading on as needed (packets of other
     // wanted streams are kept for them). Stopped as soon as `stop` is set.
-    Result Next(int stream, const std::atomic<bool>& stop, DemuxedPacket* packet);
+    Result Next(int stream, const std::atomic<bool>& stop, DemuxedPacket* packet) override;
 
 private:
     struct State;

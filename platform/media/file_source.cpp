@@ -127,13 +127,13 @@ HRESULT CFileSourcePin::OnThreadStartPlay() {
 }
 
 HRESULT CFileSourcePin::FillBuffer(IMediaSample* sample) {
-    media::Demuxer* demuxer = m_pSource->Demuxer();
+    media::PacketReader* reader = m_pSource->Reader();
     media::DemuxedPacket packet;
     for (;;) {
-        switch (demuxer->Next(m_index, StopFlag(), &packet)) {
-        case media::Demuxer::Result::Packet:
+        switch (reader->Next(m_index, StopFlag(), &packet)) {
+        case media::PacketReader::Result::Packet:
             break;
-        case media::Demuxer::Result::Failed:
+        case media::PacketReader::Result::Failed:
             return E_FAIL;
         default:
             return S_FALSE;
@@ -176,7 +176,7 @@ CFileSource::CFileSource(IUnknown* outer, HRESULT* phr)
     : CBaseFilter(L"Quenlo File Source", outer, &m_lock, CLSID_QuenloFileSource, phr) {}
 
 CFileSource::~CFileSource() {
-    // The pins' threads end before the demuxer they read goes.
+    // The pins' threads end before the reader they read goes.
     m_pins.clear();
 }
 
@@ -192,6 +192,8 @@ HRESULT CFileSource::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
         return E_POINTER;
     if (riid == IID_IFileSourceFilter)
         return GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
+    if (riid == IID_IPacketSource)
+        return GetInterface(static_cast<IPacketSource*>(this), ppv);
     if (riid == IID_IMediaSeeking)
         return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -213,35 +215,50 @@ HRESULT CFileSource::Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* /*type*/) {
     if (!fileName)
         return E_POINTER;
     CAutoLock lock(&m_lock);
-    if (m_demuxer)
+    if (m_reader)
         return E_UNEXPECTED;
     std::unique_ptr<media::Demuxer> demuxer;
     const HRESULT hr = media::Demuxer::Open(media::WideToUtf8(fileName), &demuxer);
     if (FAILED(hr))
         return hr;
+    return TakeReader(std::move(demuxer), fileName);
+}
 
+HRESULT CFileSource::LoadReader(std::unique_ptr<media::PacketReader> reader, LPCOLESTR name) {
+    if (!reader)
+        return E_POINTER;
+    CAutoLock lock(&m_lock);
+    if (m_reader)
+        return E_UNEXPECTED;
+    if (reader->Streams().empty())
+        return VFW_E_INVALID_FILE_FORMAT;
+    return TakeReader(std::move(reader), name ? name : L"");
+}
+
+HRESULT CFileSource::TakeReader(std::unique_ptr<media::PacketReader> reader,
+                                const std::wstring& name) {
     std::vector<std::unique_ptr<CFileSourcePin>> pins;
     int videos = 0, audios = 0;
-    for (const auto& stream : demuxer->Streams()) {
+    for (const auto& stream : reader->Streams()) {
         const int nth = stream.video ? ++videos : ++audios;
-        std::wstring name = stream.video ? L"Video" : L"Audio";
+        std::wstring pinName = stream.video ? L"Video" : L"Audio";
         if (nth > 1)
-            name += L" " + std::to_wstring(nth);
+            pinName += L" " + std::to_wstring(nth);
         HRESULT pinResult = S_OK;
         auto pin = std::unique_ptr<CFileSourcePin>(
-            new (std::nothrow) CFileSourcePin(this, &m_lock, &pinResult, name.c_str(), stream));
+            new (std::nothrow) CFileSourcePin(this, &m_lock, &pinResult, pinName.c_str(), stream));
         if (!pin)
             return E_OUTOFMEMORY;
         if (FAILED(pinResult))
             return pinResult;
         pins.push_back(std::move(pin));
     }
-    m_duration = demuxer->Duration();
+    m_duration = reader->Duration();
     m_start = 0;
     m_stop = m_duration;
-    m_demuxer = std::move(demuxer);
+    m_reader = std::move(reader);
     m_pins = std::move(pins);
-    m_path = fileName;
+    m_path = name;
     IncrementPinVersion();
     return S_OK;
 }
@@ -251,7 +268,7 @@ HRESULT CFileSource::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) {
         return E_POINTER;
     CAutoLock lock(&m_lock);
     *fileName = nullptr;
-    if (!m_demuxer)
+    if (!m_reader)
         return E_FAIL;
     *fileName = media::DuplicateWide(m_path);
     if (!*fileName)
@@ -259,7 +276,7 @@ HRESULT CFileSource::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) {
     if (type) {
         *type = AM_MEDIA_TYPE{};
         type->majortype = MEDIATYPE_Stream;
-        const std::string format = m_demuxer->FormatName();
+        const std::string format = m_reader->FormatName();
         if (format == "asf")
             type->subtype = MEDIASUBTYPE_Asf;
         else if (format == "wav")
@@ -273,14 +290,14 @@ void CFileSource::SetWantedStreams() {
     for (const auto& pin : m_pins)
         if (pin->IsConnected())
             wanted.push_back(pin->StreamIndex());
-    m_demuxer->SetWanted(wanted);
+    m_reader->SetWanted(wanted);
 }
 
 HRESULT CFileSource::Pause() {
     CAutoLock lock(&m_lock);
-    if (m_State == State_Stopped && m_demuxer) {
+    if (m_State == State_Stopped && m_reader) {
         SetWantedStreams();
-        const HRESULT hr = m_demuxer->Seek(m_start);
+        const HRESULT hr = m_reader->Seek(m_start);
         if (FAILED(hr))
             return hr;
     }
@@ -299,7 +316,7 @@ HRESULT CFileSource::Reposition() {
         pin->DeliverBeginFlush();
     for (auto* pin : active)
         pin->JoinThread();
-    const HRESULT hr = m_demuxer->Seek(m_start);
+    const HRESULT hr = m_reader->Seek(m_start);
     for (auto* pin : active)
         pin->DeliverEndFlush();
     if (FAILED(hr))
@@ -323,7 +340,7 @@ HRESULT CFileSource::GetDuration(LONGLONG* duration) {
     if (!duration)
         return E_POINTER;
     CAutoLock lock(&m_lock);
-    if (!m_demuxer)
+    if (!m_reader)
         return E_UNEXPECTED;
     *duration = m_duration;
     return S_OK;
@@ -350,7 +367,7 @@ HRESULT CFileSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLON
     if ((moveCurrent && !current) || (moveStop && !stop))
         return E_POINTER;
     CAutoLock lock(&m_lock);
-    if (!m_demuxer)
+    if (!m_reader)
         return E_UNEXPECTED;
 
     LONGLONG newStart = m_start;

@@ -1,6 +1,7 @@
 // The file source: opens a media file through libavformat (ASF recordings and channel
-// files, WAV, and whatever else FFmpeg reads) and pushes its compressed packets out of one
-// output pin per audio or video stream, in the file's stream order.
+// files, WAV, and whatever else FFmpeg reads), or takes a packet reader of its caller's
+// (IPacketSource), and pushes its compressed packets out of one output pin per audio or
+// video stream, in the reader's stream order.
 //
 // Pins are named "Video" and "Audio" (the second of a kind "Video 2", ...). Each offers
 // one type: video as FORMAT_VideoInfo (VIDEOINFOHEADER followed by the codec private
@@ -39,13 +40,31 @@ inline constexpr CLSID CLSID_QuenloFileSource{
     0xAA19308B, 0xEFD6, 0x4144, {0x8E, 0x9E, 0x52, 0x63, 0x32, 0xE5, 0x5E, 0xB3}};
 
 namespace media {
-class Demuxer;
+class PacketReader;
 struct DemuxedStream;
 } // namespace media
 
+// {5B1F3E2C-8D47-4C1A-9E6B-2F7A0C93D815}
+inline constexpr IID IID_IPacketSource{
+    0x5B1F3E2C, 0x8D47, 0x4C1A, {0x9E, 0x6B, 0x2F, 0x7A, 0x0C, 0x93, 0xD8, 0x15}};
+
+// A file source that plays what a reader of its caller's reads, in place of a file.
+struct IPacketSource : IUnknown {
+    // Takes `reader` over; `name` is what GetCurFile answers. Once only, like Load
+    // (E_UNEXPECTED for a second source); E_POINTER without a reader, VFW_E_INVALID_FILE_FORMAT
+    // for one without streams.
+    virtual HRESULT LoadReader(std::unique_ptr<media::PacketReader> reader, LPCOLESTR name) = 0;
+
+protected:
+    ~IPacketSource() = default;
+};
+
 class CFileSourcePin;
 
-class CFileSource : public CBaseFilter, public IFileSourceFilter, public media::MediaTimeSeeking {
+class CFileSource : public CBaseFilter,
+                    public IFileSourceFilter,
+                    public IPacketSource,
+                    public media::MediaTimeSeeking {
 public:
     CFileSource(IUnknown* outer, HRESULT* phr);
     ~CFileSource() override;
@@ -66,6 +85,9 @@ public:
     HRESULT Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* type) override;
     HRESULT GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* type) override;
 
+    // IPacketSource.
+    HRESULT LoadReader(std::unique_ptr<media::PacketReader> reader, LPCOLESTR name) override;
+
     // IMediaSeeking (the time formats are media::MediaTimeSeeking's).
     HRESULT GetCapabilities(DWORD* capabilities) override;
     HRESULT GetDuration(LONGLONG* duration) override;
@@ -75,22 +97,24 @@ public:
                          DWORD stopFlags) override;
 
     // For the pins' threads.
-    media::Demuxer* Demuxer() const { return m_demuxer.get(); }
+    media::PacketReader* Reader() const { return m_reader.get(); }
     REFERENCE_TIME SegmentStart() const { return m_start; }
     REFERENCE_TIME SegmentStop() const { return m_stop; }
     // Where delivery ends: the stop position once one was set, else nowhere.
     REFERENCE_TIME StopLimit() const { return m_stopLimit; }
 
 private:
+    // Makes the pins of `reader`'s streams and takes it over; the filter lock is held.
+    HRESULT TakeReader(std::unique_ptr<media::PacketReader> reader, const std::wstring& name);
     // Restarts streaming at m_start: threads stopped, downstream flushed, reading
     // repositioned, threads started again.
     HRESULT Reposition();
-    // Tells the demuxer which streams have connected pins.
+    // Tells the reader which streams have connected pins.
     void SetWantedStreams();
 
     CCritSec m_lock;
     std::wstring m_path;
-    std::unique_ptr<media::Demuxer> m_demuxer;
+    std::unique_ptr<media::PacketReader> m_reader;
     std::vector<std::unique_ptr<CFileSourcePin>> m_pins;
     REFERENCE_TIME m_duration = 0;
     std::atomic<REFERENCE_TIME> m_start{0};

@@ -92,9 +92,14 @@ void CPelvorMediaPlayerDlg::StartNextExportPass() {
         EnableExportCommand(false);
         m_export.channel = channel;
         // The channel and the sound keep the distance they were recorded at.
-        if (StartExportPass(audio ? &audio->mFileName : nullptr, GetSafeHwnd(), &m_export,
-                            graph->mFileName, graph->mStartOffset,
-                            audio ? audio->mStartOffset : 0.0)) {
+        // A channel read straight from its recording is exported from it the same way.
+        const ExportInput video{graph->mFileName, graph->mRecordingSlot, graph->mRecordingSync};
+        ExportInput sound;
+        if (audio) {
+            sound = {audio->mFileName, audio->mRecordingSlot, audio->mRecordingSync};
+        }
+        if (StartExportPass(audio ? &sound : nullptr, GetSafeHwnd(), &m_export, video,
+                            graph->mStartOffset, audio ? audio->mStartOffset : 0.0)) {
             m_exportProgress.Update("Exporting channel " + std::to_string(channel) + " to " +
                                         FileName(m_export.output) + " (" +
                                         std::to_string(m_exportDone + 1) + " of " +

@@ -13,6 +13,7 @@
 #include "player/app/time_text.h"
 #include "player/app/work_folders.h"
 #include "player/engine/dxgraph.h"
+#include "player/engine/recording_check.h"
 #include "player/resources/resource_ids.h"
 #include "player/resources/string_table.h"
 
@@ -286,9 +287,6 @@ BOOL CPelvorMediaPlayerDlg::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 LRESULT CPelvorMediaPlayerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (TakenWhilePreparing(message)) {
-        return 0;
-    }
     switch (message) {
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

@@ -24,10 +24,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDXGraph;
+class RecordingCheck;
 struct IBaseFilter;
 
 // Shows the File menu at the client point lParam points to.
@@ -90,23 +92,24 @@ public:
     void ShowFileMenu(const POINT& clientPoint);
     void OnInitMenuPopup(HMENU menu);
     void MeasureComboItems();
-    // Runs the split of the open recording `file` (read from `recording`) into `folder`
-    // off the GUI thread, the window answering and the progress shown after half a
-    // second; answers the container's result (QVR_ERROR_CANCELLED when the user
-    // cancelled it).
-    int32_t RunSplit(QvrFile* file, const std::string& recording, const std::string& folder,
-                     QvrExtractOptions options);
-    // Splits `file` into `folder` as the program's settings say, with the start of each
-    // file written in `starts`; answers RunSplit's result.
-    int32_t SplitInto(QvrFile* file, const std::string& recording, const std::string& folder,
-                      std::vector<std::pair<std::string, double>>* starts);
-    // True when `message` is held back because a split runs (a close is done after it).
-    bool TakenWhilePreparing(UINT message);
-    // Splits a multi-stream recording into a work folder (appended to m_workFolders) or
-    // answers the path itself when it is to be played directly. `failed` (when given)
-    // tells whether a container error was shown. An empty path when the user cancelled
-    // the split.
+    // A multi-stream recording is to be read straight from it, slot by slot, where its
+    // reader finds each slot begins (nothing is written); one with at most one media
+    // stream, or whose header the reader refuses, is played as it is. `failed` (when
+    // given) tells whether a container error was shown.
     PreparedRecording PrepareRecording(const std::wstring& path, bool* failed = nullptr);
+    // The audio/video synchronisation mode the program's Config.INI sets.
+    int32_t SyncSetting() const;
+    // "The QVR File Parse Error (NAME)....." and the recording's name, in a message box.
+    void TellContainerError(int32_t code, const std::string& recording);
+    // The check walk of a recording read straight from it (see recording_check.h): armed
+    // as it opens, started from timer 0 once its first pictures are shown (or after two
+    // seconds), stopped when it closes. A broken packet it meets is told as opening told
+    // it before, with the file's name; what plays goes on, each channel ending there.
+    void AwaitRecordingCheck(const PreparedRecording& prepared);
+    void TickRecordingCheck();
+    void StopRecordingCheck();
+    // The recording of the walk is the open entry's.
+    bool CheckedRecordingIsOpen() const;
 
     // Transport and panes.
     void AttachSlot(int slot, int channel, CDXGraph* graph);
@@ -258,12 +261,11 @@ private:
     std::vector<std::wstring> m_exportFiles;
     CSnapshotNamer m_snapshotNames;
 
-    // ---- Preparing a recording -------------------------------------------------------
-    CWorkProgress m_splitProgress;
-    bool m_preparing = false;
-    bool m_closeAfterPrepare = false;
-    // Called on the split's thread at each progress report (tests slow the split with it).
-    std::function<void()> m_splitHook;
+    // ---- The check walk of the open recording ---------------------------------------
+    std::unique_ptr<RecordingCheck> m_check;
+    std::wstring m_checkPath; // the recording whose walk is armed or runs; empty: none
+    int32_t m_checkSync = 0;
+    int m_checkTicks = 0;
 
     bool m_running = false;
     StripTemplate m_strip;

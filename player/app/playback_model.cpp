@@ -18,6 +18,9 @@
 
 namespace {
 
+// The recording's slot of its sound alone (1-4 are the channels).
+constexpr int kSoundSlot = 0;
+
 constexpr double kUnitsPerSecond = 10000000.0;
 // Between the command and the clock time the graphs start at: every graph has been
 // seeked and told to run by then, and has its first picture decoded.
@@ -106,7 +109,9 @@ void PlaybackModel::BeginOpening() {
 OpenedSlots PlaybackModel::OpenSlots(const PreparedRecording& prepared, HWND owner) {
     OpenedSlots opened;
     auto* set = new RecordingSet;
-    if (prepared.split) {
+    if (prepared.direct) {
+        OpenRecordingSlots(prepared, set, owner, &opened);
+    } else if (prepared.split) {
         splitStarts_ = prepared.starts;
         OpenWorkFolder(prepared.path, set, owner, &opened);
     } else if (CDXGraph* graph = OpenFileGraph(prepared.path, owner)) {
@@ -162,6 +167,41 @@ void PlaybackModel::OpenWorkFolder(const std::wstring& folder, RecordingSet* set
             }
         }
         ++n;
+    }
+}
+
+void PlaybackModel::OpenRecordingSlots(const PreparedRecording& prepared, RecordingSet* set,
+                                       HWND owner, OpenedSlots* opened) {
+    // Each graph reads its slot with a reader of its own and stands where the slot begins.
+    const auto open = [&](int slot) -> CDXGraph* {
+        auto* graph = new CDXGraph;
+        if (slot == kSoundSlot) {
+            graph->SetAudioRenderer(ChosenAudioDevice());
+        }
+        if (graph->CreateGraph(owner) &&
+            graph->OpenRecordingChannel(prepared.path, slot, prepared.sync)) {
+            graph->UseClock(clock_.get());
+            return graph;
+        }
+        if (graph->mOpenResult < 0 && opened->error == 0) {
+            opened->error = graph->mOpenResult;
+        }
+        ReleaseGraph(graph);
+        return nullptr;
+    };
+    if (prepared.slots & (1u << kSoundSlot)) {
+        set->audioGraph = open(kSoundSlot);
+    }
+    for (int slot = 1; slot <= 4; ++slot) {
+        if ((prepared.slots & (1u << slot)) == 0) {
+            continue;
+        }
+        if (CDXGraph* graph = open(slot)) {
+            ++opened->playable;
+            channelMask_ |= static_cast<uint8_t>(1u << (slot - 1));
+            opened->largeFrames += graph->mLargeFrameCount;
+            set->graphs.push_back(graph);
+        }
     }
 }
 

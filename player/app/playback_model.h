@@ -34,11 +34,16 @@ struct IBaseFilter;
 
 // What preparing a recording left to play.
 struct PreparedRecording {
-    // The recording itself, or the work folder it was split into.
+    // The recording itself, or a folder of the files a split made of it.
     std::wstring path;
     bool split = false;
     // Where each file of the split begins on the recording's time line (name, seconds).
     std::vector<std::pair<std::string, double>> starts;
+    // The recording's slots read straight from it: bit n for slot n with content (0 the
+    // sound alone, 1-4 the channels), in audio/video synchronisation mode `sync`.
+    bool direct = false;
+    int32_t sync = 0;
+    uint8_t slots = 0;
 };
 
 // What opening a recording's slots found.
@@ -46,6 +51,7 @@ struct OpenedSlots {
     RecordingSet* set = nullptr; // null: nothing to show or hear
     int largeFrames = 0;         // large frames of every channel file
     int playable = 0;            // channel files with a graph
+    int32_t error = 0; // the QVR_ERROR_* code a slot read straight met when opening; 0 none
 };
 
 class PlaybackModel {
@@ -68,7 +74,8 @@ public:
     int SoundChannel() const { return soundChannel_; }
     // Builds a graph for each playable channel and for the sound of `prepared`, each
     // notifying `owner`, into a new recording appended to Sets(); the channel mask says
-    // which channels it has. Nothing is appended when nothing can be shown or heard.
+    // which channels it has. Nothing is appended when nothing can be shown or heard. The
+    // graphs of a recording read straight from it stand where their slots begin.
     OpenedSlots OpenSlots(const PreparedRecording& prepared, HWND owner);
     // Takes `set` as a recording of its own, its channel mask the model's from now on.
     void AdoptSet(RecordingSet* set);
@@ -200,6 +207,8 @@ private:
     media::ComPtr<IReferenceClock> SoundClock() const;
     void OpenWorkFolder(const std::wstring& folder, RecordingSet* set, HWND owner,
                         OpenedSlots* opened);
+    void OpenRecordingSlots(const PreparedRecording& prepared, RecordingSet* set, HWND owner,
+                            OpenedSlots* opened);
     void Tell(int channel, bool shown) const;
 
     std::vector<RecordingSet*> sets_;

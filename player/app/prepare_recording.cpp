@@ -1,30 +1,33 @@
 // Preparing a recording for playback: one with at most one media stream is played as it
-// is; any other is split into a fresh work folder, one file per channel.
+// is; any other is read straight from the recording, a graph per slot, where the reader
+// finds each slot begins. Once the first pictures are shown, the check walk reads the
+// whole recording through on a thread of its own and tells a broken packet.
 #include "player/app/main_dialog.h"
 #include "player/app/readable_name.h"
-#include "player/app/work_folders.h"
 
 #include "platform/media/wide_string.h"
 #include "platform/system/known_folders.h"
-#include "platform/system/local_time.h"
 #include "platform/system/profile.h"
 #include "platform/ui/message_box.h"
+#include "player/container/qvr_channel_reader.h"
 #include "player/container/qvr_cut_short.h"
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_extract.h"
 #include "player/container/qvr_recording.h"
 #include "player/container/qvr_stream_census.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/recording_check.h"
 #include "player/resources/resource_ids.h"
 #include "player/resources/string_table.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// The check walk waits this many ticks of timer 0 at most for the first pictures.
+constexpr int kCheckWaitTicks = 20;
 
 // "The QVR File Parse Error (NAME)....." by the code's name; a read failure reads as an
 // internal error, and a code without a name of its own as " ? ".
@@ -33,23 +36,6 @@ std::string ContainerErrorText(int32_t code) {
         qvr_error_name(code == QVR_ERROR_READ_FAILED ? QVR_ERROR_INTERNAL : code);
     const bool named = name.starts_with("QVR_ERROR_");
     return "The QVR File Parse Error (" + std::string(named ? name : " ? ") + ").....";
-}
-
-// A work folder of its own: "tempFile" and the time stamp, and when a folder of that
-// second exists already (an earlier split in the same second), "-2", "-3" ... after it,
-// so one recording's files never replace another's. Empty when none can be made.
-std::string MakeWorkFolder(const std::string& parent) {
-    const std::string base = parent + "/tempFile" + sys::LocalTimeStamp();
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        const std::string folder = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (mkdir(folder.c_str(), 0700) == 0) {
-            return folder;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    return {};
 }
 
 // The container's message, then the file's name on a line of its own.
@@ -72,49 +58,14 @@ int32_t MediaStreamCount(QvrFile* file) {
     return streams;
 }
 
-// The work folder of a split under the application's data folder; `created` false (and
-// the user told) when none could be made, the split then failing in the named one.
-std::string MakeSplitFolder(HWND owner, bool* created) {
-    const char* title = resources::LoadPlayerString(IDS_APP_TITLE);
-    std::error_code ignored;
-    std::filesystem::create_directories(sys::AppDataFolder(), ignored);
-    const std::string quenlo = sys::AppDataFolder() + "/Quenlo";
-    if (!MakeFolder(quenlo)) {
-        MessageBox(owner, "Create Dir error!", title, MB_OK);
-    }
-    std::string folder = MakeWorkFolder(quenlo);
-    *created = !folder.empty();
-    if (!*created) {
-        MessageBox(owner, "Create Dir error!", title, MB_OK);
-        folder = quenlo + "/tempFile" + sys::LocalTimeStamp();
-    }
-    return folder;
-}
-
 } // namespace
 
-int32_t CPelvorMediaPlayerDlg::SplitInto(QvrFile* file, const std::string& recording,
-                                         const std::string& folder,
-                                         std::vector<std::pair<std::string, double>>* starts) {
-    // The program's Config.INI decides whether the audio goes into a channel file.
-    QvrExtractOptions options;
+int32_t CPelvorMediaPlayerDlg::SyncSetting() const {
+    // The program's Config.INI decides whether the sound travels with its channel.
     const std::string config = sys::ProgramSettingsFile(m_programFolder, "Config.INI");
-    options.sync = GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
-                       ? QVR_SYNC_ON
-                       : QVR_SYNC_OFF;
-    // Where each file begins on the split's one time line: the channels and the sound
-    // keep the distances they were recorded with.
-    QvrExtractReport report{};
-    options.report = &report;
-    const int32_t result = RunSplit(file, recording, folder, options);
-    for (const QvrOutputReport& out : report.outputs) {
-        if (out.path != nullptr && out.started) {
-            const std::string written = out.path;
-            starts->emplace_back(written.substr(written.find_last_of('/') + 1), out.start_seconds);
-        }
-    }
-    qvr_free_report(&report);
-    return result;
+    return GetPrivateProfileInt("SYS_SETTING", "iSupportAVSyncFunc", 0, config.c_str()) == 1
+               ? QVR_SYNC_ON
+               : QVR_SYNC_OFF;
 }
 
 PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& path, bool* failed) {
@@ -143,36 +94,98 @@ PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& pa
     if (qvr_cut_short_text(file, lost, sizeof(lost))) {
         MessageBox(self, lost, title, MB_OK);
     }
-    if (MediaStreamCount(file) <= 1) {
-        qvr_file_close(file);
+    const int32_t streams = MediaStreamCount(file);
+    qvr_file_close(file);
+    if (streams <= 1) {
         return prepared;
     }
 
-    bool created = false;
-    const std::string folder = MakeSplitFolder(self, &created);
-    const int32_t result = SplitInto(file, recording, folder, &prepared.starts);
-    qvr_file_close(file);
-    if (result == 1) {
-        prepared.path = media::Utf8ToWide(folder);
-        prepared.split = true;
-        m_workFolders.push_back(prepared.path);
-        return prepared;
-    }
-    // The extraction has removed what it wrote; the folder goes too, as nothing will.
-    if (created) {
-        RemoveWorkFolder(folder);
-    }
-    if (result == QVR_ERROR_CANCELLED) { // the user's choice: nothing opens, nothing to tell
+    // Where each slot begins, from the reader's scan of the recording's start. A header
+    // the split would refuse is told as the split told it; the recording is then played
+    // as it is, as far as it can be.
+    std::unique_ptr<QvrChannelReader> reader;
+    const int32_t result = QvrChannelReader::open(recording.c_str(), SyncSetting(), &reader);
+    if (result != 1 || !reader) {
+        ShowContainerError(self, result != 1 ? result : QVR_ERROR_INTERNAL, recording);
         if (failed) {
             *failed = true;
         }
-        return {};
+        return prepared;
     }
-    if (result < 0) {
-        ShowContainerError(self, result, recording);
-        if (failed) {
-            *failed = true;
+    const QvrChannelLayout& layout = reader->layout();
+    bool begun = false;
+    for (int slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        begun = begun || (layout.present[slot] && layout.start_seconds[slot] >= 0);
+    }
+    if (!begun) {
+        // Nothing began within the scan of its start: a broken packet there says why, and
+        // the recording is played as it is, as far as it can be.
+        QvrChannelObject object;
+        if (const int32_t first = reader->next(&object); first < 0) {
+            ShowContainerError(self, first, recording);
+            if (failed) {
+                *failed = true;
+            }
+            return prepared;
+        }
+    }
+    prepared.direct = true;
+    prepared.sync = layout.sync;
+    for (int slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
+        if (layout.present[slot] && layout.start_seconds[slot] >= 0) {
+            prepared.slots |= static_cast<uint8_t>(1u << slot);
         }
     }
     return prepared;
+}
+
+void CPelvorMediaPlayerDlg::AwaitRecordingCheck(const PreparedRecording& prepared) {
+    m_check.reset();
+    m_checkPath = prepared.direct ? prepared.path : std::wstring();
+    m_checkSync = prepared.sync;
+    m_checkTicks = 0;
+}
+
+void CPelvorMediaPlayerDlg::StopRecordingCheck() {
+    m_check.reset();
+    m_checkPath.clear();
+}
+
+bool CPelvorMediaPlayerDlg::CheckedRecordingIsOpen() const {
+    return !m_checkPath.empty() && m_currentEntry >= 0 &&
+           m_currentEntry < static_cast<int>(m_playlist.size()) &&
+           m_playlist[m_currentEntry]->path == m_checkPath;
+}
+
+void CPelvorMediaPlayerDlg::TickRecordingCheck() {
+    // However the recording closed (Close, Del, another entry), its walk goes with it.
+    if (!m_checkPath.empty() && !CheckedRecordingIsOpen()) {
+        StopRecordingCheck();
+    }
+    if (m_checkPath.empty() || m_check) {
+        return;
+    }
+    // After the first pictures: every shown graph has settled in its state, or the wait
+    // is over.
+    bool settled = true;
+    m_playback.ForEachShownGraph([&](int, int, CDXGraph* graph) {
+        settled = settled && (graph->IsRunning() || graph->IsPaused());
+    });
+    if (!settled && ++m_checkTicks < kCheckWaitTicks) {
+        return;
+    }
+    const std::string recording = media::WideToUtf8(m_checkPath);
+    m_check =
+        std::make_unique<RecordingCheck>(recording, m_checkSync, [this, recording](int32_t found) {
+            // What reads before the broken packet plays on: each channel ends there, as at the
+            // recording's end.
+            if (found < 0 && CheckedRecordingIsOpen()) {
+                ShowContainerError(GetSafeHwnd(), found, recording);
+            }
+        });
+    m_check->Start();
+}
+
+void CPelvorMediaPlayerDlg::TellContainerError(int32_t code, const std::string& recording) {
+    ShowContainerError(GetSafeHwnd(), code, recording);
 }

@@ -12,6 +12,7 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
     const HWND self = GetSafeHwnd();
     if (id == 0) {
         TickExport();
+        TickRecordingCheck();
         if (m_playback.IsPlaying()) {
             // One position for every channel: the recording's, from its clock.
             const double position = m_playback.FollowClock();
@@ -25,9 +26,6 @@ void CPelvorMediaPlayerDlg::OnTimer(UINT_PTR id) {
         }
         UpdateData(FALSE);
     } else if (id == 2) {
-        if (m_preparing) {
-            return; // a split of the entry stepped to runs: Pre and Next wait for its end
-        }
         KillTimer(self, 2);
         UpdateStepButtons(true);
     }
@@ -80,9 +78,6 @@ bool CPelvorMediaPlayerDlg::OnKey(WPARAM key) {
 BOOL CPelvorMediaPlayerDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP) {
         return FALSE;
-    }
-    if (m_preparing) {
-        return TRUE; // no key acts while a recording is being split
     }
     const bool playerKey =
         msg->wParam == VK_SPACE || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT;

@@ -185,6 +185,7 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         m_currentEntry = -1;
         ShowNothingOpen();
     };
+    StopRecordingCheck();
     m_playback.BeginOpening();
     for (int channel = 1; channel <= 4; ++channel) {
         m_playback.SetChannelShown(channel, false);
@@ -217,11 +218,17 @@ void CPelvorMediaPlayerDlg::OpenEntry(const std::wstring& path, int index) {
         if (index >= 0 && index < static_cast<int>(m_playlist.size())) {
             m_playlist[index]->setIndex = -1;
         }
+        // A recording whose packets break before anything could be read says so.
+        if (!failed && opened.error < 0) {
+            TellContainerError(opened.error, Narrow(path));
+            failed = true;
+        }
         Refuse(failed ? nullptr : "The file cannot be played, please check it !");
         return;
     }
     // Building a graph here is synchronous: there is nothing to wait for before showing it.
     ShowOpenedRecording(opened, path, index);
+    AwaitRecordingCheck(prepared);
 }
 
 void CPelvorMediaPlayerDlg::ShowOpenedRecording(const OpenedSlots& opened, const std::wstring& path,
@@ -336,6 +343,7 @@ void CPelvorMediaPlayerDlg::TearDownSet(RecordingSet* set) {
 }
 
 void CPelvorMediaPlayerDlg::CloseAllSets() {
+    StopRecordingCheck();
     for (RecordingSet* set : m_playback.Sets()) {
         TearDownSet(set);
     }

@@ -6,6 +6,7 @@
 #include "platform/system/local_time.h"
 #include "player/engine/dxgraph.h"
 #include "player/engine/pin_functions.h"
+#include "player/engine/recording_source.h"
 #include "player/engine/stamped_names.h"
 
 #include <filesystem>
@@ -135,8 +136,18 @@ HRESULT ConnectStreams(ExportRecord* record, double videoStart, double audioStar
     return hr;
 }
 
-HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* record,
-                    const std::wstring& videoFile, double videoStart, double audioStart) {
+// The input's source, added to the pass's graph.
+HRESULT AddInput(ExportRecord* record, const ExportInput& input, IBaseFilter** source) {
+    if (input.slot < 0) {
+        return record->graph->AddSourceFilter(input.path.c_str(), nullptr, source);
+    }
+    RecordingSourceInfo info;
+    return AddRecordingSource(record->graph.get(), input.path, input.slot, input.sync, nullptr,
+                              source, &info);
+}
+
+HRESULT BuildAndRun(const ExportInput* audio, HWND window, ExportRecord* record,
+                    const ExportInput& video, double videoStart, double audioStart) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, record->graph.put_void());
     if (FAILED(hr)) {
@@ -164,12 +175,12 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
     if (FAILED(hr)) {
         return hr;
     }
-    hr = record->graph->AddSourceFilter(videoFile.c_str(), nullptr, record->videoSource.put());
+    hr = AddInput(record, video, record->videoSource.put());
     if (FAILED(hr)) {
         return hr;
     }
-    if (audioFile) {
-        hr = record->graph->AddSourceFilter(audioFile->c_str(), nullptr, record->audioSource.put());
+    if (audio) {
+        hr = AddInput(record, *audio, record->audioSource.put());
         if (FAILED(hr)) {
             return hr;
         }
@@ -190,6 +201,18 @@ HRESULT BuildAndRun(const std::wstring* audioFile, HWND window, ExportRecord* re
 
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
                      const std::wstring& videoFile, double videoStart, double audioStart) {
+    ExportInput audio;
+    if (audioFile) {
+        audio.path = *audioFile;
+    }
+    ExportInput video;
+    video.path = videoFile;
+    return StartExportPass(audioFile ? &audio : nullptr, window, record, video, videoStart,
+                           audioStart);
+}
+
+bool StartExportPass(const ExportInput* audio, HWND window, ExportRecord* record,
+                     const ExportInput& video, double videoStart, double audioStart) {
     if (!record) {
         return false;
     }
@@ -197,7 +220,7 @@ bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* r
         return false; // one pass at a time; the running one goes on
     }
     record->output = FreeOutputName(*record);
-    record->result = BuildAndRun(audioFile, window, record, videoFile, videoStart, audioStart);
+    record->result = BuildAndRun(audio, window, record, video, videoStart, audioStart);
     if (SUCCEEDED(record->result)) {
         return true;
     }

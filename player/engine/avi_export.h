@@ -1,8 +1,9 @@
-// AVI export: copies a channel file of the open recording, with the recording's sound,
-// into an AVI file. One pass per channel, each in a graph of its own: the channel's
-// file source and the audio file's source feed the AVI multiplexer that the capture graph
-// builder sets up; nothing is decoded. A pass ends when its graph posts WM_GRAPHNOTIFY
-// with lParam kExportNotifyInstance and HandleExportEvents finds its completion.
+// AVI export: copies a channel of the open recording, with the recording's sound, into an
+// AVI file. One pass per channel, each in a graph of its own: the channel's file source
+// and the sound's source (files, or slots of the recording read straight from it) feed
+// the AVI multiplexer that the capture graph builder sets up; nothing is decoded. A pass ends when
+// its graph posts WM_GRAPHNOTIFY with lParam kExportNotifyInstance and HandleExportEvents finds its
+// completion.
 //
 // User-interface thread only.
 #pragma once
@@ -12,6 +13,7 @@
 #include "platform/media/graph_interfaces.h"
 #include "platform/ui/window_types.h"
 
+#include <cstdint>
 #include <string>
 
 // lParam of the WM_GRAPHNOTIFY messages of an export graph (playback graphs use 0).
@@ -41,6 +43,14 @@ struct ExportRecord {
     HRESULT result = S_OK;
 };
 
+// Where a pass reads a stream from: a file, or a slot of a recording read straight from it
+// (see AddRecordingSource).
+struct ExportInput {
+    std::wstring path;
+    int32_t slot = -1; // -1: `path` is a file; 0-4: that slot of the recording at `path`
+    int32_t sync = 0;
+};
+
 // Builds and runs a pass that writes `videoFile` (its video first, as the AVI's first
 // stream) and the sound into record->path. The sound is `audioFile`'s first stream, or
 // without one the audio the channel file itself carries (recordings split with
@@ -54,6 +64,10 @@ struct ExportRecord {
 bool StartExportPass(const std::wstring* audioFile, HWND window, ExportRecord* record,
                      const std::wstring& videoFile, double videoStart = 0.0,
                      double audioStart = 0.0);
+// The same from inputs of either kind: `audio` the sound (none: the video input's own, if
+// any), `video` the channel.
+bool StartExportPass(const ExportInput* audio, HWND window, ExportRecord* record,
+                     const ExportInput& video, double videoStart = 0.0, double audioStart = 0.0);
 
 // Drains the pass's events: 2 when the pass has ended — the AVI is complete (or, after a
 // failure, finalised as far as written, with record->result the failure) and the pass is

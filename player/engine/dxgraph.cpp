@@ -10,6 +10,7 @@
 #include "platform/ui/window.h"
 #include "player/engine/codec_download.h"
 #include "player/engine/pin_functions.h"
+#include "player/engine/recording_source.h"
 #include "player/engine/rotation_setting.h"
 #include "player/engine/snapshot_pixels.h"
 #include "player/engine/snapshot_tap.h"
@@ -300,21 +301,49 @@ void CDXGraph::ReadHeaderDuration() {
     std::fclose(file);
 }
 
+void CDXGraph::BeginOpen(const std::wstring& path, bool recording) {
+    mLargeFrameCount = 0;
+    mFileName = path;
+    mIsRecording = recording;
+    if (mIsRecording) {
+        ReadHeaderDuration();
+    }
+    mSource.reset();
+}
+
 bool CDXGraph::OpenFile(const std::wstring& path) {
     if (!mGraph) {
         return false;
     }
-    mLargeFrameCount = 0;
-    mFileName = path;
-    mIsRecording = IsRecordingPath(path);
-    if (mIsRecording) {
-        ReadHeaderDuration();
-    }
-
+    BeginOpen(path, IsRecordingPath(path));
+    mRecordingSlot = -1;
     if (FAILED(mGraph->AddSourceFilter(path.c_str(), nullptr, mSource.put())) || !mSource) {
         mSource.reset();
         return false;
     }
+    return BuildFromSource();
+}
+
+bool CDXGraph::OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync) {
+    if (!mGraph) {
+        return false;
+    }
+    BeginOpen(path, slot != 0);
+    mRecordingSlot = slot;
+    mRecordingSync = sync;
+    RecordingSourceInfo info;
+    const HRESULT hr =
+        AddRecordingSource(mGraph.get(), path, slot, sync, path.c_str(), mSource.put(), &info);
+    mOpenResult = info.result;
+    if (FAILED(hr) || !mSource) {
+        mSource.reset();
+        return false;
+    }
+    mStartOffset = info.start;
+    return BuildFromSource();
+}
+
+bool CDXGraph::BuildFromSource() {
     ComPtr<IPin> out;
     if (FAILED(GetUnconnectedPin(mSource.get(), PINDIR_OUTPUT, out.put()))) {
         return false;
@@ -345,8 +374,8 @@ bool CDXGraph::OpenFile(const std::wstring& path) {
     return true;
 }
 
-// A channel file split with audio/video synchronisation on carries the recording's sound
-// too: it plays in this graph, beside the picture.
+// A channel file split with audio/video synchronisation on (or a channel read with its
+// recording's sound) carries the sound too: it plays in this graph, beside the picture.
 void CDXGraph::RenderOtherStreams() {
     ComPtr<IPin> pin;
     while (mSource && SUCCEEDED(GetUnconnectedPin(mSource.get(), PINDIR_OUTPUT, pin.put())) &&

@@ -1,6 +1,7 @@
-// CDXGraph: the playback object of one file. It owns one filter graph, builds the
-// decoder and rotation chain of a recording's channel file (or the renderer chain of
-// its audio file), drives the graph and routes its events to a window. Positions are
+// CDXGraph: the playback object of one file, or of one channel of a recording read
+// straight from it. It owns one filter graph, builds the decoder and rotation chain of a
+// channel (or the renderer chain of a sound), drives the graph and routes its events to a
+// window. Positions are
 // seconds at this interface and 100-nanosecond units inside.
 //
 // Every operation belongs to the user-interface thread; the frame callback
@@ -47,6 +48,13 @@ public:
     // free output, or the MPEG-4 decoder is missing. Later failures show a message and
     // answer true.
     bool OpenFile(const std::wstring& path);
+    // Builds the same chain over slot `slot` of the recording at `path`, read straight from
+    // it (ChannelPacketReader): 1-4 a channel, with the sound when the recording's sound
+    // travels with it in `sync` mode; 0 the sound alone. mStartOffset becomes where the
+    // slot begins on the recording's time line. False, with mOpenResult telling why (a
+    // QVR_ERROR_* code of the recording, or a slot it has nothing in), when it cannot be
+    // read; the rest as OpenFile.
+    bool OpenRecordingChannel(const std::wstring& path, int32_t slot, int32_t sync);
     // Tears the graph down; the object may be given a new graph afterwards. Always true.
     bool ReleaseGraph();
 
@@ -124,6 +132,12 @@ public:
     double mDuration = 0.0;
     // Where the file's first moment stands on its recording's time line, in seconds.
     double mStartOffset = 0.0;
+    // What OpenRecordingChannel read: the slot (-1: a file opened with OpenFile) and the
+    // synchronisation mode; and what opening the recording answered (1, or a QVR_ERROR_*
+    // code).
+    int32_t mRecordingSlot = -1;
+    int32_t mRecordingSync = 0;
+    int32_t mOpenResult = 1;
     int32_t mLargeFrameCount = 0;
     HWND mOwnerWindow = nullptr;
     DWORD mRotCookie = 0;
@@ -145,6 +159,12 @@ private:
     double mTarget = 0.0;
 
     bool QueryState(OAFilterState wanted);
+    // What every open starts with: the file's name and kind, the header's duration of a
+    // recording, no source.
+    void BeginOpen(const std::wstring& path, bool recording);
+    // Builds the chain behind mSource: the channel chain for a recording's channel, else
+    // the renderers of its streams.
+    bool BuildFromSource();
     void ReadHeaderDuration();
     void BuildRecordingChain(media::ComPtr<IPin>& out);
     void RenderOtherStreams();

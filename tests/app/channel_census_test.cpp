@@ -28,8 +28,8 @@ TEST_P(ChannelCensus, OnlyTheRecordedChannelsPlay) {
     auto& dialog = window.dialog();
     EXPECT_TRUE(window.Messages().empty());
     ASSERT_EQ(dialog.Playback().Sets().size(), 1u);
-    EXPECT_FALSE(PlayerDialogTestAccess::WorkFolders(dialog).front().empty())
-        << "split into a work folder";
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).front().empty())
+        << "read straight from the recording: no work folder";
     EXPECT_EQ(dialog.Playback().ChannelMask(), c.mask);
     EXPECT_EQ(dialog.Playback().Sets().front()->graphs.size(), c.graphs);
     EXPECT_EQ(dialog.Playback().Sets().front()->singlePane, c.singlePane ? 1 : 0);

@@ -168,10 +168,10 @@ TEST_F(PictureAndExportCommands, ExportWritesOneAviPerCheckedChannel) {
     EXPECT_EQ(window.Messages().front(), "The AVI export is finished. 2 files in " +
                                              folder.string() +
                                              "/:\ntyped-name_ch1.avi\ntyped-name_ch3.avi");
-    // Both channel files hold the same number of frames: "mpeg4,50" and the audio.
-    const std::string channelFrames =
-        Probe(media::WideToUtf8(dialog.Playback().Sets().front()->graphs[0]->mFileName));
-    ASSERT_EQ(channelFrames.substr(0, 6), "mpeg4,");
+    // Each channel of the 2 s recording holds 50 frames, read straight from it.
+    EXPECT_EQ(dialog.Playback().Sets().front()->graphs[0]->mFileName,
+              media::Utf8ToWide(FourChannelRecording(2).string()));
+    const std::string channelFrames = "mpeg4,50\n";
     std::set<int> channels;
     for (const fs::path& avi : avis) {
         const std::string streams = Probe(avi);
@@ -205,8 +205,10 @@ TEST_F(PictureAndExportCommands, AChannelThatCannotBeExportedIsReportedAndTheNex
     window.Click(IDC_PAUSE);
     window.Click(IDC_CHANNEL2_CHECK);
     window.Click(IDC_CHANNEL4_CHECK);
-    // Channel 1's file is gone from the work folder: its pass cannot be built.
-    fs::remove(media::WideToUtf8(dialog.Playback().Slot(0)->mFileName));
+    // Channel 1's source is gone (as if its recording had been taken away): its pass
+    // cannot be built.
+    dialog.Playback().Slot(0)->mFileName =
+        media::Utf8ToWide((ScratchFolder() / "gone.qvr").string());
 
     const fs::path folder = ScratchFolder() / "export-after-failure";
     fs::remove_all(folder);

@@ -23,11 +23,8 @@ struct PlayerDialogTestAccess {
     static const RECT& LastClientRect(const Dialog& d) { return d.m_lastClientRect; }
     static HMENU FileMenu(const Dialog& d) { return d.m_fileMenu; }
     static CXTipComboBox& FileCombo(Dialog& d) { return d.m_fileCombo; }
-    static CWorkProgress& SplitProgress(Dialog& d) { return d.m_splitProgress; }
-    static bool Preparing(const Dialog& d) { return d.m_preparing; }
-    static void SetSplitHook(Dialog& d, std::function<void()> hook) {
-        d.m_splitHook = std::move(hook);
-    }
+    // The check walk of the open recording: none before it started.
+    static RecordingCheck* Check(const Dialog& d) { return d.m_check.get(); }
     static CWorkProgress& ExportProgress(Dialog& d) { return d.m_exportProgress; }
     static const ExportRecord& Export(const Dialog& d) { return d.m_export; }
 };

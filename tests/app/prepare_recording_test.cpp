@@ -1,6 +1,6 @@
-// Preparing a recording: played directly with at most one media stream, else split into
-// a work folder of its own; every container error shown as its message; a work folder
-// that cannot be made.
+// Preparing a recording: played as it is with at most one media stream, else read
+// straight from it slot by slot, nothing written; every container error shown as its
+// message, a broken header's on opening, a broken packet's once the window meets it.
 #include "app_environment.h"
 
 #include "platform/media/wide_string.h"
@@ -75,35 +75,24 @@ std::vector<fs::path> WorkFolders() {
     return folders;
 }
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 std::wstring Wide(const fs::path& path) {
     return media::Utf8ToWide(path.string());
 }
 
 } // namespace
 
-TEST(PrepareRecording, SplitOrPlayedDirectly) {
+TEST(PrepareRecording, ReadStraightOrPlayedDirectly) {
     struct Case {
         const char* name;
         std::string options;
-        bool split;
-        std::set<std::string> files;
+        bool direct;
+        uint8_t slots; // bit n: slot n (0 the sound alone, 1-4 the channels)
     };
-    const std::set<std::string> four = {"Video1.qvr", "Video2.qvr", "Video3.qvr", "Video4.qvr"};
-    std::set<std::string> withSound = four;
-    withSound.insert("Audio1.wav");
     const Case cases[] = {
-        {"one video stream, no audio", "--channels 1 --no-audio", false, {}},
-        {"audio alone", "--channels 0 --audio", false, {}},
-        {"one audio and one video stream", "--channels 1 --audio", true, withSound},
-        {"four channels and audio", "--channels 4 --audio", true, withSound},
+        {"one video stream, no audio", "--channels 1 --no-audio", false, 0},
+        {"audio alone", "--channels 0 --audio", false, 0},
+        {"one audio and one video stream", "--channels 1 --audio", true, 0x03},
+        {"four channels and audio", "--channels 4 --audio", true, 0x1F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,25 +100,14 @@ TEST(PrepareRecording, SplitOrPlayedDirectly) {
                                              c.options + " " + kSmall);
         PlayerWindow window;
         auto& dialog = window.dialog();
-        const std::wstring result = dialog.PrepareRecording(Wide(recording)).path;
+        const PreparedRecording prepared = dialog.PrepareRecording(Wide(recording));
         EXPECT_TRUE(window.Messages().empty());
-        const std::vector<fs::path> folders = WorkFolders();
-        if (!c.split) {
-            EXPECT_EQ(result, Wide(recording));
-            EXPECT_TRUE(folders.empty()) << "no folder is made";
-            EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
-            continue;
-        }
-        ASSERT_EQ(folders.size(), 1u);
-        EXPECT_EQ(result, Wide(folders[0]));
-        EXPECT_TRUE(
-            std::regex_match(folders[0].filename().string(), std::regex("tempFile[0-9]{14}")))
-            << folders[0];
-        ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
-        EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog)[0], result);
-        EXPECT_EQ(Names(folders[0]), c.files);
-        dialog.CloseAllSets();
-        EXPECT_TRUE(WorkFolders().empty());
+        EXPECT_EQ(prepared.path, Wide(recording));
+        EXPECT_FALSE(prepared.split);
+        EXPECT_EQ(prepared.direct, c.direct);
+        EXPECT_EQ(prepared.slots, c.slots);
+        EXPECT_TRUE(WorkFolders().empty()) << "no folder is made";
+        EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
     }
 }
 
@@ -150,8 +128,10 @@ TEST(PrepareRecording, DirectlyPlayedRecordingLeavesNothingToDelete) {
     EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
 }
 
-// Every container error gives its message; the recording comes back as given and no
-// work folder is left.
+// Every container error of the header, or of a packet at the recording's start, gives its
+// message as the recording is prepared; the recording comes back to be played as it is,
+// and no work folder is left. (A packet broken further on is told by the check walk:
+// read_straight_test.cpp.)
 TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
     const std::string bytes =
         ReadBytes(Recording("prepare-2", std::string("--channels 1 --audio ") + kSmall));
@@ -232,9 +212,9 @@ TEST(PrepareRecording, ContainerErrorsGiveTheirMessages) {
                   "The QVR File Parse Error (QVR_ERROR_FAIL_OPEN_FILE).....\n" + gone.string()});
 }
 
-// The work folders' parent cannot be made: "Create Dir error!" for it and for the work
-// folder; the recording is then played as it is.
-TEST(PrepareRecording, CreateDirError) {
+// Where the work folders of the split went, a file or a dead link: opening makes nothing
+// there (nor through the link), tells nothing, and plays the recording read straight.
+TEST(PrepareRecording, ABlockedWorkFolderPlaceDoesNotMatter) {
     const fs::path recording =
         Recording("prepare-2", std::string("--channels 1 --audio ") + kSmall);
     const fs::path nowhere = ScratchFolder() / "nowhere";
@@ -252,61 +232,36 @@ TEST(PrepareRecording, CreateDirError) {
         fs::remove_all(WorkRoot());
         c.block();
         PlayerWindow window;
-        testing::internal::CaptureStdout();
-        const std::wstring result = window.dialog().PrepareRecording(Wide(recording)).path;
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(result, Wide(recording));
-        EXPECT_EQ(window.Messages(),
-                  (std::vector<std::string>{"Create Dir error!", "Create Dir error!"}));
-        EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog()).empty());
-        EXPECT_FALSE(fs::exists(nowhere)) << "nothing is made through the link";
-
-        // Through the window: the messages, then the recording plays directly.
-        window.ClearMessages();
         window.Load({recording});
-        EXPECT_EQ(window.Messages(),
-                  (std::vector<std::string>{"Create Dir error!", "Create Dir error!"}));
+        EXPECT_TRUE(window.Messages().empty());
         EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(window.dialog()), 0);
         EXPECT_EQ(window.dialog().Playback().ChannelMask(), 1);
+        EXPECT_NE(window.dialog().Playback().RecordingAudioGraph(), nullptr);
+        EXPECT_FALSE(fs::exists(nowhere)) << "nothing is made through the link";
     }
     fs::remove(WorkRoot());
 }
 
-// Two splits in the same second get folders of their own; neither replaces the other's
-// files.
-TEST(PrepareRecording, SecondSplitInTheSameSecondGetsItsOwnFolder) {
+// Preparing the same recording twice in a second (once a split each, into folders of
+// their own): both read it straight, the same slots, and nothing is written.
+TEST(PrepareRecording, PreparingTwiceWritesNothing) {
     const fs::path recording =
         Recording("prepare-2", std::string("--channels 1 --audio ") + kSmall);
     PlayerWindow window;
     auto& dialog = window.dialog();
-    bool sameSecond = false;
-    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-        const std::wstring first = dialog.PrepareRecording(Wide(recording)).path;
-        const std::wstring second = dialog.PrepareRecording(Wide(recording)).path;
-        ASSERT_NE(first, Wide(recording));
-        ASSERT_NE(second, Wide(recording));
-        EXPECT_NE(first, second);
-        EXPECT_TRUE(window.Messages().empty());
-        const std::string a = fs::path(media::WideToUtf8(first)).filename().string();
-        const std::string b = fs::path(media::WideToUtf8(second)).filename().string();
-        sameSecond = b.rfind(a, 0) == 0;
-        if (sameSecond) {
-            EXPECT_EQ(b, a + "-2");
-        }
-        for (const std::wstring& folder : {first, second}) {
-            EXPECT_EQ(Names(media::WideToUtf8(folder)).size(), 5u);
-        }
-        EXPECT_EQ(ReadBytes(media::WideToUtf8(first) + "/Video1.qvr"),
-                  ReadBytes(media::WideToUtf8(second) + "/Video1.qvr"));
-        EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog),
-                  (std::vector<std::wstring>{first, second}));
-        dialog.CloseAllSets();
-        EXPECT_TRUE(WorkFolders().empty());
+    const PreparedRecording first = dialog.PrepareRecording(Wide(recording));
+    const PreparedRecording second = dialog.PrepareRecording(Wide(recording));
+    for (const PreparedRecording& prepared : {first, second}) {
+        EXPECT_TRUE(prepared.direct);
+        EXPECT_EQ(prepared.path, Wide(recording));
+        EXPECT_EQ(prepared.slots, 0x03);
     }
-    EXPECT_TRUE(sameSecond) << "no two splits landed in the same second";
+    EXPECT_TRUE(window.Messages().empty());
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog).empty());
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
-// A recording cut short by a power loss, even by its last byte only, is split up to its
+// A recording cut short by a power loss, even by its last byte only, is read up to its
 // last whole packet and played in all its panes; the user is told once how much of it
 // could be read.
 TEST(PrepareRecording, ARecordingCutShortPlaysUpToItsLastWholePacket) {
@@ -324,5 +279,6 @@ TEST(PrepareRecording, ARecordingCutShortPlaysUpToItsLastWholePacket) {
         EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(window.dialog()), 0);
         EXPECT_EQ(window.dialog().Playback().ChannelMask(), 0xF);
         ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(window.dialog()).size(), 1u);
+        EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog())[0].empty());
     }
 }

@@ -202,7 +202,7 @@ TEST(RecordingList, LoadingFiveFilesOpensTheFirst) {
     EXPECT_EQ(ComboItems(window), Strings({files[1]}));
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_FALSE(window.Enabled(IDC_NEXT));
-    EXPECT_EQ(WorkFoldersOnDisk(), 1u) << "the split recording's folder, and only it";
+    EXPECT_EQ(WorkFoldersOnDisk(), 0u) << "the recording is read straight: no folder";
 }
 
 TEST(RecordingList, DroppedFilesAreLoadedAsALoadWould) {
@@ -215,7 +215,7 @@ TEST(RecordingList, DroppedFilesAreLoadedAsALoadWould) {
     ExpectOpen(window, 0, files[3], 2);
     EXPECT_FALSE(window.Enabled(IDC_PRE));
     EXPECT_TRUE(window.Enabled(IDC_NEXT));
-    EXPECT_EQ(WorkFoldersOnDisk(), 1u);
+    EXPECT_EQ(WorkFoldersOnDisk(), 0u);
 }
 
 TEST(RecordingList, PreAndNextStepThroughTheList) {
@@ -227,14 +227,14 @@ TEST(RecordingList, PreAndNextStepThroughTheList) {
     window.Click(IDC_NEXT);
     ExpectOpen(window, 1, files[1], 5);
     EXPECT_FALSE(window.Enabled(IDC_NEXT)) << "until timer 2 fires";
-    EXPECT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
-    const fs::path folder = media::WideToUtf8(PlayerDialogTestAccess::WorkFolders(dialog)[0]);
+    ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(dialog).size(), 1u);
+    EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(dialog)[0].empty()) << "no work folder";
     ASSERT_TRUE(WaitUntil([&] { return window.Enabled(IDC_NEXT) && window.Enabled(IDC_PRE); }));
 
     // Pre then Next at once: both stay disabled until timer 2 fires.
     window.Click(IDC_PRE);
     ExpectOpen(window, 0, files[0], 5);
-    EXPECT_FALSE(fs::exists(folder)) << "the work folder of the closed recording is gone";
+    EXPECT_EQ(WorkFoldersOnDisk(), 0u) << "nothing of the closed recording stays";
     window.Click(IDC_NEXT);
     ExpectOpen(window, 1, files[1], 5);
     EXPECT_FALSE(window.Enabled(IDC_PRE));
@@ -270,7 +270,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     SelectInCombo(window, 3);
     window.Click(IDC_START);
     ExpectOpen(window, 3, files[3], 5);
-    ASSERT_EQ(WorkFoldersOnDisk(), 1u);
+    ASSERT_EQ(WorkFoldersOnDisk(), 0u);
 
     // An entry before the open one: the same recording stays open, one place up.
     SelectInCombo(window, 1);
@@ -279,7 +279,7 @@ TEST(RecordingList, DelRemovesTheSelectedEntry) {
     ExpectOpen(window, 2, files[3], 4);
     EXPECT_EQ(PlayerDialogTestAccess::Playlist(dialog)[2]->path,
               media::Utf8ToWide(files[3].string()));
-    EXPECT_EQ(WorkFoldersOnDisk(), 1u) << "its work folder stays";
+    EXPECT_EQ(WorkFoldersOnDisk(), 0u) << "it plays on, from the recording";
 
     // The open entry: its playback stops, its folder goes, nothing is open.
     SelectInCombo(window, 2);
@@ -319,7 +319,7 @@ TEST(RecordingList, CloseFileAndCloseAllFile) {
     auto& dialog = window.dialog();
     window.Click(IDC_NEXT);
     ExpectOpen(window, 1, files[1], 5);
-    ASSERT_EQ(WorkFoldersOnDisk(), 1u);
+    ASSERT_EQ(WorkFoldersOnDisk(), 0u);
 
     window.Command(ID_FILE_CLOSE);
     ExpectNothingOpen(window);

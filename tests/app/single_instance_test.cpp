@@ -113,9 +113,10 @@ TEST(SingleInstance, SecondCopyEndsSilentlyWhileTheFirstRuns) {
     Stop(third);
 }
 
-// A copy killed while it plays a split recording leaves its work folder; the next copy,
-// once it holds the lock, removes it, and nothing else: not a link of a work folder's
-// name, nor what it points at, nor a folder of another name.
+// A copy killed while it plays a recording leaves nothing behind (it reads the recording
+// straight); a work folder that a killed copy of an earlier version left, which split its
+// recordings, goes once the next copy holds the lock, and nothing else: not a link of a
+// work folder's name, nor what it points at, nor a folder of another name.
 TEST(SingleInstance, TheNextCopyRemovesTheWorkFolderOfAKilledOne) {
     const fs::path runtime = app_test::ScratchFolder() / "run-killed";
     fs::create_directories(runtime);
@@ -134,15 +135,32 @@ TEST(SingleInstance, TheNextCopyRemovesTheWorkFolderOfAKilledOne) {
         return found;
     };
     ASSERT_TRUE(work_folders().empty());
-    const pid_t first =
-        StartProgram(runtime, app_test::ScratchFolder() / "killed.log", recording.c_str());
+    const fs::path killedLog = app_test::ScratchFolder() / "killed.log";
+    const pid_t first = StartProgram(runtime, killedLog, recording.c_str());
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(app_test::WaitUntil([&] { return !work_folders().empty() || !Running(first); },
+    // Killed while it reads the recording: one of its open files is the recording.
+    const auto reading = [&] {
+        std::error_code error;
+        for (fs::directory_iterator it("/proc/" + std::to_string(first) + "/fd", error), end;
+             !error && it != end; it.increment(error)) {
+            if (fs::read_symlink(it->path(), error) == fs::canonical(recording, error)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(app_test::WaitUntil([&] { return reading() || !Running(first); },
                                     test_support::kDeadlineMs));
-    ASSERT_TRUE(Running(first)) << Contents(app_test::ScratchFolder() / "killed.log");
+    ASSERT_TRUE(Running(first)) << Contents(killedLog);
     Stop(first);
+    EXPECT_TRUE(work_folders().empty()) << "the killed copy made no work folder";
+
+    // What a killed copy of an earlier version left.
+    const fs::path leftBehind = root / "tempFile20240101000000";
+    fs::create_directories(leftBehind);
+    std::ofstream(leftBehind / "Video1.qvr") << "split";
     const std::vector<fs::path> left = work_folders();
-    ASSERT_EQ(left.size(), 1u) << "a killed copy cannot remove its folder";
+    ASSERT_EQ(left.size(), 1u);
 
     const fs::path elsewhere = app_test::ScratchFolder() / "elsewhere-killed";
     fs::create_directories(elsewhere);

@@ -1,19 +1,18 @@
-// Opening a multi-channel recording splits it off the GUI thread: the window answers
-// while the split runs, the progress shows the bytes done of the file, the window takes
-// no command meanwhile, and Cancel stops the split leaving no work folder behind.
+// Opening a long multi-channel recording no longer splits it: the pictures come without a
+// split's progress window and without a work folder, the window takes commands at once,
+// and the check walk reads the recording through on its own thread meanwhile, the window
+// answering while it runs; closing stops it.
 #include "app_environment.h"
+#include "player_dialog_access.h"
 
-#include "deadline.h"
+#include "engine_support.h"
 #include "platform/media/wide_string.h"
 #include "platform/ui/application.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/file_dialog.h"
-#include "platform/ui/message_box.h"
+#include "player/engine/dxgraph.h"
+#include "player/engine/recording_check.h"
 #include "player/resources/resource_ids.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace app_test;
 namespace fs = std::filesystem;
@@ -31,79 +30,40 @@ size_t WorkFolders() {
 
 } // namespace
 
-TEST(SplitProgress, TheWindowAnswersWhileASplitRunsAndCancelLeavesNothing) {
-    // A minute of four channels: its split reports its progress on the way. The split
-    // is held at its first report until the test has seen what it checks.
-    const fs::path recording = FourChannelRecording(60);
+TEST(SplitProgress, ALongRecordingPlaysAtOnceWhileItsCheckReadsOn) {
+    // Ten minutes of four channels: its check walk takes a while.
+    const fs::path recording = Recording("progress-long", "--recorder-like --seconds 600");
     PlayerWindow window;
     auto& dialog = window.dialog();
-    PlayerDialogTestAccess::SplitProgress(dialog).SetDelay(std::chrono::milliseconds(0));
-    std::atomic<int> reports{0};
-    std::atomic<bool> release{false};
-    PlayerDialogTestAccess::SetSplitHook(dialog, [&] {
-        ++reports;
-        const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
-        while (!release.load() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    std::atomic<bool> answered{false};
-    std::atomic<bool> sawProgress{false};
-    std::atomic<bool> commandTaken{false};
-    std::atomic<bool> progressUp{false};
-    // On the GUI thread: the progress window is up with the bytes done.
-    const auto progressShown = [&] {
-        const HWND progress = PlayerDialogTestAccess::SplitProgress(dialog).GetSafeHwnd();
-        return PlayerDialogTestAccess::SplitProgress(dialog).Shown() &&
-               ui::GetWindowTextString(GetDlgItem(progress, IDC_PROGRESS_TEXT)).find(" MB of ") !=
-                   std::string::npos;
-    };
-    // Once the split is held and the window shows its progress, the window is asked to
-    // do other work: it does it while the split runs.
-    std::thread user([&] {
-        const auto until = std::chrono::steady_clock::now() + test_support::kDeadline;
-        while (reports.load() == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        // The GUI thread is asked until it has shown the progress; the questions run in
-        // the order posted, all before the work below.
-        while (!progressUp.load() && std::chrono::steady_clock::now() < until) {
-            ui::PostToGuiThread([&] { progressUp = progressUp || progressShown(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ui::PostToGuiThread([&] {
-            answered = PlayerDialogTestAccess::Preparing(dialog);
-            sawProgress = progressShown();
-            const HWND progress = PlayerDialogTestAccess::SplitProgress(dialog).GetSafeHwnd();
-            SendMessage(window.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOAD, BN_CLICKED), 0);
-            commandTaken = window.Messages().empty() && PlayerDialogTestAccess::Preparing(dialog);
-            SendMessage(GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
-            release = true;
-        });
-    });
-    ui::SetOpenFileHandler([](const ui::OpenFileRequest&) -> std::vector<std::string> {
-        ADD_FAILURE() << "Load was not held back while the split ran";
-        return {};
-    });
     dialog.LoadFiles({media::Utf8ToWide(recording.string())});
-    release = true;
-    user.join();
-    EXPECT_TRUE(answered) << "the window ran other work while the split ran";
-    EXPECT_TRUE(sawProgress) << "the progress window showed the bytes done";
-    EXPECT_TRUE(commandTaken);
-    EXPECT_GT(reports.load(), 0);
-    EXPECT_FALSE(PlayerDialogTestAccess::Preparing(dialog));
-    EXPECT_FALSE(PlayerDialogTestAccess::SplitProgress(dialog).Shown());
-    EXPECT_TRUE(window.Messages().empty()) << "a cancel is no error: " << window.Messages().front();
-    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), -1) << "nothing is open";
-    EXPECT_TRUE(dialog.Playback().Sets().empty());
-    EXPECT_EQ(WorkFolders(), 0u) << "Cancel leaves no work folder behind";
-
-    // Without a cancel the same recording opens (and the progress stays away when quick).
-    PlayerDialogTestAccess::SetSplitHook(dialog, nullptr);
-    PlayerDialogTestAccess::SplitProgress(dialog).SetDelay(std::chrono::milliseconds(500));
-    dialog.LoadFiles({media::Utf8ToWide(recording.string())});
-    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), 0) << "open when the load returns";
     EXPECT_EQ(dialog.Playback().ChannelMask(), 0x0F);
-    ui::SetOpenFileHandler({});
+    EXPECT_EQ(WorkFolders(), 0u) << "nothing is split";
+    EXPECT_EQ(PlayerDialogTestAccess::Check(dialog), nullptr) << "not before the first pictures";
+
+    // The walk starts after the first pictures; while it reads, the window answers.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (engine_test::PresentedCount(*dialog.Playback().Slot(slot)) <= 0) {
+                return false;
+            }
+        }
+        return PlayerDialogTestAccess::Check(dialog) != nullptr;
+    }));
+    std::atomic<bool> answered{false};
+    ui::PostToGuiThread([&] { answered = true; });
+    EXPECT_TRUE(WaitUntil([&] { return answered.load(); })) << "the window ran other work";
+    const RecordingCheck* check = PlayerDialogTestAccess::Check(dialog);
+    const LONG shown = engine_test::PresentedCount(*dialog.Playback().Slot(0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return engine_test::PresentedCount(*dialog.Playback().Slot(0)) > shown + 10;
+    })) << "the pictures play on";
+    EXPECT_GT(check->ObjectsRead(), 0u);
+
+    // A command is taken while it reads: Close All stops it.
+    window.Command(ID_FILE_CLOSE_ALL);
+    EXPECT_EQ(PlayerDialogTestAccess::Check(dialog), nullptr);
+    EXPECT_EQ(PlayerDialogTestAccess::CurrentEntry(dialog), -1);
+    EXPECT_TRUE(window.Messages().empty()) << window.Messages().front();
+    EXPECT_EQ(WorkFolders(), 0u);
 }

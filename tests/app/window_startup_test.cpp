@@ -118,17 +118,16 @@ TEST(WindowShutDown, ClosingRemovesThePlayersFoldersAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayerWindow window;
-        fs::path work;
         if (c.recordingOpen) {
             window.Load({FourChannelRecording(2)});
             ASSERT_EQ(PlayerDialogTestAccess::WorkFolders(window.dialog()).size(), 1u);
-            work = media::WideToUtf8(PlayerDialogTestAccess::WorkFolders(window.dialog())[0]);
-            ASSERT_TRUE(fs::is_directory(work));
+            // Read straight from the recording: no work folder, nothing under the data folder.
+            EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog())[0].empty());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(WorkRoot())));
         }
         c.close(window);
         EXPECT_FALSE(IsWindowVisible(window.hwnd()));
         if (c.recordingOpen) {
-            EXPECT_FALSE(fs::exists(work));
             EXPECT_TRUE(PlayerDialogTestAccess::WorkFolders(window.dialog()).empty());
             EXPECT_TRUE(PlayerDialogTestAccess::Playlist(window.dialog()).empty());
             EXPECT_FALSE(fs::exists(fs::symlink_status(WorkRoot())));

@@ -43,7 +43,8 @@ fs::path MakeFixture(const std::string& name, const std::string& synthOptions,
     const std::string stamp =
         std::to_string(ModificationTime(QVR_SYNTH)) + "-" +
         std::to_string(ModificationTime(QUENLO_SPLIT)) + "-" +
-        std::to_string(std::hash<std::string>{}(synthOptions + "|" + splitOptions) % 1000000);
+        std::to_string(std::hash<std::string>{}(synthOptions + "|" + splitOptions + "|kept") %
+                       1000000);
     const fs::path folder = fs::path(EXPORT_FIXTURE_DIR) / (name + "-" + stamp);
     if (fs::exists(folder / "done")) {
         return folder;
@@ -59,6 +60,9 @@ fs::path MakeFixture(const std::string& name, const std::string& synthOptions,
         ADD_FAILURE() << "could not make the channel files " << name;
         return folder;
     }
+    // The recording stays beside its files, for the passes that read it straight.
+    std::error_code kept;
+    fs::rename(recording, work / "split" / "rec.qvr", kept);
     std::FILE* done = std::fopen((work / "split" / "done").c_str(), "w");
     if (done) {
         std::fclose(done);
@@ -72,6 +76,7 @@ fs::path MakeFixture(const std::string& name, const std::string& synthOptions,
 SplitRecording Describe(const fs::path& folder, const std::string& videoPrefix, bool wav) {
     SplitRecording split;
     split.folder = folder;
+    split.recording = folder / "rec.qvr";
     for (int channel = 1; channel <= 4; ++channel) {
         split.videos.push_back(folder / (videoPrefix + std::to_string(channel) +
                                          (videoPrefix == "Video" ? ".qvr" : ".asf")));

@@ -13,6 +13,7 @@ namespace export_test {
 
 struct SplitRecording {
     std::filesystem::path folder;
+    std::filesystem::path recording;           // the recording itself, inside `folder`
     std::vector<std::filesystem::path> videos; // channels 1-4
     std::optional<std::filesystem::path> audio;
 };

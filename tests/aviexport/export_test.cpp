@@ -180,13 +180,26 @@ public:
     bool Export(const fs::path& folder, std::deque<fs::path> videos,
                 const std::optional<fs::path>& audio,
                 std::deque<std::pair<double, double>> starts = {}) {
+        std::deque<ExportInput> inputs;
+        for (const fs::path& video : videos) {
+            inputs.push_back({Wide(video)});
+        }
+        std::optional<ExportInput> sound;
+        if (audio) {
+            sound = ExportInput{Wide(*audio)};
+        }
+        return ExportInputs(folder, std::move(inputs), sound, std::move(starts));
+    }
+
+    // The same from inputs of either kind (files, or slots of a recording).
+    bool ExportInputs(const fs::path& folder, std::deque<ExportInput> videos,
+                      const std::optional<ExportInput>& audio,
+                      std::deque<std::pair<double, double>> starts = {}) {
         record.path = FolderPath(folder);
         const int passes = static_cast<int>(videos.size());
         pending = std::move(videos);
         pendingStarts = std::move(starts);
-        if (audio) {
-            audioFile = Wide(*audio);
-        }
+        audioInput = audio;
         StartNext();
         // The tests' deadline for each pass.
         return ui::ProcessEventsUntil([this] { return !running; },
@@ -205,14 +218,14 @@ private:
     void StartNext() {
         running = false;
         while (!pending.empty()) {
-            const fs::path video = pending.front();
+            const ExportInput video = pending.front();
             pending.pop_front();
             std::pair<double, double> start{0, 0};
             if (!pendingStarts.empty()) {
                 start = pendingStarts.front();
                 pendingStarts.pop_front();
             }
-            if (StartExportPass(audioFile ? &*audioFile : nullptr, window, &record, Wide(video),
+            if (StartExportPass(audioInput ? &*audioInput : nullptr, window, &record, video,
                                 start.first, start.second)) {
                 running = true;
                 return;
@@ -221,9 +234,9 @@ private:
         }
     }
 
-    std::deque<fs::path> pending;
+    std::deque<ExportInput> pending;
     std::deque<std::pair<double, double>> pendingStarts;
-    std::optional<std::wstring> audioFile;
+    std::optional<ExportInput> audioInput;
     bool running = false;
     int failedStarts = 0;
 };
@@ -319,6 +332,57 @@ TEST(AviExport, AChannelAndItsSoundKeepTheDistanceTheyWereRecordedAt) {
     }
     EXPECT_NEAR(silent / 2 / 8000.0, 0.2, 0.0625);
     EXPECT_GT(silent, 0u);
+}
+
+// Every packet of every stream of a file (stream, times, size, hash), as ffmpeg copies it.
+std::string AllPackets(const fs::path& file) {
+    return Capture("ffmpeg -nostdin -v error -i " + Quoted(file) + " -map 0 -c copy -f framemd5 -");
+}
+
+// Passes that read the recording's slots straight from it write the AVI files that the
+// same passes over the split's files write: each stream's packets with their times, for
+// channels that begin at different key frames with the sound apart, and for a channel
+// that carries the sound.
+TEST(AviExport, PassesOverTheRecordingWriteWhatPassesOverItsFilesWrite) {
+    struct Case {
+        const char* name;
+        const SplitRecording& split;
+        int sync;
+        bool separateSound;
+        std::vector<int> channels;
+        std::deque<std::pair<double, double>> starts; // channel and sound, by pass
+    };
+    const Case cases[] = {
+        {"staggered", Staggered(), 0, true, {2, 1}, {{2.0, 0.2}, {0.0, 0.2}}},
+        {"sound in channel 1", WithSoundInChannel(), 1, false, {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<ExportInput> files, slots;
+        for (int channel : c.channels) {
+            files.push_back({Wide(c.split.videos[channel - 1])});
+            slots.push_back({Wide(c.split.recording), channel, c.sync});
+        }
+        std::optional<ExportInput> fileSound, slotSound;
+        if (c.separateSound) {
+            fileSound = ExportInput{Wide(*c.split.audio)};
+            slotSound = ExportInput{Wide(c.split.recording), 0, c.sync};
+        }
+        ExportDriver fromFiles, fromRecording;
+        ASSERT_TRUE(fromFiles.ExportInputs(FreshFolder("from-files"), files, fileSound, c.starts));
+        ASSERT_TRUE(
+            fromRecording.ExportInputs(FreshFolder("from-recording"), slots, slotSound, c.starts));
+        ASSERT_EQ(fromRecording.results, fromFiles.results);
+        ASSERT_EQ(fromRecording.finished.size(), c.channels.size());
+        for (size_t pass = 0; pass < c.channels.size(); ++pass) {
+            const fs::path expected = media::WideToUtf8(fromFiles.finished[pass]);
+            const fs::path actual = media::WideToUtf8(fromRecording.finished[pass]);
+            const std::string packets = AllPackets(expected);
+            EXPECT_NE(packets.find("0,"), std::string::npos) << "channel " << c.channels[pass];
+            EXPECT_EQ(AllPackets(actual), packets) << "channel " << c.channels[pass];
+            EXPECT_EQ(Probe(actual).size(), Probe(expected).size());
+        }
+    }
 }
 
 TEST(AviExport, WithoutSoundTheAviHasTheVideoStreamOnly) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -142,6 +144,52 @@ const ChannelFiles& SifRecording() {
 const ChannelFiles& VgaRecording() {
     static const ChannelFiles files = MakeChannelFiles("vga", 640, 480, 25, 1, false);
     return files;
+}
+
+const SplitRecording& SplitSimulatorRecording(const std::string& name,
+                                              const std::string& synthOptions, bool sync) {
+    static std::map<std::string, SplitRecording> made;
+    const std::string key = name + (sync ? "-sync" : "-separate");
+    if (const auto found = made.find(key); found != made.end()) {
+        return found->second;
+    }
+    SplitRecording& split = made[key];
+    const fs::path folder = g_scratch / "recordings" / key;
+    fs::create_directories(folder / "split");
+    split.recording = folder / (name + ".qvr");
+    const fs::path report = folder / "split.json";
+    const std::string synth = Quoted(QVR_SYNTH) + " --output " + Quoted(split.recording) + " " +
+                              synthOptions + " >/dev/null";
+    const std::string command = Quoted(QUENLO_SPLIT) + (sync ? " --sync" : " --no-sync") +
+                                " --json " + Quoted(split.recording) + " " +
+                                Quoted(folder / "split") + " >" + Quoted(report);
+    if (!RunCommand(synth) || !RunCommand(command)) {
+        ADD_FAILURE() << "could not make and split the recording " << key;
+        return split;
+    }
+    // One line per output: {"recording":...,"path":"...","slot":N,...,"frames":N,"start":S,...}
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = [&line](const std::string& name) -> std::string {
+            const size_t at = line.find("\"" + name + "\":");
+            if (at == std::string::npos) {
+                return {};
+            }
+            size_t begin = at + name.size() + 3;
+            size_t end = line.find_first_of(",}", begin);
+            if (line[begin] == '"') {
+                ++begin;
+                end = line.find('"', begin);
+            }
+            return line.substr(begin, end - begin);
+        };
+        if (field("start").empty() || field("frames") == "0") {
+            continue;
+        }
+        split.outputs[std::stoi(field("slot"))] = {field("path"), std::stod(field("start"))};
+    }
+    EXPECT_FALSE(split.outputs.empty()) << key;
+    return split;
 }
 
 const fs::path& ScratchFolder() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace engine_test {
@@ -33,6 +34,21 @@ const ChannelFiles& LongQcifRecording();
 // 352×240 and 640×480, 1 s, two channels, no audio.
 const ChannelFiles& SifRecording();
 const ChannelFiles& VgaRecording();
+
+// A simulator recording kept beside what the split made of it, for the tests that read
+// the recording itself and check it against the split's files.
+struct SplitRecording {
+    std::filesystem::path recording;
+    struct Output {
+        std::filesystem::path path;
+        double start = 0; // where it begins on the recording's time line, as the split says
+    };
+    std::map<int, Output> outputs; // by slot (0 the sound), those the split put content in
+};
+// Made once per process: qvr-synth with `synthOptions` (besides --output), split with or
+// without audio/video synchronisation.
+const SplitRecording& SplitSimulatorRecording(const std::string& name,
+                                              const std::string& synthOptions, bool sync);
 
 // This process's own folder, removed at exit; tests run with it as the current
 // directory, and its "config" folder is $XDG_CONFIG_HOME, so each has its own Rotate.ini.

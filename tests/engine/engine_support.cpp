@@ -276,6 +276,18 @@ GraphPtr OpenInPane(const DialogWindow& dialog, HWND pane, const std::wstring& f
     return graph;
 }
 
+GraphPtr OpenSlotInPane(const DialogWindow& dialog, HWND pane, const std::wstring& recording,
+                        int slot, int sync) {
+    GraphPtr graph(new CDXGraph);
+    EXPECT_TRUE(graph->CreateGraph(dialog.hwnd()));
+    EXPECT_TRUE(graph->OpenRecordingChannel(recording, slot, sync)) << graph->mOpenResult;
+    EXPECT_TRUE(graph->SetNotifyWindow(dialog.hwnd()));
+    if (pane) {
+        EXPECT_TRUE(graph->SetDisplayWindow(pane));
+    }
+    return graph;
+}
+
 MessageRecorder::MessageRecorder(int answer) {
     ui::SetMessageBoxHandler([this, answer](HWND owner, const std::string& text,
                                             const std::string& caption, unsigned type) {

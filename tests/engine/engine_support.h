@@ -86,6 +86,9 @@ using GraphPtr = std::unique_ptr<CDXGraph, GraphDeleter>;
 // Opens `file` in a fresh graph owned by `dialog`, shows it in `pane` and answers it; a
 // test failure when any step fails.
 GraphPtr OpenInPane(const DialogWindow& dialog, HWND pane, const std::wstring& file);
+// The same with slot `slot` of `recording`, read straight from it (OpenRecordingChannel).
+GraphPtr OpenSlotInPane(const DialogWindow& dialog, HWND pane, const std::wstring& recording,
+                        int slot, int sync);
 
 // Records the message boxes shown while it lives and gives `answer` to each.
 class MessageRecorder {

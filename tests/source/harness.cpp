@@ -80,6 +80,14 @@ Chain::Chain(const std::string& path) {
     }
 }
 
+Chain::Chain(ComPtr<IBaseFilter> loaded) : source(std::move(loaded)), loaded(true) {
+    for (auto& pin : Pins(source.get(), PINDIR_OUTPUT)) {
+        sinks.push_back(media_test::MakeRef<StreamSink>());
+        middles.emplace_back();
+        EXPECT_EQ(pin->Connect(sinks.back()->Input(), nullptr), S_OK);
+    }
+}
+
 Chain::Chain(const std::string& path, REFCLSID middle) {
     HRESULT hr = E_FAIL;
     source = LoadSource(path, &hr);

@@ -48,6 +48,8 @@ struct Chain {
 
     // Loads `path` and connects every output pin straight to a sink.
     explicit Chain(const std::string& path);
+    // The same with a source loaded already.
+    explicit Chain(ComPtr<IBaseFilter> loaded);
     // Loads `path` and connects its first pin to `middle` (by class id) and that to a sink.
     Chain(const std::string& path, REFCLSID middle);
     ~Chain();
