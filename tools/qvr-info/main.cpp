@@ -5,6 +5,7 @@
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_file.h"
 #include "player/container/qvr_guids.h"
+#include "player/container/qvr_mapped_stream.h"
 #include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
 
@@ -337,6 +338,9 @@ int main(int argc, char** argv) {
         qvr_file_close(file);
         return fail(QVR_ERROR_OUTOFMEM);
     }
+    // The walk goes through the whole recording: several packets per read(), the file's
+    // size checked once it is done.
+    qvr_file_read_ahead(file, true);
     Walker walker(read_data, file->preroll);
     uint64_t packets = 0;
     int32_t result;
@@ -355,6 +359,9 @@ int main(int argc, char** argv) {
         ++packets;
     }
     walker.finish();
+    if (const int32_t status = qvr_stream_status(&file->stream, true); status < 0 && result >= 0) {
+        result = status; // the file shrank or failed under the walk
+    }
     print_summary(*file, packets, walker, read_data);
     qvr_packet_free(packet);
     qvr_file_close(file);
