@@ -16,9 +16,11 @@
 
 namespace {
 
-// read() takes this much at a time: eight 32 KiB packets, which stay in the processor's
-// cache while they are parsed. One read per packet spent about a third of the walk of a
-// recording on the system calls.
+// read() takes this much at a time when reading ahead: eight 32 KiB packets, which stay in
+// the processor's cache while they are parsed. With one read per packet the walk of a
+// 1 GiB recording took about a tenth longer. Larger reads, a buffer aligned to pages and
+// a thread reading ahead were no faster: the system's copy out of its cache is the cost,
+// and on another core it lands outside the parsing core's cache.
 constexpr uint32_t kReadAhead = 256 * 1024;
 
 struct MappedFile {
