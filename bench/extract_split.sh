@@ -4,6 +4,12 @@
 #    ratio of cp's (target >= 0.9), in both output modes of the split (--no-sync: four
 #    channel files and a WAV file; --sync: the sound inside its channel's file), with and
 #    without `sync` between the runs (without it, the previous run's writeback overlaps);
+#    cp of one file is one copy_file_range: the kernel copies the page cache to the new
+#    file's pages without user space (a reflink, no copy at all, on file systems that
+#    share extents), which no program that parses the bytes can do. Beside it, dd bs=128k
+#    copies the file through user space (read and write, as cat's buffer size): the same
+#    copies the split must make at least (cat > file is copy_file_range too). What cp did
+#    is printed (strace, when there is one);
 #  - ffmpeg -c copy writing every channel and the sound of the same recording in the
 #    layout ffmpeg reads (one stream properties object per channel): ffmpeg's time over
 #    the split's (target >= 8).
@@ -95,6 +101,27 @@ timed_split() { # mode, recording, expected output bytes
     fi
     echo "$t"
 }
+timed_dd() {
+    local t size
+    size=$(stat -c %s "$1")
+    t=$(elapsed_ns dd if="$1" of="$work/copy.qvr" bs=128k)
+    if [ "$(stat -c %s "$work/copy.qvr")" != "$size" ]; then
+        echo "extract split: dd copied another size" >&2
+        exit 1
+    fi
+    echo "$t"
+}
+# The system calls cp makes to copy the recording, when strace is there to say.
+cp_calls() {
+    if ! command -v strace >/dev/null; then
+        echo "unknown (no strace)"
+        return
+    fi
+    fresh nosync
+    strace -f -c -o "$work/cp.strace" cp "$1" "$work/copy.qvr" >/dev/null 2>&1 || true
+    awk '$NF ~ /^(copy_file_range|read|write|sendfile|splice|ioctl)$/ {
+        printf "%s%s x%s", sep, $NF, $4; sep = ", " }' "$work/cp.strace"
+}
 timed_cp() {
     local t size
     size=$(stat -c %s "$1")
@@ -115,18 +142,23 @@ split_case() {
     local bytes_plain bytes_sync
     bytes_plain=$(check_split "$rec" --no-sync)
     bytes_sync=$(check_split "$rec" --sync)
+    echo "  cp's system calls for the copy: $(cp_calls "$rec")"
     for between in nosync sync; do
         series_best=() series_worst=()
         for _ in $(seq "$rounds"); do
             fresh $between; add_time cp "$(timed_cp "$rec")"
+            fresh $between; add_time dd "$(timed_dd "$rec")"
             fresh $between; add_time plain "$(timed_split --no-sync "$rec" "$bytes_plain")"
             fresh $between; add_time avsync "$(timed_split --sync "$rec" "$bytes_sync")"
         done
         local label="without sync between runs"
         [ $between = sync ] && label="with sync between runs"
-        echo "  $label: $(describe cp), split $(describe plain), split --sync $(describe avsync)"
+        echo "  $label: $(describe cp), $(describe dd), split $(describe plain)," \
+            "split --sync $(describe avsync)"
         ratio_line "    split / cp" cp plain ">= 0.9"
         ratio_line "    split --sync / cp" cp avsync ">= 0.9"
+        ratio_line "    split / dd bs=128k" dd plain ">= 0.9"
+        ratio_line "    split --sync / dd bs=128k" dd avsync ">= 0.9"
     done
     echo "  split's largest private memory: $(split_memory "$rec") MiB (target: a few MiB)"
 }

@@ -189,6 +189,14 @@ bool qvr_file_use_map(QvrFile* file, bool use) {
     return file != nullptr && qvr_mapped_stream_use_map(&file->stream, use);
 }
 
+bool qvr_file_read_ahead(QvrFile* file, bool on) {
+    return file != nullptr && qvr_mapped_stream_read_ahead(&file->stream, on);
+}
+
+bool qvr_file_reads_ahead(const QvrFile* file) {
+    return file != nullptr && qvr_mapped_stream_reads_ahead(&file->stream);
+}
+
 int64_t qvr_file_size_on_disk(const QvrFile* file) {
     if (file == nullptr || file->path == nullptr) {
         return -1;

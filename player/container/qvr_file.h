@@ -176,6 +176,13 @@ using QvrFilePtr = std::unique_ptr<QvrFile, QvrFileClose>;
 // (false) from the position reached; false when the file has no map.
 bool qvr_file_use_map(QvrFile* file, bool use);
 
+// While reading with read(), a reader that goes through the whole recording can have it
+// read several packets per read() (true; off by default). Packets read ahead are served
+// even if the file shrinks meanwhile, so such a reader checks the file once it is done
+// (qvr_stream_status with its size checked). False when the file has no map.
+bool qvr_file_read_ahead(QvrFile* file, bool on);
+bool qvr_file_reads_ahead(const QvrFile* file);
+
 // The size of the file on disk now, or -1 when it is not known (a stream not opened by
 // qvr_file_open).
 int64_t qvr_file_size_on_disk(const QvrFile* file);

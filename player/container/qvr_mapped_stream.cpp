@@ -4,36 +4,126 @@
 #include "player/container/qvr_map_guard.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// read() takes this much at a time when reading ahead: eight 32 KiB packets, which stay in
+// the processor's cache while they are parsed. With one read per packet the walk of a
+// 1 GiB recording took about a tenth longer. Larger reads, a buffer aligned to pages and
+// a thread reading ahead were no faster: the system's copy out of its cache is the cost,
+// and on another core it lands outside the parsing core's cache.
+constexpr uint32_t kReadAhead = 256 * 1024;
 
 struct MappedFile {
     FILE* handle;
     const uint8_t* bytes;
     uint64_t size;
-    uint64_t position; // while reading through the map
+    uint64_t position; // the stream's position, through the map or through read()
     bool use_map;
     QvrMapGuard* guard;
+    bool read_ahead = false;
+    // While reading with read(): the file's bytes [ahead_start, ahead_start + ahead_size),
+    // read ahead of the position.
+    std::vector<uint8_t> ahead{};
+    uint64_t ahead_start = 0;
+    uint32_t ahead_size = 0;
 };
 
-int32_t handle_read(FILE* handle, uint8_t* buffer, int32_t size) {
-    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), handle);
-    if (got == 0 && !std::feof(handle)) {
-        return -1;
+// pread() of `size` bytes at `offset`: the count read (0 at the end of the file), -1 on
+// an error.
+int64_t read_at(const MappedFile* file, uint8_t* buffer, uint32_t size, uint64_t offset) {
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        return 0;
     }
-    return static_cast<int32_t>(got);
+    for (;;) {
+        const ssize_t got = pread(fileno(file->handle), buffer, size, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Bytes read ahead at the position.
+uint32_t ahead_left(const MappedFile* file) {
+    if (file->position < file->ahead_start ||
+        file->position >= file->ahead_start + file->ahead_size) {
+        return 0;
+    }
+    return static_cast<uint32_t>(file->ahead_start + file->ahead_size - file->position);
+}
+
+// Makes at least `size` (<= kReadAhead) bytes from the position read ahead, keeping those
+// already there. Returns the bytes read ahead at the position (fewer at the end of the
+// file), or -1 when a read failed.
+int64_t fill_ahead(MappedFile* file, uint32_t size) {
+    uint32_t kept = ahead_left(file);
+    if (kept >= size) {
+        return kept;
+    }
+    if (file->ahead.empty()) {
+        try {
+            file->ahead.resize(kReadAhead);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    }
+    if (kept > 0) {
+        std::memmove(file->ahead.data(), file->ahead.data() + (file->position - file->ahead_start),
+                     kept);
+    }
+    file->ahead_start = file->position;
+    file->ahead_size = kept;
+    while (kept < size) {
+        const int64_t got =
+            read_at(file, file->ahead.data() + kept, kReadAhead - kept, file->position + kept);
+        if (got < 0) {
+            file->ahead_size = 0;
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        kept += static_cast<uint32_t>(got);
+        file->ahead_size = kept;
+    }
+    return kept;
+}
+
+int32_t buffered_read(MappedFile* file, uint8_t* buffer, int32_t size) {
+    if (size <= 0) {
+        return 0;
+    }
+    const auto wanted = static_cast<uint32_t>(size);
+    if (ahead_left(file) == 0 && (!file->read_ahead || wanted >= kReadAhead)) {
+        const int64_t got = read_at(file, buffer, wanted, file->position);
+        if (got > 0) {
+            file->position += static_cast<uint64_t>(got);
+        }
+        return static_cast<int32_t>(got);
+    }
+    const int64_t ready = fill_ahead(file, 1);
+    if (ready <= 0) {
+        return static_cast<int32_t>(ready);
+    }
+    const uint32_t count = std::min(wanted, static_cast<uint32_t>(ready));
+    std::memcpy(buffer, file->ahead.data() + (file->position - file->ahead_start), count);
+    file->position += count;
+    return static_cast<int32_t>(count);
 }
 
 int32_t mapped_read(void* opaque, uint8_t* buffer, int32_t size) {
     auto* file = static_cast<MappedFile*>(opaque);
     if (!file->use_map) {
-        return handle_read(file->handle, buffer, size);
+        return buffered_read(file, buffer, size);
     }
     if (size <= 0 || file->position >= file->size) {
         return 0;
@@ -56,9 +146,6 @@ int32_t mapped_write(void*, const uint8_t*, int32_t) {
 // Like fseeko: any position from 0 on, the end of the file included and beyond it.
 int64_t mapped_seek(void* opaque, int64_t offset) {
     auto* file = static_cast<MappedFile*>(opaque);
-    if (!file->use_map) {
-        return fseeko(file->handle, static_cast<off_t>(offset), SEEK_SET);
-    }
     if (offset < 0) {
         return -1;
     }
@@ -129,18 +216,29 @@ bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use) {
     if (use == file->use_map) {
         return true;
     }
-    if (use) {
-        const off_t at = ftello(file->handle);
-        if (at < 0) {
-            return false;
-        }
-        file->position = static_cast<uint64_t>(at);
-    } else if (file->position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
-               fseeko(file->handle, static_cast<off_t>(file->position), SEEK_SET) != 0) {
-        return false;
-    }
+    // Both ways of reading go on from the same position; what was read ahead is read again
+    // when the file is next read with read(), since it may have changed meanwhile.
+    file->ahead_size = 0;
     file->use_map = use;
     return true;
+}
+
+bool qvr_mapped_stream_read_ahead(QvrIoStream* stream, bool on) {
+    MappedFile* file = mapped(stream);
+    if (file == nullptr) {
+        return false;
+    }
+    file->read_ahead = on;
+    if (!on) {
+        file->ahead_size = 0;
+        std::vector<uint8_t>().swap(file->ahead);
+    }
+    return true;
+}
+
+bool qvr_mapped_stream_reads_ahead(const QvrIoStream* stream) {
+    const MappedFile* file = mapped(stream);
+    return file != nullptr && file->read_ahead;
 }
 
 int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t** bytes) {
@@ -153,6 +251,25 @@ int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t**
         return QVR_ERROR_EOF;
     }
     *bytes = file->bytes + file->position;
+    file->position += static_cast<uint64_t>(size);
+    return size;
+}
+
+int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t** bytes) {
+    MappedFile* file = mapped(stream);
+    if (file == nullptr || file->use_map || !file->read_ahead || size <= 0 ||
+        static_cast<uint32_t>(size) > kReadAhead) {
+        return 0;
+    }
+    const int64_t ready = fill_ahead(file, static_cast<uint32_t>(size));
+    if (ready < 0) {
+        return QVR_ERROR_READ_FAILED;
+    }
+    if (ready < size) {
+        file->position += static_cast<uint64_t>(ready);
+        return QVR_ERROR_EOF;
+    }
+    *bytes = file->ahead.data() + (file->position - file->ahead_start);
     file->position += static_cast<uint64_t>(size);
     return size;
 }

@@ -1,7 +1,8 @@
 // A recording read through a read-only memory map. Its byte-stream functions copy out of
 // the map like read() would, and the packet reader takes its packets in place through
 // qvr_stream_view instead of copying them. The stream keeps its file open, so that it can
-// go back to reading with read() at any position. The map is guarded (qvr_map_guard.h):
+// go back to reading with read() at any position, and, when asked, to read several
+// packets at a time into a buffer of the stream. The map is guarded (qvr_map_guard.h):
 // when the file shrinks or fails under it, what was read from then on is void, which
 // qvr_stream_status tells; a copy out of the map (read) fails at once.
 #pragma once
@@ -29,11 +30,29 @@ void qvr_mapped_stream_close(QvrIoStream* stream);
 // reached. False when the stream has no map.
 bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use);
 
+// While reading with read(): takes several packets per read() into a buffer of the
+// stream (true), or only what each read asks for (false, the default). What was read
+// ahead is served even if the file shrinks meanwhile: a reader that turns this on checks
+// qvr_stream_status(stream, true) once it is done. False when the stream has no map.
+bool qvr_mapped_stream_read_ahead(QvrIoStream* stream, bool on);
+bool qvr_mapped_stream_reads_ahead(const QvrIoStream* stream);
+
 // Points `*bytes` at the `size` bytes at the stream's position, inside the map, and moves
 // the position past them. Returns `size`; QVR_ERROR_EOF when the file ends first (the
 // position is then at its end); 0 when the stream does not read through a map, so the
 // caller reads the bytes instead. The bytes stay valid until the stream is closed.
 int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t** bytes);
+
+// Like qvr_stream_view for a stream made by qvr_mapped_stream_open that reads with read()
+// and reads ahead:
+// points `*bytes` at the next `size` bytes inside the stream's read-ahead buffer, reading
+// them first when needed. Those bytes stay valid only until the stream is next read,
+// moved or switched. Returns `size`; QVR_ERROR_EOF when the file ends first (the position
+// is then at its end); QVR_ERROR_READ_FAILED when a read failed; 0 when the stream reads
+// through its map, does not read ahead, is no such stream, or `size` is beyond the buffer,
+// so the caller reads
+// the bytes instead.
+int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t** bytes);
 
 // 0 while every byte taken through the stream's map came from the file (and for a stream
 // without a map); QVR_ERROR_EOF once the file has become shorter than it was when mapped,

@@ -195,12 +195,13 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
 
 // Gives `data` back its own buffer after a packet taken from a map.
 void unmap(QvrPacket* packet) {
-    if (packet->mapped == 0) {
+    if (packet->mapped == 0 && packet->borrowed == 0) {
         return;
     }
     packet->data = packet->buffer.empty() ? nullptr : packet->buffer.data();
     packet->data_size = static_cast<uint32_t>(packet->buffer.size());
     packet->mapped = 0;
+    packet->borrowed = 0;
 }
 
 void clear_fields(QvrPacket* packet) {
@@ -393,15 +394,21 @@ int32_t qvr_get_packet(QvrFile* file, QvrPacket* packet, const QvrContinuation* 
     }
     clear_fields(packet);
 
-    // A mapped recording's packet is parsed where it lies; any other is read into the
-    // packet's own buffer.
+    // A mapped recording's packet is parsed where it lies, a recording read with read()
+    // in its read-ahead buffer; any other is read into the packet's own buffer.
     const uint8_t* view = nullptr;
-    const int32_t viewed = qvr_stream_view(&file->stream, static_cast<int32_t>(size), &view);
+    int32_t viewed = qvr_stream_view(&file->stream, static_cast<int32_t>(size), &view);
+    bool borrowed = false;
+    if (viewed == 0) {
+        viewed = qvr_stream_borrow(&file->stream, static_cast<int32_t>(size), &view);
+        borrowed = viewed > 0;
+    }
     if (viewed < 0) {
         return viewed;
     }
     if (viewed > 0) {
-        packet->mapped = 1;
+        packet->mapped = borrowed ? 0 : 1;
+        packet->borrowed = borrowed ? 1 : 0;
         packet->data = const_cast<uint8_t*>(view);
         packet->data_size = size;
     } else {

@@ -44,6 +44,9 @@ struct QvrPacket {
     // until the recording is closed (read-only: never write through the payloads). The
     // packet's own buffer waits meanwhile.
     uint8_t mapped = 0;
+    // 1 while `data` points into the recording's read-ahead buffer, where its bytes stay
+    // only until the recording is read again (as the packet's own buffer's would).
+    uint8_t borrowed = 0;
     std::vector<uint8_t> buffer;
     std::vector<QvrPayload> records;
 };

@@ -4,12 +4,14 @@
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_file.h"
 #include "player/container/qvr_header.h"
+#include "player/container/qvr_mapped_stream.h"
 #include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <unistd.h>
 
@@ -182,26 +184,107 @@ TEST_F(QvrRobustness, DamagedPacketsInContinuationMode) {
     }
 }
 
+// Reading several packets per read() gives every packet the bytes and fields that reading
+// it alone gives, across moves back and forth, small reads between packets and switches
+// to the map and back.
+TEST_F(QvrRobustness, ReadingAheadGivesWhatReadingEachPacketGives) {
+    Recording recording = recorder_recording();
+    constexpr uint32_t kPackets = 20; // more than one read ahead holds
+    for (uint32_t i = 0; i < kPackets; ++i) {
+        Payload payload;
+        payload.object = static_cast<uint8_t>(i);
+        payload.key = i % 5 == 0;
+        payload.time = 40 * i;
+        payload.data.assign(5000 + 997 * i, static_cast<uint8_t>(i + 1));
+        recording.packets.push_back(single_packet(40 * i, 40, payload));
+    }
+    TempPath path("read-ahead.qvr");
+    recording.write(path.path);
+    QvrFile* files[2] = {};
+    ASSERT_EQ(qvr_open_recording(path.path.c_str(), &files[0]), 1);
+    ASSERT_EQ(qvr_open_recording(path.path.c_str(), &files[1]), 1);
+    ASSERT_TRUE(qvr_file_read_ahead(files[1], true));
+    EXPECT_FALSE(qvr_file_reads_ahead(files[0]));
+    EXPECT_TRUE(qvr_file_reads_ahead(files[1]));
+    QvrPacket* packets[2] = {qvr_packet_create(files[0], 1), qvr_packet_create(files[1], 1)};
+    const uint64_t first = files[0]->data->packets_position;
+    auto move_to = [&](uint32_t index) {
+        for (QvrFile* file : files) {
+            const uint64_t at = first + uint64_t{index} * file->packet_size;
+            ASSERT_EQ(file->stream.seek(file->stream.opaque, static_cast<int64_t>(at)), 0);
+            file->position = at;
+            file->packets_read = index;
+        }
+    };
+    auto read_both = [&](uint32_t count) {
+        for (uint32_t n = 0; n < count; ++n) {
+            const int32_t plain = qvr_get_packet(files[0], packets[0], nullptr);
+            ASSERT_EQ(qvr_get_packet(files[1], packets[1], nullptr), plain);
+            if (plain <= 0) {
+                return;
+            }
+            ASSERT_EQ(std::memcmp(packets[0]->data, packets[1]->data, 32768), 0);
+            ASSERT_EQ(packets[0]->payload_count, packets[1]->payload_count);
+            EXPECT_EQ(packets[0]->send_time, packets[1]->send_time);
+            EXPECT_EQ(packets[0]->payloads[0].datalen, packets[1]->payloads[0].datalen);
+            EXPECT_EQ(packets[0]->payloads[0].data - packets[0]->data,
+                      packets[1]->payloads[0].data - packets[1]->data);
+        }
+    };
+    read_both(3);
+    move_to(17);
+    read_both(2);
+    move_to(9);
+    for (QvrFile* file : files) { // a small read inside what was read ahead
+        uint32_t time = 0;
+        ASSERT_EQ(qvr_read_send_time(file, &time), 0);
+        EXPECT_EQ(time, 9u * 40);
+    }
+    move_to(9);
+    read_both(2);
+    ASSERT_TRUE(qvr_file_use_map(files[1], true));
+    read_both(2);
+    ASSERT_TRUE(qvr_file_use_map(files[1], false));
+    move_to(1);
+    read_both(kPackets); // to the end, then 0 on both
+    EXPECT_EQ(files[1]->packets_read, kPackets);
+    for (int i = 0; i < 2; ++i) {
+        qvr_packet_free(packets[i]);
+        close_recording(&files[i]);
+    }
+}
+
 // A file cut short between two packets: the next packet is an end of file, read through
-// the map or with read(), and the process lives on.
+// the map or with read(), and the process lives on. Reading ahead, the packets already
+// read ahead still come, and the file's check once the walk is done tells the loss.
 TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
     const Bytes bytes = small_recording().bytes();
     const size_t header_end = bytes.size() - 8 * 32768;
     TempPath path("shrinking.qvr");
-    for (const bool map : {true, false}) {
-        SCOPED_TRACE(map ? "map" : "read");
+    enum class Way { map, read, read_ahead };
+    for (const Way way : {Way::map, Way::read, Way::read_ahead}) {
+        SCOPED_TRACE(static_cast<int>(way));
         FILE* out = std::fopen(path.path.c_str(), "wb");
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
         std::fclose(out);
         QvrFile* opened = nullptr;
         ASSERT_EQ(qvr_open_recording(path.path.c_str(), &opened), 1);
         QvrFile* file = opened;
-        ASSERT_TRUE(qvr_file_use_map(file, map));
+        ASSERT_TRUE(qvr_file_use_map(file, way == Way::map));
+        ASSERT_TRUE(qvr_file_read_ahead(file, way == Way::read_ahead));
         QvrPacket* packet = qvr_packet_create(file, 1);
         ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
-        EXPECT_EQ(qvr_get_packet(file, packet, nullptr), QVR_ERROR_EOF);
+        if (way == Way::read_ahead) {
+            int32_t result = 0;
+            while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
+            }
+            EXPECT_LE(result, 0);
+            EXPECT_EQ(qvr_stream_status(&file->stream, true), QVR_ERROR_EOF);
+        } else {
+            EXPECT_EQ(qvr_get_packet(file, packet, nullptr), QVR_ERROR_EOF);
+        }
         qvr_packet_free(packet);
         close_recording(&opened);
     }

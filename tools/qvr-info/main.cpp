@@ -5,6 +5,7 @@
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_file.h"
 #include "player/container/qvr_guids.h"
+#include "player/container/qvr_mapped_stream.h"
 #include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
 
@@ -17,6 +18,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -188,20 +190,38 @@ public:
     uint64_t checksum() const { return checksum_; }
 
 private:
-    // The sum of the bytes, at the speed of memory: sixteen at a time into two 64-bit
-    // lanes (SSE2, in every x86-64), else eight at a time into four 16-bit lanes, which
-    // cannot overflow within a run of 128 words.
+    // The sum of the bytes, at the speed of memory: 32 bytes at a time into 64-bit lanes
+    // where the processor has AVX2, else 16 at a time (SSE2, in every x86-64), with four
+    // sums in flight so that the adds do not wait on each other; else eight at a time into
+    // four 16-bit lanes, which cannot overflow within a run of 128 words.
     static uint64_t byte_sum(const uint8_t* data, uint32_t size) {
         uint64_t total = 0;
         uint32_t at = 0;
+#if defined(__x86_64__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            at = wide_sum(data, size, &total);
+        }
+#endif
 #if defined(__SSE2__)
-        __m128i lanes = _mm_setzero_si128();
+        __m128i lanes[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                            _mm_setzero_si128()};
+        const __m128i zero = _mm_setzero_si128();
+        for (; size - at >= 64; at += 64) {
+            for (int i = 0; i < 4; ++i) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * i));
+                lanes[i] = _mm_add_epi64(lanes[i], _mm_sad_epu8(bytes, zero));
+            }
+        }
         for (; size - at >= 16; at += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            lanes = _mm_add_epi64(lanes, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+            lanes[0] = _mm_add_epi64(lanes[0], _mm_sad_epu8(bytes, zero));
         }
-        total += static_cast<uint64_t>(_mm_cvtsi128_si64(lanes)) +
-                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+        const __m128i sum =
+            _mm_add_epi64(_mm_add_epi64(lanes[0], lanes[1]), _mm_add_epi64(lanes[2], lanes[3]));
+        total += static_cast<uint64_t>(_mm_cvtsi128_si64(sum)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
 #endif
         constexpr uint64_t kPairs = 0x00FF00FF00FF00FFull;
         while (size - at >= 8) {
@@ -221,6 +241,30 @@ private:
         }
         return total;
     }
+
+#if defined(__x86_64__)
+    // Adds the bytes of the whole 128-byte runs of `data` to `*total`; returns their count.
+    __attribute__((target("avx2"))) static uint32_t wide_sum(const uint8_t* data, uint32_t size,
+                                                             uint64_t* total) {
+        __m256i lanes[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                            _mm256_setzero_si256()};
+        const __m256i zero = _mm256_setzero_si256();
+        uint32_t at = 0;
+        for (; size - at >= 128; at += 128) {
+            for (int i = 0; i < 4; ++i) {
+                const __m256i bytes =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32 * i));
+                lanes[i] = _mm256_add_epi64(lanes[i], _mm256_sad_epu8(bytes, zero));
+            }
+        }
+        const __m256i sum = _mm256_add_epi64(_mm256_add_epi64(lanes[0], lanes[1]),
+                                             _mm256_add_epi64(lanes[2], lanes[3]));
+        alignas(32) uint64_t parts[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sum);
+        *total += parts[0] + parts[1] + parts[2] + parts[3];
+        return at;
+    }
+#endif
 
     bool read_data_;
     uint64_t checksum_ = 0;
@@ -337,6 +381,9 @@ int main(int argc, char** argv) {
         qvr_file_close(file);
         return fail(QVR_ERROR_OUTOFMEM);
     }
+    // The walk goes through the whole recording: several packets per read(), the file's
+    // size checked once it is done.
+    qvr_file_read_ahead(file, true);
     Walker walker(read_data, file->preroll);
     uint64_t packets = 0;
     int32_t result;
@@ -355,6 +402,9 @@ int main(int argc, char** argv) {
         ++packets;
     }
     walker.finish();
+    if (const int32_t status = qvr_stream_status(&file->stream, true); status < 0 && result >= 0) {
+        result = status; // the file shrank or failed under the walk
+    }
     print_summary(*file, packets, walker, read_data);
     qvr_packet_free(packet);
     qvr_file_close(file);
