@@ -6,7 +6,7 @@
 # Usage: bench/playback.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in bin/playback_bench bin/qvr-synth bin/qvr-info bin/quenlo-regsvr bin/test.qvr \
+for tool in bin/playback_bench bin/qvr-synth bin/qvr-info bin/quenlo-split bin/quenlo-regsvr bin/test.qvr \
             lib/libvelmora.so lib/libquenlo-mpeg4.so; do
     if [ ! -e "$build/$tool" ]; then
         echo "playback: $tool is not built in $build; skipped"
@@ -32,5 +32,9 @@ seconds=${BENCH_SECONDS:-20}
     --height 480 --fps 25 --bitrate 1000000 --seconds $((seconds + 10)) >/dev/null
 per=$("$build/bin/qvr-info" "$work/four.qvr" | sed -n 's/^payloads per packet: //p')
 echo "playback, four VGA channels ($per payloads per packet):"
+# The player plays the recording straight from the file; ffmpeg decodes its channel files.
+mkdir -p "$work/channels"
+"$build/bin/quenlo-split" --no-sync "$work/four.qvr" "$work/channels" >/dev/null
 cd "$work"
-"$build/bin/playback_bench" "$work/four.qvr" "$work/program" "$seconds" 25 "${BENCH_ROUNDS:-3}"
+"$build/bin/playback_bench" "$work/four.qvr" "$work/channels" "$work/program" "$seconds" 25 \
+    "${BENCH_ROUNDS:-3}"

@@ -7,9 +7,10 @@
 // a frame per frame time: 500 of 500 in 20 s at 25 fps) and prints the player's resident
 // memory. Best of several interleaved rounds, with the range of the runs.
 //
-// Usage: playback_bench RECORDING PROGRAM_FOLDER SECONDS FPS [ROUNDS]
-// (PROGRAM_FOLDER holds test.qvr; the modules must be registered; XDG_DATA_HOME gets
-// the work folders.)
+// Usage: playback_bench RECORDING CHANNEL_FOLDER PROGRAM_FOLDER SECONDS FPS [ROUNDS]
+// (the player plays RECORDING straight from the file; ffmpeg decodes the channel files
+// Video1.qvr-Video4.qvr that quenlo-split wrote of it into CHANNEL_FOLDER; PROGRAM_FOLDER
+// holds test.qvr; the modules must be registered.)
 #include "player/app/main_dialog.h"
 #include "presented_count.h"
 #include "tests/app/player_dialog_access.h"
@@ -72,7 +73,6 @@ struct PlayerRound {
     double elapsed = 0; // seconds of playing measured
     std::array<LONG, 4> frames{};
     long residentMiB = -1;
-    std::vector<std::string> files;
 };
 
 PlayerRound PlayPlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& recording, int seconds) {
@@ -96,10 +96,6 @@ PlayerRound PlayPlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& record
     for (size_t i = 0; i < after.size(); ++i)
         round.frames[i] = after[i] - before[i];
     round.residentMiB = ResidentMiB();
-    for (const std::wstring& folder : PlayerDialogTestAccess::WorkFolders(dialog))
-        for (int n = 1; n <= 4; ++n)
-            round.files.push_back(media::WideToUtf8(folder) + "/Video" + std::to_string(n) +
-                                  ".qvr");
     return round;
 }
 
@@ -131,16 +127,19 @@ double PlayFfmpeg(const std::vector<std::string>& files, int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: playback_bench RECORDING PROGRAM_FOLDER SECONDS FPS [ROUNDS]\n");
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: playback_bench RECORDING CHANNEL_FOLDER PROGRAM_FOLDER "
+                             "SECONDS FPS [ROUNDS]\n");
         return 2;
     }
     const std::string recording = argv[1];
-    const std::string programFolder = argv[2];
-    const int seconds = std::max(1, std::atoi(argv[3]));
-    const int fps = std::max(1, std::atoi(argv[4]));
-    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    std::vector<std::string> channelFiles;
+    for (int n = 1; n <= 4; ++n)
+        channelFiles.push_back(std::string(argv[2]) + "/Video" + std::to_string(n) + ".qvr");
+    const std::string programFolder = argv[3];
+    const int seconds = std::max(1, std::atoi(argv[4]));
+    const int fps = std::max(1, std::atoi(argv[5]));
+    const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
 
     media::RegisterBuiltinClasses();
     ui::Application application;
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
         const std::wstring wide = media::Utf8ToWide(recording);
         for (int round = 0; round < rounds; ++round) {
             const PlayerRound player = PlayPlayer(dialog, wide, seconds);
-            const double ffmpeg = player.files.size() == 4 ? PlayFfmpeg(player.files, seconds) : -1;
+            const double ffmpeg = player.cpu >= 0 ? PlayFfmpeg(channelFiles, seconds) : -1;
             dialog.OnStop();
             dialog.CloseAllSets();
             if (player.cpu < 0 || ffmpeg < 0 || messages > 0) {
