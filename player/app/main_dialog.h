@@ -110,6 +110,9 @@ public:
     void StopRecordingCheck();
     // The recording of the walk is the open entry's.
     bool CheckedRecordingIsOpen() const;
+    // The walk met the first picture of `channel`, which began after the start scan: it
+    // opens in its box and pane and joins playback, while its recording is open.
+    void ShowLateChannel(int channel);
 
     // Transport and panes.
     void AttachSlot(int slot, int channel, CDXGraph* graph);
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<RecordingCheck> m_check;
     std::wstring m_checkPath; // the recording whose walk is armed or runs; empty: none
     int32_t m_checkSync = 0;
+    uint8_t m_checkLate = 0; // channel slots the walk tells the first picture of
     int m_checkTicks = 0;
 
     bool m_running = false;

@@ -170,39 +170,72 @@ void PlaybackModel::OpenWorkFolder(const std::wstring& folder, RecordingSet* set
     }
 }
 
+CDXGraph* PlaybackModel::OpenRecordingGraph(const std::wstring& path, int slot, int32_t sync,
+                                            HWND owner, int32_t* error) {
+    // Each graph reads its slot with a reader of its own and stands where the slot begins.
+    auto* graph = new CDXGraph;
+    if (slot == kSoundSlot) {
+        graph->SetAudioRenderer(ChosenAudioDevice());
+    }
+    if (graph->CreateGraph(owner) && graph->OpenRecordingChannel(path, slot, sync)) {
+        graph->UseClock(clock_.get());
+        return graph;
+    }
+    if (graph->mOpenResult < 0 && error && *error == 0) {
+        *error = graph->mOpenResult;
+    }
+    ReleaseGraph(graph);
+    return nullptr;
+}
+
+int PlaybackModel::AddChannelGraph(RecordingSet* set, int channel, CDXGraph* graph) {
+    // The graphs of the set and the slots stay in channel order: those of later channels
+    // move up one, with what the model keeps of them.
+    const int slot = SlotOfChannel(channel);
+    set->graphs.insert(set->graphs.begin() + std::min<size_t>(slot, set->graphs.size()), graph);
+    if ((channelMask_ >> channel) != 0 && slot < 4) {
+        for (int s = 3; s > slot; --s) {
+            slots_[s] = slots_[s - 1];
+            slotSeconds_[s] = slotSeconds_[s - 1];
+        }
+        slots_[slot] = nullptr;
+        slotSeconds_[slot] = 0;
+        const auto below = static_cast<uint8_t>((1u << slot) - 1);
+        playingSlots_ =
+            static_cast<uint8_t>((playingSlots_ & below) | ((playingSlots_ & ~below) << 1));
+    }
+    channelMask_ |= static_cast<uint8_t>(1u << (channel - 1));
+    set->channelMask = channelMask_;
+    return slot;
+}
+
 void PlaybackModel::OpenRecordingSlots(const PreparedRecording& prepared, RecordingSet* set,
                                        HWND owner, OpenedSlots* opened) {
-    // Each graph reads its slot with a reader of its own and stands where the slot begins.
-    const auto open = [&](int slot) -> CDXGraph* {
-        auto* graph = new CDXGraph;
-        if (slot == kSoundSlot) {
-            graph->SetAudioRenderer(ChosenAudioDevice());
-        }
-        if (graph->CreateGraph(owner) &&
-            graph->OpenRecordingChannel(prepared.path, slot, prepared.sync)) {
-            graph->UseClock(clock_.get());
-            return graph;
-        }
-        if (graph->mOpenResult < 0 && opened->error == 0) {
-            opened->error = graph->mOpenResult;
-        }
-        ReleaseGraph(graph);
-        return nullptr;
-    };
     if (prepared.slots & (1u << kSoundSlot)) {
-        set->audioGraph = open(kSoundSlot);
+        set->audioGraph =
+            OpenRecordingGraph(prepared.path, kSoundSlot, prepared.sync, owner, &opened->error);
     }
     for (int slot = 1; slot <= 4; ++slot) {
         if ((prepared.slots & (1u << slot)) == 0) {
             continue;
         }
-        if (CDXGraph* graph = open(slot)) {
+        if (CDXGraph* graph =
+                OpenRecordingGraph(prepared.path, slot, prepared.sync, owner, &opened->error)) {
             ++opened->playable;
-            channelMask_ |= static_cast<uint8_t>(1u << (slot - 1));
             opened->largeFrames += graph->mLargeFrameCount;
-            set->graphs.push_back(graph);
+            AddChannelGraph(set, slot, graph);
         }
     }
+}
+
+int PlaybackModel::OpenLateChannel(RecordingSet* set, const std::wstring& path, int channel,
+                                   int32_t sync, HWND owner) {
+    if (!set || channel < 1 || channel > 4 || ((channelMask_ >> (channel - 1)) & 1) ||
+        std::find(sets_.begin(), sets_.end(), set) == sets_.end()) {
+        return -1;
+    }
+    CDXGraph* graph = OpenRecordingGraph(path, channel, sync, owner, nullptr);
+    return graph ? AddChannelGraph(set, channel, graph) : -1;
 }
 
 void PlaybackModel::AdoptSet(RecordingSet* set) {
@@ -571,7 +604,18 @@ void PlaybackModel::JoinPlayback(int slot, CDXGraph* graph) {
         graph->Pause();
         return;
     }
-    const REFERENCE_TIME start = clock_->Now() + kStartLead;
+    REFERENCE_TIME start = clock_->Now() + kStartLead;
+    if (graph->mStartOffset > playFrom_ + (start - playStart_) / kUnitsPerSecond) {
+        // A channel that begins later shows its first picture while it waits for its
+        // moment: paused on it first, as the graphs are when playing starts.
+        graph->Pause();
+        graph->SetCurrentPosition(playFrom_ + (start - playStart_) / kUnitsPerSecond);
+        const auto deadline = std::chrono::steady_clock::now() + kStopPictureWait;
+        while (!graph->IsPaused() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        start = clock_->Now() + kStartLead;
+    }
     graph->SetCurrentPosition(playFrom_ + (start - playStart_) / kUnitsPerSecond);
     graph->RunAt(start);
     playingSlots_ |= static_cast<uint8_t>(1u << slot);

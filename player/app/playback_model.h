@@ -44,6 +44,9 @@ struct PreparedRecording {
     bool direct = false;
     int32_t sync = 0;
     uint8_t slots = 0;
+    // Channel slots the recording has that did not begin within the start scan: they
+    // open once the check walk meets their first picture.
+    uint8_t late = 0;
 };
 
 // What opening a recording's slots found.
@@ -77,6 +80,13 @@ public:
     // which channels it has. Nothing is appended when nothing can be shown or heard. The
     // graphs of a recording read straight from it stand where their slots begin.
     OpenedSlots OpenSlots(const PreparedRecording& prepared, HWND owner);
+    // Channel `channel` (1..4) of the recording read straight from `path`, which began
+    // after the start scan of opening, joins `set` (the open recording) through the same
+    // opening as its other channels: its graph stands where the channel begins, in the
+    // slot that answers, not yet attached. -1 when the set already has the channel or its
+    // graph cannot be made.
+    int OpenLateChannel(RecordingSet* set, const std::wstring& path, int channel, int32_t sync,
+                        HWND owner);
     // Takes `set` as a recording of its own, its channel mask the model's from now on.
     void AdoptSet(RecordingSet* set);
     const std::vector<RecordingSet*>& Sets() const { return sets_; }
@@ -209,6 +219,13 @@ private:
                         OpenedSlots* opened);
     void OpenRecordingSlots(const PreparedRecording& prepared, RecordingSet* set, HWND owner,
                             OpenedSlots* opened);
+    // The graph of `slot` of the recording at `path`, on the recording's clock; null when
+    // it cannot be made, the QVR_ERROR_* code met then in `error` unless one is there.
+    CDXGraph* OpenRecordingGraph(const std::wstring& path, int slot, int32_t sync, HWND owner,
+                                 int32_t* error);
+    // Puts the graph of `channel` into `set` and the channel mask in channel order;
+    // answers its slot.
+    int AddChannelGraph(RecordingSet* set, int channel, CDXGraph* graph);
     void Tell(int channel, bool shown) const;
 
     std::vector<RecordingSet*> sets_;

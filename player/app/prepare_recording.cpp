@@ -134,6 +134,8 @@ PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& pa
     for (int slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
         if (layout.present[slot] && layout.start_seconds[slot] >= 0) {
             prepared.slots |= static_cast<uint8_t>(1u << slot);
+        } else if (layout.present[slot] && slot > 0) {
+            prepared.late |= static_cast<uint8_t>(1u << slot);
         }
     }
     return prepared;
@@ -143,6 +145,7 @@ void CPelvorMediaPlayerDlg::AwaitRecordingCheck(const PreparedRecording& prepare
     m_check.reset();
     m_checkPath = prepared.direct ? prepared.path : std::wstring();
     m_checkSync = prepared.sync;
+    m_checkLate = prepared.late;
     m_checkTicks = 0;
 }
 
@@ -175,15 +178,38 @@ void CPelvorMediaPlayerDlg::TickRecordingCheck() {
         return;
     }
     const std::string recording = media::WideToUtf8(m_checkPath);
-    m_check =
-        std::make_unique<RecordingCheck>(recording, m_checkSync, [this, recording](int32_t found) {
+    m_check = std::make_unique<RecordingCheck>(
+        recording, m_checkSync,
+        [this, recording](int32_t found) {
             // What reads before the broken packet plays on: each channel ends there, as at the
             // recording's end.
             if (found < 0 && CheckedRecordingIsOpen()) {
                 ShowContainerError(GetSafeHwnd(), found, recording);
             }
-        });
+        },
+        m_checkLate, [this](int slot) { ShowLateChannel(slot); });
     m_check->Start();
+}
+
+void CPelvorMediaPlayerDlg::ShowLateChannel(int channel) {
+    // Told only while its recording is open: the walk goes with the recording.
+    if (!CheckedRecordingIsOpen() || m_playback.Sets().empty()) {
+        return;
+    }
+    RecordingSet* set = m_playback.Sets().front();
+    const HWND self = GetSafeHwnd();
+    if (m_playback.OpenLateChannel(set, m_checkPath, channel, m_checkSync, self) < 0) {
+        return;
+    }
+    // Its box and pane as at opening: loaded, checked, joining playback where it stands.
+    m_channelLoaded[channel - 1] = 1;
+    CDXGraph* graph = set->graphs[m_playback.SlotOfChannel(channel)];
+    graph->SetNotifyWindow(self);
+    // More than one channel now: the four panes, as opening would have shown them.
+    set->singlePane = 0;
+    m_playback.SetChannelShown(channel, true);
+    OnChannelCheck(channel);
+    m_playback.ApplyVolume();
 }
 
 void CPelvorMediaPlayerDlg::TellContainerError(int32_t code, const std::string& recording) {

@@ -14,8 +14,10 @@ constexpr uint32_t kEverySlot = (1u << QVR_SLOT_COUNT) - 1;
 
 } // namespace
 
-RecordingCheck::RecordingCheck(std::string path, int32_t sync, Done done)
-    : m_path(std::move(path)), m_sync(sync), m_done(std::move(done)) {}
+RecordingCheck::RecordingCheck(std::string path, int32_t sync, Done done, uint32_t watched,
+                               Begun begun)
+    : m_path(std::move(path)), m_sync(sync), m_done(std::move(done)), m_watched(watched),
+      m_begun(std::move(begun)) {}
 
 RecordingCheck::~RecordingCheck() {
     m_alive->store(false);
@@ -33,6 +35,15 @@ void RecordingCheck::Start() {
     m_thread = std::thread(&RecordingCheck::Walk, this);
 }
 
+void RecordingCheck::TellBegun(int slot) {
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    ui::PostToGuiThread([this, alive, slot] {
+        if (alive->load() && m_begun) {
+            m_begun(slot);
+        }
+    });
+}
+
 void RecordingCheck::Walk() {
     // This thread alone gives way to the graphs' threads and the window.
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWalkNiceness);
@@ -42,9 +53,16 @@ void RecordingCheck::Walk() {
         // Every slot's objects, as the split collects them all.
         reader->want(kEverySlot);
         QvrChannelObject object;
+        uint32_t unseen = m_begun ? m_watched & ~1u : 0;
         do {
             result = reader->next(&object);
             ++m_objects;
+            // A channel's first picture: the window is told at once, not at the end.
+            if (result == 1 && !object.sound && object.slot > 0 && object.slot < QVR_SLOT_COUNT &&
+                ((unseen >> object.slot) & 1)) {
+                unseen &= ~(1u << object.slot);
+                TellBegun(object.slot);
+            }
         } while (result == 1 && !m_stop);
     }
     reader.reset();

@@ -21,7 +21,11 @@ public:
     // `done` gets 0 when the whole recording reads cleanly, else the QVR_ERROR_* code met
     // (also one of opening it).
     using Done = std::function<void(int32_t result)>;
-    RecordingCheck(std::string path, int32_t sync, Done done);
+    // `begun` gets each channel slot (1-4) of `watched` (bit n for slot n) as soon as the
+    // walk meets its first picture: a channel that begins after the reader's start scan.
+    using Begun = std::function<void(int slot)>;
+    RecordingCheck(std::string path, int32_t sync, Done done, uint32_t watched = 0,
+                   Begun begun = {});
     // Stops the walk and waits for its thread; `done` is not called after this.
     ~RecordingCheck();
     RecordingCheck(const RecordingCheck&) = delete;
@@ -35,10 +39,13 @@ public:
 
 private:
     void Walk();
+    void TellBegun(int slot);
 
     std::string m_path;
     int32_t m_sync;
     Done m_done;
+    uint32_t m_watched;
+    Begun m_begun;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
