@@ -833,12 +833,8 @@ int32_t QvrObjectStream::survey(uint64_t from, uint64_t to,
 }
 
 int32_t QvrObjectStream::send_time(uint64_t index, uint32_t* time) {
-    const QvrIoStream& stream = rec_->stream;
-    const uint64_t offset = rec_->data->packets_position + index * rec_->packet_size;
-    if (stream.seek == nullptr || stream.seek(stream.opaque, static_cast<int64_t>(offset)) != 0) {
-        return QVR_ERROR_SEEK_FAILED;
+    if (int32_t result = go_to(index); result < 0) {
+        return result;
     }
-    rec_->position = offset;
-    rec_->packets_read = index;
     return qvr_read_send_time(rec_, time);
 }
