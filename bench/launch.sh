@@ -4,7 +4,8 @@
 # <= 1.5); seek to picture at ten random positions of the largest (worst case); and the
 # disk the program's files take while it is open (target < 1 % of the recording). The
 # recordings are made once and kept in $QUENLO_BENCH_CACHE (default BUILD_DIR/bench-cache)
-# until the simulator changes; BENCH_SKIP_4G=1 leaves the 4 GiB one out.
+# until the simulator changes; BENCH_SKIP_4G=1 leaves the 4 GiB one out. BENCH_COLD=1
+# measures one round with every recording's pages dropped from the page cache first.
 # Usage: bench/launch.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -52,5 +53,13 @@ files=("$(recording 1M $((1 << 20)))" "$(recording 100M $((100 << 20)))"
 if [ "${BENCH_SKIP_4G:-0}" != 1 ]; then
     files+=("$(recording 4G $((4 << 30)))")
 fi
-echo "launch, recorder-like recordings ($rounds rounds):"
+cache_state="page cache warm"
+if [ "${BENCH_COLD:-0}" = 1 ]; then
+    rounds=1
+    cache_state="page cache cold"
+    for file in "${files[@]}"; do
+        dd if="$file" iflag=nocache count=0 status=none
+    done
+fi
+echo "launch, recorder-like recordings ($rounds rounds, $cache_state):"
 (cd "$work" && "$build/bin/launch_bench" "$work/program" "$rounds" "$watched" "${files[@]}")
