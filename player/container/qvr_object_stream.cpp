@@ -385,17 +385,17 @@ int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
     const QvrObjectPlace at = ((rec_->packets_read - 1) << 16) | index;
     const bool audio = payload.stream_number == kAudioStream;
     const bool piece = payload.datalen != payload.media_object_size;
+    const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
+    const ObjectId id{payload.stream_number,
+                      payload.key_frame,
+                      static_cast<uint8_t>(payload.media_object_number),
+                      payload.pts,
+                      slot,
+                      at};
     if (mode_ == Mode::survey) {
         if (payload.media_object_offset != 0) {
             return 0;
         }
-        const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
-        const ObjectId id{payload.stream_number,
-                          payload.key_frame,
-                          static_cast<uint8_t>(payload.media_object_number),
-                          payload.pts,
-                          slot,
-                          at};
         if (seen_ != nullptr) {
             (*seen_)(QvrMediaObject{slot, id.stream, id.key, id.number, id.pts, at, nullptr, 0,
                                     payload.media_object_size, false});
@@ -413,17 +413,10 @@ int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
         first_presentation_ =
             std::min<uint64_t>(first_presentation_, qvr_get_u32(payload.replicated + 4));
     }
-    const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
     // A later piece of an object whose first piece was not taken.
     if (slot < 0 || payload.media_object_offset != 0) {
         return 0;
     }
-    const ObjectId id{payload.stream_number,
-                      payload.key_frame,
-                      static_cast<uint8_t>(payload.media_object_number),
-                      payload.pts,
-                      slot,
-                      at};
     if (resuming_) {
         // After `position` an object is collected where the walk from the start collects
         // it, handed on or not.

@@ -306,9 +306,9 @@ int32_t finish_wav(QvrWriter* writer) {
     // The rate the blocks play at: readers take it for the length and for seeking. The
     // data over the recording's length would be off whenever the sound starts late.
     if (writer->wav_samples_per_block != 0) {
-        const uint64_t rate = static_cast<uint64_t>(writer->wav_samples_per_second) *
-                              writer->wav_block_align / writer->wav_samples_per_block;
-        qvr_put_u32(h + 28, clamp_u32(rate));
+        qvr_put_u32(h + 28,
+                    qvr_adpcm_byte_rate(writer->wav_samples_per_second, writer->wav_block_align,
+                                        writer->wav_samples_per_block));
     }
     const uint64_t samples = writer->wav_block_align != 0 ? data_bytes / writer->wav_block_align *
                                                                 writer->wav_samples_per_block
@@ -828,6 +828,14 @@ int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size) 
     }
     writer->file->file_size = end + size;
     return 0;
+}
+
+uint32_t qvr_adpcm_byte_rate(uint32_t samples_per_second, uint32_t block_align,
+                             uint32_t samples_per_block) {
+    if (samples_per_block == 0) {
+        return 0;
+    }
+    return clamp_u32(static_cast<uint64_t>(samples_per_second) * block_align / samples_per_block);
 }
 
 int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format) {

@@ -163,6 +163,12 @@ int32_t qvr_build_index(const QvrWriter* writer, std::vector<uint8_t>* bytes);
 // Writes the index object at the end of the data object.
 int32_t qvr_write_index(QvrWriter* writer, const uint8_t* bytes, uint64_t size);
 
+// The byte rate at which ADPCM blocks of `block_align` bytes, each of `samples_per_block`
+// samples, play at `samples_per_second`: what the WAV header states (readers take it for
+// the length and for seeking). 0 when `samples_per_block` is 0.
+uint32_t qvr_adpcm_byte_rate(uint32_t samples_per_second, uint32_t block_align,
+                             uint32_t samples_per_block);
+
 // WAV output: writes the 90-byte header from the recording's audio format.
 int32_t qvr_writer_begin_wav(QvrWriter* writer, const QvrAudioFormat* format);
 // Appends `size` bytes of audio data to the WAV file.

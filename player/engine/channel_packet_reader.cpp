@@ -6,6 +6,7 @@
 #include "platform/media/video_format.h"
 #include "player/container/qvr_cut_short.h"
 #include "player/container/qvr_errors.h"
+#include "player/container/qvr_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,8 +302,8 @@ void ChannelPacketReader::MakeSoundStream() {
         const uint32_t perBlock =
             extra >= 2 ? static_cast<uint32_t>(format.extra[0] | (format.extra[1] << 8)) : 0;
         if (perBlock != 0)
-            wfx.nAvgBytesPerSec = static_cast<DWORD>(std::min<uint64_t>(
-                uint64_t{format.samples_per_second} * format.block_align / perBlock, 0xFFFFFFFF));
+            wfx.nAvgBytesPerSec =
+                qvr_adpcm_byte_rate(format.samples_per_second, format.block_align, perBlock);
     }
     stream.type = SoundType(wfx, format.extra, extra);
     m_streams.push_back(std::move(stream));
