@@ -205,7 +205,13 @@ void CPelvorMediaPlayerDlg::ShowLateChannel(int channel) {
     m_channelLoaded[channel - 1] = 1;
     CDXGraph* graph = set->graphs[m_playback.SlotOfChannel(channel)];
     graph->SetNotifyWindow(self);
-    // More than one channel now: the four panes, as opening would have shown them.
+    // More than one channel now: the four panes with their numbers, as opening would have
+    // shown them.
+    if (set->singlePane) {
+        for (int id = IDC_CHANNEL1_NUMBER; id <= IDC_CHANNEL4_NUMBER; ++id) {
+            ShowWindow(GetDlgItem(self, id), SW_SHOW);
+        }
+    }
     set->singlePane = 0;
     m_playback.SetChannelShown(channel, true);
     OnChannelCheck(channel);

@@ -140,6 +140,29 @@ TEST_P(LateChannel, OpensOnceTheCheckMeetsItAndShowsItsRecordedMoments) {
 INSTANTIATE_TEST_SUITE_P(Channel, LateChannel, testing::Values(4, 2),
                          [](const auto& info) { return "Channel" + std::to_string(info.param); });
 
+// A two-camera recording whose second camera came on late opens in the single pane;
+// when the second joins, the window shows the four panes with their numbers.
+TEST(LateChannelAlone, TheSinglePaneBecomesFourPanesWithTheirNumbers) {
+    const fs::path recording = Recording(
+        "late-second-camera", "--channels 2 --fps 25 --gop 25 --seconds 24 --start-frames 0," +
+                                  std::to_string(kLateFrame));
+    PlayerWindow window;
+    auto& dialog = window.dialog();
+    window.Load({recording});
+    ASSERT_EQ(dialog.Playback().ChannelMask(), 0x01);
+    EXPECT_TRUE(window.Visible(IDC_VIDEO_AREA));
+    EXPECT_FALSE(window.Visible(IDC_CHANNEL1_NUMBER));
+
+    ASSERT_TRUE(WaitUntil([&] { return dialog.Playback().ChannelMask() == 0x03; }));
+    EXPECT_FALSE(window.Visible(IDC_VIDEO_AREA));
+    for (int channel = 1; channel <= 4; ++channel) {
+        EXPECT_TRUE(window.Visible(IDC_CHANNEL1_PANE + channel - 1)) << "pane " << channel;
+        EXPECT_TRUE(window.Visible(IDC_CHANNEL1_NUMBER + channel - 1)) << "number " << channel;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return PaneFrame(dialog, 1).has_value(); }))
+        << "channel 1 goes on in its own pane";
+}
+
 TEST(LateChannelClosed, ClosingBeforeItBeginsLeavesNoLatePane) {
     const fs::path recording = Recording("late-channel-4", LateOptions(4));
     const fs::path other =
