@@ -18,10 +18,15 @@ namespace {
 
 // read() takes this much at a time when reading ahead: eight 32 KiB packets, which stay in
 // the processor's cache while they are parsed. With one read per packet the walk of a
-// 1 GiB recording took about a tenth longer. Larger reads, a buffer aligned to pages and
-// a thread reading ahead were no faster: the system's copy out of its cache is the cost,
-// and on another core it lands outside the parsing core's cache.
+// 1 GiB recording took about a tenth longer, with 64 KiB or 1 MiB reads 5-8 % longer,
+// and 128 or 512 KiB the same as 256. A thread reading ahead was no faster: the system's
+// copy out of its cache is the cost, and on another core it lands outside the parsing
+// core's cache.
 constexpr uint32_t kReadAhead = 256 * 1024;
+// The system copies out of its cache a page at a time. The read-ahead buffer puts each byte
+// at the offset within a page that it has in the file, so that every whole page is copied
+// between aligned addresses (packets start at odd offsets: after a header of any size).
+constexpr uint64_t kPage = 4096;
 
 struct MappedFile {
     FILE* handle;
@@ -34,22 +39,38 @@ struct MappedFile {
     // While reading with read(): the file's bytes [ahead_start, ahead_start + ahead_size),
     // read ahead of the position.
     std::vector<uint8_t> ahead{};
+    uint8_t* ahead_page = nullptr; // the first page boundary inside `ahead`
     uint64_t ahead_start = 0;
     uint32_t ahead_size = 0;
+    QvrReadCount count{};
 };
 
 // pread() of `size` bytes at `offset`: the count read (0 at the end of the file), -1 on
 // an error.
-int64_t read_at(const MappedFile* file, uint8_t* buffer, uint32_t size, uint64_t offset) {
+int64_t read_at(MappedFile* file, uint8_t* buffer, uint32_t size, uint64_t offset) {
     if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
         return 0;
     }
     for (;;) {
         const ssize_t got = pread(fileno(file->handle), buffer, size, static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) {
+        if (got >= 0) {
+            QvrReadCount& count = file->count;
+            ++count.reads;
+            count.bytes += static_cast<uint64_t>(got);
+            if (offset <= count.from_start) {
+                count.from_start = std::max(count.from_start, offset + static_cast<uint64_t>(got));
+            }
+            return got;
+        }
+        if (errno != EINTR) {
             return got;
         }
     }
+}
+
+// Where the byte at the position lies in the read-ahead buffer, for a position inside it.
+uint8_t* ahead_at_position(const MappedFile* file) {
+    return file->ahead_page + file->ahead_start % kPage + (file->position - file->ahead_start);
 }
 
 // Bytes read ahead at the position.
@@ -71,20 +92,21 @@ int64_t fill_ahead(MappedFile* file, uint32_t size) {
     }
     if (file->ahead.empty()) {
         try {
-            file->ahead.resize(kReadAhead);
+            file->ahead.resize(kReadAhead + 2 * kPage);
         } catch (const std::bad_alloc&) {
             return -1;
         }
+        const auto address = reinterpret_cast<uintptr_t>(file->ahead.data());
+        file->ahead_page = file->ahead.data() + ((kPage - address % kPage) % kPage);
     }
+    uint8_t* const bytes = file->ahead_page + file->position % kPage;
     if (kept > 0) {
-        std::memmove(file->ahead.data(), file->ahead.data() + (file->position - file->ahead_start),
-                     kept);
+        std::memmove(bytes, ahead_at_position(file), kept);
     }
     file->ahead_start = file->position;
     file->ahead_size = kept;
     while (kept < size) {
-        const int64_t got =
-            read_at(file, file->ahead.data() + kept, kReadAhead - kept, file->position + kept);
+        const int64_t got = read_at(file, bytes + kept, kReadAhead - kept, file->position + kept);
         if (got < 0) {
             file->ahead_size = 0;
             return -1;
@@ -115,7 +137,7 @@ int32_t buffered_read(MappedFile* file, uint8_t* buffer, int32_t size) {
         return static_cast<int32_t>(ready);
     }
     const uint32_t count = std::min(wanted, static_cast<uint32_t>(ready));
-    std::memcpy(buffer, file->ahead.data() + (file->position - file->ahead_start), count);
+    std::memcpy(buffer, ahead_at_position(file), count);
     file->position += count;
     return static_cast<int32_t>(count);
 }
@@ -232,6 +254,7 @@ bool qvr_mapped_stream_read_ahead(QvrIoStream* stream, bool on) {
     if (!on) {
         file->ahead_size = 0;
         std::vector<uint8_t>().swap(file->ahead);
+        file->ahead_page = nullptr;
     }
     return true;
 }
@@ -269,9 +292,14 @@ int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t
         file->position += static_cast<uint64_t>(ready);
         return QVR_ERROR_EOF;
     }
-    *bytes = file->ahead.data() + (file->position - file->ahead_start);
+    *bytes = ahead_at_position(file);
     file->position += static_cast<uint64_t>(size);
     return size;
+}
+
+QvrReadCount qvr_stream_read_count(const QvrIoStream* stream) {
+    const MappedFile* file = mapped(stream);
+    return file != nullptr ? file->count : QvrReadCount{};
 }
 
 int32_t qvr_stream_status(const QvrIoStream* stream, bool check_size) {

@@ -54,6 +54,17 @@ int32_t qvr_stream_view(const QvrIoStream* stream, int32_t size, const uint8_t**
 // the bytes instead.
 int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t** bytes);
 
+// What read() has brought into the process of a stream made by qvr_mapped_stream_open (the
+// map's bytes are not read()): the calls, the bytes they gave, and how far they reach from
+// the file's start without a gap, as they came in order (the file's size once a reader has
+// gone through all of it). Zeros for any other stream.
+struct QvrReadCount {
+    uint64_t reads;
+    uint64_t bytes;
+    uint64_t from_start;
+};
+QvrReadCount qvr_stream_read_count(const QvrIoStream* stream);
+
 // 0 while every byte taken through the stream's map came from the file (and for a stream
 // without a map); QVR_ERROR_EOF once the file has become shorter than it was when mapped,
 // QVR_ERROR_READ_FAILED when a page of it could not be read. The file's size is looked at

@@ -28,7 +28,9 @@ uint32_t field_width(uint32_t type) {
     return widths[type & 3];
 }
 
-uint32_t read_field(const uint8_t* at, uint32_t width) {
+// Inlined, each field's width is a branch that never mispredicts within a packet; as a call
+// it took about 7 % of the walk's time outside the system.
+[[gnu::always_inline]] inline uint32_t read_field(const uint8_t* at, uint32_t width) {
     switch (width) {
     case 1:
         return at[0];
@@ -41,11 +43,8 @@ uint32_t read_field(const uint8_t* at, uint32_t width) {
     }
 }
 
-// Room for one more payload record.
-int32_t reserve_payload(QvrPacket* packet) {
-    if (packet->payload_count < packet->payloads_capacity) {
-        return 0;
-    }
+// Room for one more payload record, when the records in hand are all used.
+[[gnu::noinline]] int32_t grow_payloads(QvrPacket* packet) {
     if (packet->payloads_capacity == std::numeric_limits<uint16_t>::max()) {
         return QVR_ERROR_OUTOFMEM;
     }
@@ -71,12 +70,18 @@ int32_t reserve_payload(QvrPacket* packet) {
     return 0;
 }
 
-int32_t add_payload(QvrPacket* packet, const QvrPayload& payload) {
-    if (int32_t result = reserve_payload(packet); result < 0) {
-        return result;
+// The record the next payload is parsed into, in place (a record built beside and copied in
+// stalls on loading its own fields just written), or none when no room can be made. The
+// record counts once `commit_payload` says.
+QvrPayload* next_payload(QvrPacket* packet) {
+    if (packet->payload_count >= packet->payloads_capacity && grow_payloads(packet) < 0) {
+        return nullptr;
     }
-    packet->payloads[packet->payload_count++] = payload;
-    return 0;
+    return &packet->payloads[packet->payload_count];
+}
+
+void commit_payload(QvrPacket* packet) {
+    ++packet->payload_count;
 }
 
 // Splits the payload area [at, end) into payload records.
@@ -86,19 +91,23 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
     const uint32_t replicated_width = field_width(property_flags);
     const uint32_t offset_width = field_width(property_flags >> 2);
     const uint32_t number_width = field_width(property_flags >> 4);
+    const uint32_t fields_width = number_width + offset_width + replicated_width;
+    const uint64_t preroll = file->preroll;
     packet->payload_count = 0;
     bool first = true;
     while (at < end) {
-        QvrPayload payload{};
+        QvrPayload* const payload = next_payload(packet);
+        if (payload == nullptr) {
+            return QVR_ERROR_OUTOFMEM;
+        }
         uint8_t* header = at;
-        payload.header = header;
         uint8_t stream_byte = *at++;
         // Where the recorder's payload headers keep the media object size.
-        payload.media_object_size = end - header >= 11 ? qvr_get_u32(header + 7) : 0;
-        if (static_cast<uint64_t>(end - at) < number_width + offset_width + replicated_width) {
+        uint32_t object_size = end - header >= 11 ? qvr_get_u32(header + 7) : 0;
+        if (static_cast<uint64_t>(end - at) < fields_width) {
             return QVR_ERROR_INVALID_LENGTH;
         }
-        payload.media_object_number = read_field(at, number_width);
+        uint32_t object_number = read_field(at, number_width);
         at += number_width;
         uint32_t offset = read_field(at, offset_width);
         at += offset_width;
@@ -109,8 +118,8 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
         uint32_t collected = 0;
         if (continues) {
             stream_byte = continuation->stream_byte;
-            payload.media_object_number = continuation->media_object_number;
-            payload.media_object_size = continuation->media_object_size;
+            object_number = continuation->media_object_number;
+            object_size = continuation->media_object_size;
             replicated = continuation->replicated_length;
             collected = continuation->collected;
             offset = collected;
@@ -119,11 +128,12 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
         uint32_t presentation = packet->send_time;
         bool compressed = false;
         uint8_t delta = 0;
+        uint8_t* replicated_data = nullptr;
         if (replicated >= 2) {
             if (replicated < 8 || static_cast<uint64_t>(end - at) < replicated) {
                 return QVR_ERROR_INVALID_LENGTH;
             }
-            payload.replicated = at;
+            replicated_data = at;
             presentation = qvr_get_u32(at + 4);
             at += replicated;
         } else if (replicated == 1) {
@@ -140,12 +150,6 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
         if (continues) {
             presentation = continuation->presentation_time;
         }
-        payload.stream_number = stream_byte & 0x7F;
-        payload.key_frame = (stream_byte & 0x80) != 0 ? 1 : 0;
-        payload.media_object_offset = offset;
-        payload.replicated_length = replicated;
-        payload.pts =
-            file->preroll < presentation ? static_cast<uint32_t>(presentation - file->preroll) : 0;
 
         uint64_t length = static_cast<uint64_t>(end - at);
         if (multiple) {
@@ -156,37 +160,53 @@ int32_t parse_payloads(const QvrFile* file, QvrPacket* packet, uint8_t* at, uint
             at += 2;
         }
         if (continues) {
-            if (collected > payload.media_object_size) {
+            if (collected > object_size) {
                 return QVR_ERROR_INVALID_LENGTH;
             }
-            length = payload.media_object_size - collected;
+            length = object_size - collected;
         }
         if (length > static_cast<uint64_t>(end - at)) {
             return QVR_ERROR_INVALID_LENGTH;
         }
+        payload->stream_number = stream_byte & 0x7F;
+        payload->key_frame = (stream_byte & 0x80) != 0 ? 1 : 0;
+        payload->media_object_number = object_number;
+        payload->media_object_offset = offset;
+        payload->pts = preroll < presentation ? static_cast<uint32_t>(presentation - preroll) : 0;
+        payload->replicated_length = replicated;
+        payload->media_object_size = object_size;
+        payload->replicated = replicated_data;
+        payload->header = header;
         uint8_t* payload_end = at + length;
-        if (compressed) {
-            const uint32_t first_pts = payload.pts;
-            for (uint32_t index = 0; at < payload_end; ++index) {
-                const uint32_t size = *at++;
-                if (size > static_cast<uint64_t>(payload_end - at)) {
-                    return QVR_ERROR_INVALID_LENGTH;
-                }
-                payload.datalen = size;
-                payload.data = at;
-                payload.pts = first_pts + index * delta;
-                if (int32_t result = add_payload(packet, payload); result < 0) {
-                    return result;
-                }
-                at += size;
-            }
-        } else {
-            payload.datalen = static_cast<uint32_t>(length);
-            payload.data = at;
-            if (int32_t result = add_payload(packet, payload); result < 0) {
-                return result;
-            }
+        if (!compressed) {
+            payload->datalen = static_cast<uint32_t>(length);
+            payload->data = at;
+            commit_payload(packet);
             at = payload_end;
+            first = false;
+            continue;
+        }
+        // Each sub-payload of a compressed payload gets a record of its own, a copy of the
+        // first with its own bytes and time.
+        const uint16_t model = packet->payload_count;
+        const uint32_t first_pts = payload->pts;
+        for (uint32_t index = 0; at < payload_end; ++index) {
+            const uint32_t size = *at++;
+            if (size > static_cast<uint64_t>(payload_end - at)) {
+                return QVR_ERROR_INVALID_LENGTH;
+            }
+            QvrPayload* const piece = index == 0 ? payload : next_payload(packet);
+            if (piece == nullptr) {
+                return QVR_ERROR_OUTOFMEM;
+            }
+            if (index != 0) {
+                *piece = packet->payloads[model];
+            }
+            piece->datalen = size;
+            piece->data = at;
+            piece->pts = first_pts + index * delta;
+            commit_payload(packet);
+            at += size;
         }
         first = false;
     }

@@ -5,6 +5,7 @@
 #include "platform/ui/message_box.h"
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_file.h"
+#include "player/container/qvr_guids.h"
 #include "player/container/qvr_packet.h"
 #include "player/container/qvr_recording.h"
 #include "qvr_fixture.h"
@@ -286,6 +287,69 @@ TEST_F(SimulatedRecording, QvrInfoSummarisesOrNamesTheError) {
     EXPECT_NE(dashed.output.find("QVR_ERROR_INVALID_PACKET_SIZE"), std::string::npos)
         << dashed.output;
     EXPECT_EQ(run("cd '" + folder + "' && " + std::string(QVR_INFO) + " -dash.qvr").status, 2);
+}
+
+// qvr-info reads the whole file, every packet and payload header parsed, and says so: what
+// it read from the file's start is the file's size, with what follows the packets (an
+// index, the torn end of a recording cut short); --sum-data adds up the payload bytes that
+// the reader reassembles.
+TEST_F(SimulatedRecording, QvrInfoReadsEveryByteOfTheFile) {
+    const std::string path = synth("--channels 4 --seconds 3");
+    ASSERT_EQ(qvr_open_recording(path.c_str(), &opened_), 1);
+    const uint64_t first = opened_->data->packets_position;
+    uint64_t sum = 0;
+    for (const auto& [stream, list] : objects()) {
+        for (const Bytes& object : list) {
+            for (const uint8_t byte : object) {
+                sum += byte;
+            }
+        }
+    }
+    close_recording(&opened_);
+    const uint64_t size = fs::file_size(path);
+    ASSERT_EQ((size - first) % 32768, 0u);
+
+    const std::string cut = (dir_ / "cut.qvr").string();
+    fs::copy_file(path, cut);
+    fs::resize_file(cut, size - 1000);
+    const std::string indexed = (dir_ / "indexed.qvr").string();
+    fs::copy_file(path, indexed);
+    {
+        uint8_t index[56] = {};
+        qvr_put_guid(index, QVR_GUID_INDEX, 0);
+        qvr_put_u64(index + 16, sizeof index);
+        std::ofstream out(indexed, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(index), sizeof index);
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        uint64_t size;
+        const char* after; // the line about what follows the packets, or none
+    };
+    const std::string torn = "after the data packets: " + std::to_string(32768 - 1000) + " bytes\n";
+    for (const Case& c :
+         {Case{"whole", path, size, nullptr}, Case{"cut short", cut, size - 1000, torn.c_str()},
+          Case{"indexed", indexed, size + 56,
+               "after the data packets: 56 bytes, ASF_Simple_Index_Object\n"}}) {
+        SCOPED_TRACE(c.name);
+        const Command info = run(std::string(QVR_INFO) + " '" + c.path + "'");
+        ASSERT_EQ(info.status, 0) << info.output;
+        const std::string bytes = std::to_string(c.size);
+        EXPECT_NE(
+            info.output.find("bytes read: " + bytes + " of " + bytes + " from the file's start"),
+            std::string::npos)
+            << info.output;
+        EXPECT_EQ(info.output.find("after the data packets"),
+                  info.output.find(c.after ? c.after : "\x01"));
+        EXPECT_EQ(info.output.find("payload byte sum"), std::string::npos);
+    }
+    const std::string sum_line = "payload byte sum: " + std::to_string(sum) + "\n";
+    for (const char* option : {"--sum-data", "--read-data"}) {
+        const Command summed = run(std::string(QVR_INFO) + " " + option + " '" + path + "'");
+        ASSERT_EQ(summed.status, 0) << summed.output;
+        EXPECT_NE(summed.output.find(sum_line), std::string::npos) << option << summed.output;
+    }
 }
 
 } // namespace

@@ -254,6 +254,50 @@ TEST_F(QvrRobustness, ReadingAheadGivesWhatReadingEachPacketGives) {
     }
 }
 
+// What read() brought in of the file: a walk from the start reaches the file's end, the
+// bytes read through the map are not read(), and a read past a gap leaves the reach from
+// the start where the gap begins.
+TEST_F(QvrRobustness, TheReadCountSaysHowFarTheReadsReachFromTheStart) {
+    const Bytes bytes = small_recording().bytes();
+    TempPath path("counted.qvr");
+    FILE* out = std::fopen(path.path.c_str(), "wb");
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead);
+        QvrFile* file = nullptr;
+        ASSERT_EQ(qvr_open_recording(path.path.c_str(), &file), 1);
+        const uint64_t first = file->data->packets_position;
+        EXPECT_EQ(qvr_stream_read_count(&file->stream).from_start, first); // no packet yet
+        ASSERT_TRUE(qvr_file_read_ahead(file, ahead));
+        QvrPacket* packet = qvr_packet_create(file, 1);
+        ASSERT_TRUE(qvr_file_use_map(file, true));
+        ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
+        const QvrReadCount mapped = qvr_stream_read_count(&file->stream);
+        EXPECT_EQ(mapped.from_start, first);
+        ASSERT_TRUE(qvr_file_use_map(file, false));
+        int32_t result = 0;
+        while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
+        }
+        EXPECT_EQ(result, 0);
+        const QvrReadCount walked = qvr_stream_read_count(&file->stream);
+        EXPECT_EQ(walked.from_start, first) << "the first packet came through the map";
+        EXPECT_EQ(walked.bytes - mapped.bytes, bytes.size() - first - 32768);
+        qvr_packet_free(packet);
+        close_recording(&file);
+
+        ASSERT_EQ(qvr_open_recording(path.path.c_str(), &file), 1);
+        ASSERT_TRUE(qvr_file_read_ahead(file, ahead));
+        packet = qvr_packet_create(file, 1);
+        while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(qvr_stream_read_count(&file->stream).from_start, bytes.size());
+        qvr_packet_free(packet);
+        close_recording(&file);
+    }
+}
+
 // A file cut short between two packets: the next packet is an end of file, read through
 // the map or with read(), and the process lives on. Reading ahead, the packets already
 // read ahead still come, and the file's check once the walk is done tells the loss.

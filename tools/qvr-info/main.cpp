@@ -1,6 +1,7 @@
 // qvr-info: prints what the reader sees in a recording: the header objects, the file
 // properties, the stream table, the recorder's values and a summary of the data packets
-// (or, with --packets, every packet and payload).
+// (or, with --packets, every packet and payload). It reads the whole file, every packet
+// and payload header parsed, and says how many of the file's bytes it read.
 #include "player/container/qvr_cut_short.h"
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_file.h"
@@ -144,13 +145,13 @@ struct StreamSummary {
 // whose identity fields the recorder left zeroed is counted for its own stream.
 class Walker {
 public:
-    Walker(bool read_data, uint64_t preroll) : read_data_(read_data), preroll_(preroll) {}
+    Walker(bool sum_data, uint64_t preroll) : sum_data_(sum_data), preroll_(preroll) {}
 
     void payload(const QvrPayload& p) {
         StreamSummary& s = streams_[p.stream_number & 0x7F];
         ++s.payloads;
         s.bytes += p.datalen;
-        if (read_data_) {
+        if (sum_data_) {
             checksum_ += byte_sum(p.data, p.datalen);
         }
         if (collecting_) {
@@ -266,7 +267,7 @@ private:
     }
 #endif
 
-    bool read_data_;
+    bool sum_data_;
     uint64_t checksum_ = 0;
     StreamSummary streams_[QVR_MAX_STREAMS];
     bool collecting_ = false;
@@ -290,16 +291,64 @@ void print_packet(uint64_t index, uint64_t offset, const QvrPacket& packet) {
     }
 }
 
-void print_summary(const QvrFile& file, uint64_t packets, const Walker& walker, bool read_data) {
+// What follows the data packets up to the end of the file: an index, or the torn end of a
+// recording cut short.
+struct Tail {
+    uint64_t size = 0;
+    int32_t type = QVR_GUID_UNKNOWN; // of the object it starts with, when known
+};
+
+// Reads the rest of the file from the stream's position, so that the walk has read every
+// byte of the file. A negative code when a read failed.
+int32_t read_tail(QvrFile* file, Tail* tail) {
+    std::vector<uint8_t> chunk(64 * 1024);
+    uint8_t head[QVR_OBJECT_HEADER_SIZE];
+    for (;;) {
+        const int32_t got = file->stream.read(file->stream.opaque, chunk.data(),
+                                              static_cast<int32_t>(chunk.size()));
+        if (got < 0) {
+            return QVR_ERROR_READ_FAILED;
+        }
+        if (got == 0) {
+            break;
+        }
+        const uint64_t in_head = std::min<uint64_t>(sizeof head, tail->size);
+        const uint64_t taken =
+            std::min<uint64_t>(sizeof head - in_head, static_cast<uint64_t>(got));
+        std::memcpy(head + in_head, chunk.data(), taken);
+        tail->size += static_cast<uint64_t>(got);
+    }
+    if (tail->size >= sizeof head) {
+        QvrGuid guid{};
+        qvr_get_guid(head, &guid);
+        tail->type = qvr_guid_type(&guid);
+    }
+    return 0;
+}
+
+void print_summary(const QvrFile& file, uint64_t packets, const Walker& walker, const Tail& tail,
+                   bool sum_data) {
     std::printf("data packets: %" PRIu64 " read of %" PRIu64 " declared\n", packets,
                 file.data_packets_count);
     uint64_t payloads = 0;
     for (int number = 0; number < QVR_MAX_STREAMS; ++number) {
         payloads += walker.stream(number).payloads;
     }
+    std::printf("payloads: %" PRIu64 "\n", payloads);
     std::printf("payloads per packet: %.1f\n",
                 packets != 0 ? static_cast<double>(payloads) / static_cast<double>(packets) : 0.0);
-    if (read_data) {
+    if (tail.size != 0) {
+        std::printf("after the data packets: %" PRIu64 " bytes%s%s\n", tail.size,
+                    tail.type != QVR_GUID_UNKNOWN ? ", " : "",
+                    tail.type != QVR_GUID_UNKNOWN ? qvr_guid_type_name(tail.type) : "");
+    }
+    const QvrReadCount count = qvr_stream_read_count(&file.stream);
+    if (count.reads != 0) {
+        std::printf("bytes read: %" PRIu64 " of %" PRId64 " from the file's start (%" PRIu64
+                    " in %" PRIu64 " read() calls)\n",
+                    count.from_start, qvr_file_size_on_disk(&file), count.bytes, count.reads);
+    }
+    if (sum_data) {
         std::printf("payload byte sum: %" PRIu64 "\n", walker.checksum());
     }
     std::printf("  %6s %10s %12s %9s %10s %10s %10s\n", "stream", "payloads", "bytes", "objects",
@@ -324,9 +373,10 @@ int fail(int32_t code) {
 }
 
 int usage(FILE* out) {
-    std::fprintf(out, "usage: qvr-info [--packets] [--read-data] [--] RECORDING\n"
+    std::fprintf(out, "usage: qvr-info [--packets] [--sum-data] [--] RECORDING\n"
                       "  --packets    list every packet and payload\n"
-                      "  --read-data  also read every payload byte and print their sum\n");
+                      "  --sum-data   also add up every payload byte and print the sum\n"
+                      "               (--read-data is its former name)\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -334,7 +384,7 @@ int usage(FILE* out) {
 
 int main(int argc, char** argv) {
     bool list_packets = false;
-    bool read_data = false;
+    bool sum_data = false;
     const char* path = nullptr;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -348,8 +398,8 @@ int main(int argc, char** argv) {
             options_end = true;
         } else if (arg == "--packets") {
             list_packets = true;
-        } else if (arg == "--read-data") {
-            read_data = true;
+        } else if (arg == "--sum-data" || arg == "--read-data") {
+            sum_data = true;
         } else if (arg == "--help" || arg == "-h") {
             return usage(stdout);
         } else {
@@ -384,7 +434,7 @@ int main(int argc, char** argv) {
     // The walk goes through the whole recording: several packets per read(), the file's
     // size checked once it is done.
     qvr_file_read_ahead(file, true);
-    Walker walker(read_data, file->preroll);
+    Walker walker(sum_data, file->preroll);
     uint64_t packets = 0;
     int32_t result;
     while (true) {
@@ -402,10 +452,14 @@ int main(int argc, char** argv) {
         ++packets;
     }
     walker.finish();
+    Tail tail;
+    if (result == 0) {
+        result = read_tail(file, &tail);
+    }
     if (const int32_t status = qvr_stream_status(&file->stream, true); status < 0 && result >= 0) {
         result = status; // the file shrank or failed under the walk
     }
-    print_summary(*file, packets, walker, read_data);
+    print_summary(*file, packets, walker, tail, sum_data);
     qvr_packet_free(packet);
     qvr_file_close(file);
     if (result < 0) {
