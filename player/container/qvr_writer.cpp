@@ -69,47 +69,54 @@ int32_t write_entries(QvrWriter* writer, struct iovec* entries, uint32_t count) 
     if (handle == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    const int fd = fileno(handle);
-    uint32_t first = 0;
-    while (first < count) {
-        const int batch = static_cast<int>(std::min<uint32_t>(count - first, IOV_MAX));
-        if (writer->write_position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-            return fail(writer);
-        }
-        const ssize_t written =
-            pwritev(fd, entries + first, batch, static_cast<off_t>(writer->write_position));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return fail(writer);
-        }
-        writer->write_position += static_cast<uint64_t>(written);
-        // Past the entries written whole; a part-written one keeps its rest.
-        auto left = static_cast<size_t>(written);
-        while (first < count && left >= entries[first].iov_len) {
-            left -= entries[first].iov_len;
-            ++first;
-        }
-        if (left > 0) {
-            entries[first].iov_base = static_cast<uint8_t*>(entries[first].iov_base) + left;
-            entries[first].iov_len -= left;
-        }
+    uint64_t size = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        size += entries[i].iov_len;
     }
+    if (!qvr_write_entries_at(fileno(handle), entries, count, writer->write_position)) {
+        return fail(writer);
+    }
+    writer->write_position += size;
     return 0;
 }
 
-// Writes every pending byte.
-int32_t drain(QvrWriter* writer) {
+// Empties the pending bytes into a new batch.
+void start_batch(QvrWriter* writer) {
+    writer->pending.clear();
+    writer->pending_bytes = 0;
+    writer->arena_used = 0;
+}
+
+// Has the pending bytes written: handed to the write thread, which writes them while the
+// next batch fills, or written at once without one.
+int32_t hand_over(QvrWriter* writer) {
     if (writer->failed) {
         return QVR_ERROR_FAIL_WRITE_FILE;
     }
-    const auto count = static_cast<uint32_t>(writer->pending.size());
-    writer->pending_bytes = 0;
-    writer->arena_used = 0;
-    const int32_t result = write_entries(writer, writer->pending.data(), count);
-    writer->pending.clear();
-    return result;
+    if (writer->pending.empty()) {
+        return 0;
+    }
+    if (writer->writes == nullptr) {
+        const int32_t result = write_entries(writer, writer->pending.data(),
+                                             static_cast<uint32_t>(writer->pending.size()));
+        start_batch(writer);
+        return result;
+    }
+    if (!writer->writes->hand_over(&writer->pending, &writer->arena, writer->write_position)) {
+        return fail(writer);
+    }
+    writer->write_position += writer->pending_bytes;
+    start_batch(writer);
+    return 0;
+}
+
+// Writes every pending byte and waits for them: what comes next is written elsewhere in
+// the file, or the file is closed.
+int32_t drain(QvrWriter* writer) {
+    if (int32_t result = hand_over(writer); result < 0) {
+        return result;
+    }
+    return qvr_writer_settle(writer);
 }
 
 // Appends an entry to the pending bytes; false when the list cannot grow.
@@ -202,12 +209,12 @@ struct SpanCursor {
     uint32_t at; // bytes of `span` already taken
 };
 
-// Starts a packet: the pending bytes are written first when the batch is full or the arena
-// might not hold this packet's headers and copies (never more than the packet size).
+// Starts a packet: the pending bytes are handed over first when the batch is full or the
+// arena might not hold this packet's headers and copies (never more than the packet size).
 int32_t start_packet(QvrWriter* writer) {
     if (writer->pending.size() >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
         writer->arena.size() - writer->arena_used < writer->file->packet_size) {
-        if (int32_t result = drain(writer); result < 0) {
+        if (int32_t result = hand_over(writer); result < 0) {
             return result;
         }
     }
@@ -371,6 +378,10 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     try {
         writer->arena.resize(static_cast<uint64_t>(file->packet_size) + kArenaRoom);
         writer->pending.reserve(2 * kBatchEntries);
+        if (FILE* handle = handle_of(writer)) {
+            writer->writes = QvrWriteThread::start(
+                fileno(handle), std::vector<uint8_t>(writer->arena.size()), 2 * kBatchEntries);
+        }
         if (sync && keep_audio && slot != QVR_WAV_SLOT) {
             writer->audio_offsets.resize(QVR_AUDIO_OFFSETS_CAPACITY * sizeof(uint32_t));
         }
@@ -409,9 +420,10 @@ int32_t qvr_writer_close(QvrWriter* writer) {
         // Close the stream here, where its last pending bytes can still fail to reach the
         // disk; the file record then has nothing left to close.
         if (FILE* handle = handle_of(writer)) {
-            if (!writer->pending.empty() && drain(writer) < 0) {
+            if (drain(writer) < 0) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
             }
+            writer->writes.reset();
             const bool flushed = std::fflush(handle) == 0 && std::ferror(handle) == 0;
             if (std::fclose(handle) != 0 || !flushed) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
@@ -422,6 +434,16 @@ int32_t qvr_writer_close(QvrWriter* writer) {
     }
     delete writer;
     return result;
+}
+
+int32_t qvr_writer_settle(QvrWriter* writer) {
+    if (writer == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (writer->writes != nullptr && !writer->writes->settle()) {
+        return fail(writer);
+    }
+    return writer->failed ? QVR_ERROR_FAIL_WRITE_FILE : 0;
 }
 
 int64_t qvr_cut_audio_spo(const uint8_t* header, uint64_t size, uint64_t spo_position,
@@ -529,7 +551,7 @@ int32_t flush_wav_data(QvrWriter* writer) {
     out->payload_count = 0;
     if (writer->pending.size() >= kBatchEntries ||
         writer->arena.size() - writer->arena_used < payload.datalen) {
-        if (int32_t result = drain(writer); result < 0) {
+        if (int32_t result = hand_over(writer); result < 0) {
             return result;
         }
     }
