@@ -63,16 +63,23 @@ int32_t fail(QvrWriter* writer) {
     return QVR_ERROR_FAIL_WRITE_FILE;
 }
 
+// The bytes of the entries [0, count): the entries themselves count, since a packet's
+// entries are shortened once its form is known.
+uint64_t size_of(const struct iovec* entries, size_t count) {
+    uint64_t size = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size += entries[i].iov_len;
+    }
+    return size;
+}
+
 // Writes the entries [0, count) at `write_position`, all of them or fails the output.
 int32_t write_entries(QvrWriter* writer, struct iovec* entries, uint32_t count) {
     FILE* handle = handle_of(writer);
     if (handle == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    uint64_t size = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        size += entries[i].iov_len;
-    }
+    const uint64_t size = size_of(entries, count);
     if (!qvr_write_entries_at(fileno(handle), entries, count, writer->write_position)) {
         return fail(writer);
     }
@@ -102,10 +109,13 @@ int32_t hand_over(QvrWriter* writer) {
         start_batch(writer);
         return result;
     }
+    // The batch's end, counted before its entries change hands.
+    const uint64_t end =
+        writer->write_position + size_of(writer->pending.data(), writer->pending.size());
     if (!writer->writes->hand_over(&writer->pending, &writer->arena, writer->write_position)) {
         return fail(writer);
     }
-    writer->write_position += writer->pending_bytes;
+    writer->write_position = end;
     start_batch(writer);
     return 0;
 }
@@ -665,6 +675,7 @@ int32_t flush_video_packet(QvrWriter* writer) {
         // payload header follows the packet header's first 10 bytes.
         writer->pending[writer->packet_first].iov_len = 10;
         writer->pending[writer->packet_first + 1].iov_len = 15;
+        writer->pending_bytes -= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
     }
     for (uint32_t zeros = padding; zeros > 0;) {
         const uint32_t n = std::min(zeros, kZeroBlock);
