@@ -34,11 +34,13 @@ constexpr uint64_t kIndexInterval = 10000000; // one second in 100-ns units
 // A batch of pending bytes, written by one system call: at most this many entries (a
 // packet takes a few) and about this many bytes. Larger writes make the system fill its
 // page cache in larger blocks, each zeroed and then copied into beyond the reach of the
-// processor's caches: with batches of 4 MiB a split takes about half as long again.
+// processor's caches: with batches of 4 MiB a split takes about half as long again. Each
+// output holds two batches, one written by its thread while the next fills: at 512 KiB a
+// split of five outputs keeps to about 7 MiB, as fast as with 1 MiB (12 MiB).
 constexpr uint32_t kBatchEntries = 1024;
-constexpr uint64_t kBatchBytes = 1u << 20;
+constexpr uint64_t kBatchBytes = 1u << 19;
 // Room for headers and copied bytes beyond one packet's worth.
-constexpr uint64_t kArenaRoom = 1u << 20;
+constexpr uint64_t kArenaRoom = 1u << 19;
 constexpr uint32_t kZeroBlock = 64 * 1024;
 const uint8_t kZeros[kZeroBlock] = {};
 
