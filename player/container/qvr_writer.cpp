@@ -132,9 +132,21 @@ int32_t drain(QvrWriter* writer) {
 }
 
 // Appends an entry to the pending bytes; false when the list cannot grow.
+// Bytes that go on from the last entry of the packet under construction extend it: a
+// packet's headers and copied bytes lie one after the other in the arena, and one entry
+// for them makes the system's write go through fewer pieces. A packet's first entry, its
+// header, never extends the packet before.
 bool push(QvrWriter* writer, const void* bytes, size_t size) {
     if (size == 0) {
         return true;
+    }
+    if (writer->pending.size() > writer->packet_first) {
+        struct iovec& last = writer->pending.back();
+        if (static_cast<const uint8_t*>(last.iov_base) + last.iov_len == bytes) {
+            last.iov_len += size;
+            writer->pending_bytes += size;
+            return true;
+        }
     }
     try {
         writer->pending.push_back({const_cast<void*>(bytes), size});
@@ -675,8 +687,17 @@ int32_t flush_video_packet(QvrWriter* writer) {
     if (single) {
         // The single-payload form: no Payload Flags byte, no payload length field. The
         // payload header follows the packet header's first 10 bytes.
-        writer->pending[writer->packet_first].iov_len = 10;
-        writer->pending[writer->packet_first + 1].iov_len = 15;
+        struct iovec& first = writer->pending[writer->packet_first];
+        if (first.iov_len >= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER) {
+            // Both headers in the one entry: moved up against what follows them.
+            std::memmove(p + 13, p + QVR_OUT_PACKET_HEADER, 15);
+            std::memmove(p + 3, p, 10);
+            first.iov_base = p + 3;
+            first.iov_len -= 3;
+        } else {
+            first.iov_len = 10;
+            writer->pending[writer->packet_first + 1].iov_len = 15;
+        }
         writer->pending_bytes -= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
     }
     for (uint32_t zeros = padding; zeros > 0;) {
