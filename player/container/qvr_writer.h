@@ -1,7 +1,9 @@
 // The output side of the channel extraction: one writer per output file (slot 0 the WAV
 // file, slots 1-4 the channel video files), how output packets are assembled and written,
 // how a video file's header is derived from the recording's and patched at the end, its
-// index object, and the WAV header.
+// index object, and the WAV header. A writer is used by one thread; the full batches of its
+// pending bytes are written by a thread of its own (qvr_write_thread.h), which closing the
+// writer stops.
 #pragma once
 
 #include "player/container/qvr_file.h"
