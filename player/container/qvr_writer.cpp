@@ -131,11 +131,11 @@ int32_t drain(QvrWriter* writer) {
     return qvr_writer_settle(writer);
 }
 
-// Appends an entry to the pending bytes; false when the list cannot grow.
-// Bytes that go on from the last entry of the packet under construction extend it: a
-// packet's headers and copied bytes lie one after the other in the arena, and one entry
-// for them makes the system's write go through fewer pieces. A packet's first entry, its
-// header, never extends the packet before.
+// Appends an entry to the pending bytes; false when the list cannot grow. Bytes that go on
+// from the last entry of the packet under construction extend it instead: a packet's
+// headers and copied bytes lie one after the other in the arena, and one entry for them
+// makes the system's write go through fewer pieces. A packet's first entry, its header,
+// never extends the packet before.
 bool push(QvrWriter* writer, const void* bytes, size_t size) {
     if (size == 0) {
         return true;
@@ -688,17 +688,19 @@ int32_t flush_video_packet(QvrWriter* writer) {
         // The single-payload form: no Payload Flags byte, no payload length field. The
         // payload header follows the packet header's first 10 bytes.
         struct iovec& first = writer->pending[writer->packet_first];
+        constexpr uint32_t kCut = QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
         if (first.iov_len >= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER) {
-            // Both headers in the one entry: moved up against what follows them.
-            std::memmove(p + 13, p + QVR_OUT_PACKET_HEADER, 15);
-            std::memmove(p + 3, p, 10);
-            first.iov_base = p + 3;
-            first.iov_len -= 3;
+            // Both headers in the one entry: their 10 and 15 bytes moved up against what
+            // follows them, and the entry begins 3 bytes later.
+            std::memmove(p + QVR_OUT_PACKET_HEADER + 2, p + QVR_OUT_PACKET_HEADER, 15);
+            std::memmove(p + kCut, p, 10);
+            first.iov_base = p + kCut;
+            first.iov_len -= kCut;
         } else {
             first.iov_len = 10;
             writer->pending[writer->packet_first + 1].iov_len = 15;
         }
-        writer->pending_bytes -= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
+        writer->pending_bytes -= kCut;
     }
     for (uint32_t zeros = padding; zeros > 0;) {
         const uint32_t n = std::min(zeros, kZeroBlock);
