@@ -77,7 +77,7 @@ ratio_lines() {
         printf "%s: ratio %.2f (no target; noise %.2f-%.2f)\n", l, pb / ob, pb / ow, pw / ob
     }'
 }
-# "NAME best B ms (runs B-W ms), CPU best C ms (runs C-D ms)"
+# "NAME B ms (runs B-W ms), CPU C ms (runs C-D ms)": best and worst of each.
 describe_both() {
     echo "$(describe "$1"), $(describe "$1_cpu" | sed 's/^[^ ]* /CPU /')"
 }
