@@ -19,6 +19,11 @@
 # in every run and its channel files holding every frame (ffprobe), ffmpeg's channel
 # files holding every frame. Best of 5 interleaved (ffmpeg: 3), with the range of the
 # runs. Also the split's largest anonymous (private) memory during a run.
+# The targets are on wall time, what the user waits for. The split writes each output from
+# a thread of its own while it reads on, where cp, dd and ffmpeg -c copy each work on one
+# thread: beside each wall time and ratio the CPU time (user + system, of the process and
+# its children) and its ratio are printed, so that a ratio won by using more cores shows as
+# that and not as less work. Best and worst are taken for wall and CPU time separately.
 # Usage: bench/extract_split.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -40,6 +45,42 @@ work=$(mktemp -d "$build/extract-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 rounds=${BENCH_ROUNDS:-5}
 ffmpeg_rounds=${BENCH_FFMPEG_ROUNDS:-3}
+
+# Runs a command with its output thrown away and prints its wall and CPU time in
+# nanoseconds ("WALL CPU"); fails when the command does. Meant to run in its own subshell,
+# $(...), whose children's times start at 0.
+wall_and_cpu_ns() {
+    local start=$EPOCHREALTIME cpu
+    "$@" >/dev/null 2>&1 || return 1
+    local end=$EPOCHREALTIME
+    # The second line of `times`: the children's user and system time, as 1m2.345s. Into a
+    # file: in a pipe or a $(...) it would run in a new process, whose children have none.
+    times >"$work/times"
+    cpu=$(awk 'NR == 2 {
+        ns = 0
+        for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); ns += (t[1] * 60 + t[2]) * 1e9 }
+        printf "%.0f", ns }' "$work/times")
+    echo "$(((${end/./} - ${start/./}) * 1000)) $cpu"
+}
+# add_times SIDE "WALL CPU": adds both to the series SIDE and SIDE_cpu.
+add_times() {
+    local wall cpu
+    read -r wall cpu <<<"$2"
+    add_time "$1" "$wall"
+    add_time "$1_cpu" "$cpu"
+}
+# ratio_lines LABEL PEER OURS TARGET: the wall time ratio, then the CPU time ratio beside it.
+ratio_lines() {
+    ratio_line "$1" "$2" "$3" "$4"
+    awk -v l="$1, CPU time" -v pb="${series_best[$2_cpu]}" -v pw="${series_worst[$2_cpu]}" \
+        -v ob="${series_best[$3_cpu]}" -v ow="${series_worst[$3_cpu]}" 'BEGIN {
+        printf "%s: ratio %.2f (no target; noise %.2f-%.2f)\n", l, pb / ob, pb / ow, pw / ob
+    }'
+}
+# "NAME B ms (runs B-W ms), CPU C ms (runs C-D ms)": best and worst of each.
+describe_both() {
+    echo "$(describe "$1"), $(describe "$1_cpu" | sed 's/^[^ ]* /CPU /')"
+}
 
 fresh() {
     rm -rf "$work/out" "$work/copy.qvr"
@@ -94,7 +135,8 @@ split_memory() {
 
 timed_split() { # mode, recording, expected output bytes
     local t
-    t=$(elapsed_ns "$split" "$1" "$2" "$work/out") || { echo "extract split: failed" >&2; exit 1; }
+    t=$(wall_and_cpu_ns "$split" "$1" "$2" "$work/out") ||
+        { echo "extract split: failed" >&2; exit 1; }
     if [ "$(out_bytes)" != "$3" ]; then
         echo "extract split: the split wrote other bytes than before" >&2
         exit 1
@@ -104,7 +146,7 @@ timed_split() { # mode, recording, expected output bytes
 timed_dd() {
     local t size
     size=$(stat -c %s "$1")
-    t=$(elapsed_ns dd if="$1" of="$work/copy.qvr" bs=128k)
+    t=$(wall_and_cpu_ns dd if="$1" of="$work/copy.qvr" bs=128k)
     if [ "$(stat -c %s "$work/copy.qvr")" != "$size" ]; then
         echo "extract split: dd copied another size" >&2
         exit 1
@@ -125,7 +167,7 @@ cp_calls() {
 timed_cp() {
     local t size
     size=$(stat -c %s "$1")
-    t=$(elapsed_ns cp "$1" "$work/copy.qvr")
+    t=$(wall_and_cpu_ns cp "$1" "$work/copy.qvr")
     if [ "$(stat -c %s "$work/copy.qvr")" != "$size" ]; then
         echo "extract split: cp copied another size" >&2
         exit 1
@@ -146,19 +188,22 @@ split_case() {
     for between in nosync sync; do
         series_best=() series_worst=()
         for _ in $(seq "$rounds"); do
-            fresh $between; add_time cp "$(timed_cp "$rec")"
-            fresh $between; add_time dd "$(timed_dd "$rec")"
-            fresh $between; add_time plain "$(timed_split --no-sync "$rec" "$bytes_plain")"
-            fresh $between; add_time avsync "$(timed_split --sync "$rec" "$bytes_sync")"
+            fresh $between; add_times cp "$(timed_cp "$rec")"
+            fresh $between; add_times dd "$(timed_dd "$rec")"
+            fresh $between; add_times plain "$(timed_split --no-sync "$rec" "$bytes_plain")"
+            fresh $between; add_times avsync "$(timed_split --sync "$rec" "$bytes_sync")"
         done
         local label="without sync between runs"
         [ $between = sync ] && label="with sync between runs"
-        echo "  $label: $(describe cp), $(describe dd), split $(describe plain)," \
-            "split --sync $(describe avsync)"
-        ratio_line "    split / cp" cp plain ">= 0.9"
-        ratio_line "    split --sync / cp" cp avsync ">= 0.9"
-        ratio_line "    split / dd bs=128k" dd plain ">= 0.9"
-        ratio_line "    split --sync / dd bs=128k" dd avsync ">= 0.9"
+        echo "  $label:"
+        echo "    $(describe_both cp)"
+        echo "    $(describe_both dd)"
+        echo "    split $(describe_both plain)"
+        echo "    split --sync $(describe_both avsync)"
+        ratio_lines "    split / cp" cp plain ">= 0.9"
+        ratio_lines "    split --sync / cp" cp avsync ">= 0.9"
+        ratio_lines "    split / dd bs=128k" dd plain ">= 0.9"
+        ratio_lines "    split --sync / dd bs=128k" dd avsync ">= 0.9"
     done
     echo "  split's largest private memory: $(split_memory "$rec") MiB (target: a few MiB)"
 }
@@ -187,12 +232,13 @@ ffmpeg_case() {
     bytes=$(out_bytes)
     series_best=() series_worst=()
     for _ in $(seq "$ffmpeg_rounds"); do
-        fresh nosync; add_time ffmpeg "$(elapsed_ns ffmpeg_split "$per")"
-        fresh nosync; add_time split "$(timed_split --no-sync "$per" "$bytes")"
+        fresh nosync; add_times ffmpeg "$(wall_and_cpu_ns ffmpeg_split "$per")"
+        fresh nosync; add_times split "$(timed_split --no-sync "$per" "$bytes")"
     done
-    echo "extract split, $name in the per-channel layout, best of $ffmpeg_rounds:" \
-        "$(describe ffmpeg), $(describe split)"
-    ratio_line "  ffmpeg -c copy / split (times faster)" ffmpeg split ">= 8"
+    echo "extract split, $name in the per-channel layout, best of $ffmpeg_rounds:"
+    echo "    $(describe_both ffmpeg)"
+    echo "    $(describe_both split)"
+    ratio_lines "  ffmpeg -c copy / split (times faster)" ffmpeg split ">= 8"
 }
 
 rec=$work/recorder.qvr

@@ -448,9 +448,10 @@ int32_t Extraction::run(const char* folder) {
             }
         }
     }
-    // A write that failed anywhere fails the whole split.
+    // A write that failed anywhere fails the whole split: the batches still being written
+    // are waited for to know.
     for (const QvrWriterPtr& writer : writers_) {
-        if (writer != nullptr && writer->failed) {
+        if (writer != nullptr && qvr_writer_settle(writer.get()) < 0) {
             result = QVR_ERROR_FAIL_WRITE_FILE;
         }
     }

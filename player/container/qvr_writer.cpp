@@ -34,11 +34,13 @@ constexpr uint64_t kIndexInterval = 10000000; // one second in 100-ns units
 // A batch of pending bytes, written by one system call: at most this many entries (a
 // packet takes a few) and about this many bytes. Larger writes make the system fill its
 // page cache in larger blocks, each zeroed and then copied into beyond the reach of the
-// processor's caches: with batches of 4 MiB a split takes about half as long again.
+// processor's caches: with batches of 4 MiB a split takes about half as long again. Each
+// output holds two batches, one written by its thread while the next fills: at 512 KiB a
+// split of five outputs keeps to about 7 MiB, as fast as with 1 MiB (12 MiB).
 constexpr uint32_t kBatchEntries = 1024;
-constexpr uint64_t kBatchBytes = 1u << 20;
+constexpr uint64_t kBatchBytes = 1u << 19;
 // Room for headers and copied bytes beyond one packet's worth.
-constexpr uint64_t kArenaRoom = 1u << 20;
+constexpr uint64_t kArenaRoom = 1u << 19;
 constexpr uint32_t kZeroBlock = 64 * 1024;
 const uint8_t kZeros[kZeroBlock] = {};
 
@@ -63,59 +65,88 @@ int32_t fail(QvrWriter* writer) {
     return QVR_ERROR_FAIL_WRITE_FILE;
 }
 
+// The bytes of the entries [0, count): the entries themselves count, since a packet's
+// entries are shortened once its form is known.
+uint64_t size_of(const struct iovec* entries, size_t count) {
+    uint64_t size = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size += entries[i].iov_len;
+    }
+    return size;
+}
+
 // Writes the entries [0, count) at `write_position`, all of them or fails the output.
 int32_t write_entries(QvrWriter* writer, struct iovec* entries, uint32_t count) {
     FILE* handle = handle_of(writer);
     if (handle == nullptr) {
         return QVR_ERROR_INTERNAL;
     }
-    const int fd = fileno(handle);
-    uint32_t first = 0;
-    while (first < count) {
-        const int batch = static_cast<int>(std::min<uint32_t>(count - first, IOV_MAX));
-        if (writer->write_position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-            return fail(writer);
-        }
-        const ssize_t written =
-            pwritev(fd, entries + first, batch, static_cast<off_t>(writer->write_position));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return fail(writer);
-        }
-        writer->write_position += static_cast<uint64_t>(written);
-        // Past the entries written whole; a part-written one keeps its rest.
-        auto left = static_cast<size_t>(written);
-        while (first < count && left >= entries[first].iov_len) {
-            left -= entries[first].iov_len;
-            ++first;
-        }
-        if (left > 0) {
-            entries[first].iov_base = static_cast<uint8_t*>(entries[first].iov_base) + left;
-            entries[first].iov_len -= left;
-        }
+    const uint64_t size = size_of(entries, count);
+    if (!qvr_write_entries_at(fileno(handle), entries, count, writer->write_position)) {
+        return fail(writer);
     }
+    writer->write_position += size;
     return 0;
 }
 
-// Writes every pending byte.
-int32_t drain(QvrWriter* writer) {
+// Empties the pending bytes into a new batch.
+void start_batch(QvrWriter* writer) {
+    writer->pending.clear();
+    writer->pending_bytes = 0;
+    writer->arena_used = 0;
+}
+
+// Has the pending bytes written: handed to the write thread, which writes them while the
+// next batch fills, or written at once without one.
+int32_t hand_over(QvrWriter* writer) {
     if (writer->failed) {
         return QVR_ERROR_FAIL_WRITE_FILE;
     }
-    const auto count = static_cast<uint32_t>(writer->pending.size());
-    writer->pending_bytes = 0;
-    writer->arena_used = 0;
-    const int32_t result = write_entries(writer, writer->pending.data(), count);
-    writer->pending.clear();
-    return result;
+    if (writer->pending.empty()) {
+        return 0;
+    }
+    if (writer->writes == nullptr) {
+        const int32_t result = write_entries(writer, writer->pending.data(),
+                                             static_cast<uint32_t>(writer->pending.size()));
+        start_batch(writer);
+        return result;
+    }
+    // The batch's end, counted before its entries change hands.
+    const uint64_t end =
+        writer->write_position + size_of(writer->pending.data(), writer->pending.size());
+    if (!writer->writes->hand_over(&writer->pending, &writer->arena, writer->write_position)) {
+        return fail(writer);
+    }
+    writer->write_position = end;
+    start_batch(writer);
+    return 0;
 }
 
-// Appends an entry to the pending bytes; false when the list cannot grow.
+// Writes every pending byte and waits for them: what comes next is written elsewhere in
+// the file, or the file is closed.
+int32_t drain(QvrWriter* writer) {
+    if (int32_t result = hand_over(writer); result < 0) {
+        return result;
+    }
+    return qvr_writer_settle(writer);
+}
+
+// Appends an entry to the pending bytes; false when the list cannot grow. Bytes that go on
+// from the last entry of the packet under construction extend it instead: a packet's
+// headers and copied bytes lie one after the other in the arena, and one entry for them
+// makes the system's write go through fewer pieces. A packet's first entry, its header,
+// never extends the packet before.
 bool push(QvrWriter* writer, const void* bytes, size_t size) {
     if (size == 0) {
         return true;
+    }
+    if (writer->pending.size() > writer->packet_first) {
+        struct iovec& last = writer->pending.back();
+        if (static_cast<const uint8_t*>(last.iov_base) + last.iov_len == bytes) {
+            last.iov_len += size;
+            writer->pending_bytes += size;
+            return true;
+        }
     }
     try {
         writer->pending.push_back({const_cast<void*>(bytes), size});
@@ -202,12 +233,12 @@ struct SpanCursor {
     uint32_t at; // bytes of `span` already taken
 };
 
-// Starts a packet: the pending bytes are written first when the batch is full or the arena
-// might not hold this packet's headers and copies (never more than the packet size).
+// Starts a packet: the pending bytes are handed over first when the batch is full or the
+// arena might not hold this packet's headers and copies (never more than the packet size).
 int32_t start_packet(QvrWriter* writer) {
     if (writer->pending.size() >= kBatchEntries || writer->pending_bytes >= kBatchBytes ||
         writer->arena.size() - writer->arena_used < writer->file->packet_size) {
-        if (int32_t result = drain(writer); result < 0) {
+        if (int32_t result = hand_over(writer); result < 0) {
             return result;
         }
     }
@@ -371,6 +402,10 @@ QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t sl
     try {
         writer->arena.resize(static_cast<uint64_t>(file->packet_size) + kArenaRoom);
         writer->pending.reserve(2 * kBatchEntries);
+        if (FILE* handle = handle_of(writer)) {
+            writer->writes = QvrWriteThread::start(
+                fileno(handle), std::vector<uint8_t>(writer->arena.size()), 2 * kBatchEntries);
+        }
         if (sync && keep_audio && slot != QVR_WAV_SLOT) {
             writer->audio_offsets.resize(QVR_AUDIO_OFFSETS_CAPACITY * sizeof(uint32_t));
         }
@@ -409,9 +444,10 @@ int32_t qvr_writer_close(QvrWriter* writer) {
         // Close the stream here, where its last pending bytes can still fail to reach the
         // disk; the file record then has nothing left to close.
         if (FILE* handle = handle_of(writer)) {
-            if (!writer->pending.empty() && drain(writer) < 0) {
+            if (drain(writer) < 0) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
             }
+            writer->writes.reset();
             const bool flushed = std::fflush(handle) == 0 && std::ferror(handle) == 0;
             if (std::fclose(handle) != 0 || !flushed) {
                 result = QVR_ERROR_FAIL_WRITE_FILE;
@@ -422,6 +458,16 @@ int32_t qvr_writer_close(QvrWriter* writer) {
     }
     delete writer;
     return result;
+}
+
+int32_t qvr_writer_settle(QvrWriter* writer) {
+    if (writer == nullptr) {
+        return QVR_ERROR_INTERNAL;
+    }
+    if (writer->writes != nullptr && !writer->writes->settle()) {
+        return fail(writer);
+    }
+    return writer->failed ? QVR_ERROR_FAIL_WRITE_FILE : 0;
 }
 
 int64_t qvr_cut_audio_spo(const uint8_t* header, uint64_t size, uint64_t spo_position,
@@ -529,7 +575,7 @@ int32_t flush_wav_data(QvrWriter* writer) {
     out->payload_count = 0;
     if (writer->pending.size() >= kBatchEntries ||
         writer->arena.size() - writer->arena_used < payload.datalen) {
-        if (int32_t result = drain(writer); result < 0) {
+        if (int32_t result = hand_over(writer); result < 0) {
             return result;
         }
     }
@@ -641,8 +687,20 @@ int32_t flush_video_packet(QvrWriter* writer) {
     if (single) {
         // The single-payload form: no Payload Flags byte, no payload length field. The
         // payload header follows the packet header's first 10 bytes.
-        writer->pending[writer->packet_first].iov_len = 10;
-        writer->pending[writer->packet_first + 1].iov_len = 15;
+        struct iovec& first = writer->pending[writer->packet_first];
+        constexpr uint32_t kCut = QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
+        if (first.iov_len >= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER) {
+            // Both headers in the one entry: their 10 and 15 bytes moved up against what
+            // follows them, and the entry begins 3 bytes later.
+            std::memmove(p + QVR_OUT_PACKET_HEADER + 2, p + QVR_OUT_PACKET_HEADER, 15);
+            std::memmove(p + kCut, p, 10);
+            first.iov_base = p + kCut;
+            first.iov_len -= kCut;
+        } else {
+            first.iov_len = 10;
+            writer->pending[writer->packet_first + 1].iov_len = 15;
+        }
+        writer->pending_bytes -= kCut;
     }
     for (uint32_t zeros = padding; zeros > 0;) {
         const uint32_t n = std::min(zeros, kZeroBlock);

@@ -1,11 +1,14 @@
 // The output side of the channel extraction: one writer per output file (slot 0 the WAV
 // file, slots 1-4 the channel video files), how output packets are assembled and written,
 // how a video file's header is derived from the recording's and patched at the end, its
-// index object, and the WAV header.
+// index object, and the WAV header. A writer is used by one thread; the full batches of its
+// pending bytes are written by a thread of its own (qvr_write_thread.h), which closing the
+// writer stops.
 #pragma once
 
 #include "player/container/qvr_file.h"
 #include "player/container/qvr_packet.h"
+#include "player/container/qvr_write_thread.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,13 +87,17 @@ struct QvrWriter {
     uint32_t out_used = 0; // bytes its payloads take (headers included)
     // The bytes not yet written, in order from `write_position`: headers, padding and
     // copied bytes in `arena`, lasting payload bytes where they are. They are written
-    // many packets at a time, and before anything is written elsewhere in the file.
+    // many packets at a time, by `writes` while the next batch fills, and before anything
+    // is written elsewhere in the file.
     std::vector<struct iovec> pending;
     uint64_t pending_bytes = 0;
     uint32_t packet_first = 0;  // the pending entry of the packet header under construction
     std::vector<uint8_t> arena; // its size is fixed: pending entries point into it
     uint64_t arena_used = 0;
-    uint64_t write_position = 0;
+    uint64_t write_position = 0; // where the pending bytes go: past every batch handed over
+    // The thread that writes full batches; none when it could not be started: the batches
+    // are then written at once.
+    std::unique_ptr<QvrWriteThread> writes;
     // This output's copy of the recording's header and data object header, as written
     // (header object size + 50 bytes); the WAV header for slot 0. Empty before it begins.
     std::vector<uint8_t> header;
@@ -110,8 +117,12 @@ struct QvrWriter {
 QvrWriter* qvr_writer_create(QvrFile* file, const QvrFile* recording, int32_t slot, int32_t sync,
                              int32_t keep_audio);
 // Closes the output: 0, or QVR_ERROR_FAIL_WRITE_FILE when its last pending bytes could not
-// be written. Frees the writer. Accepts none.
+// be written. Stops its write thread and frees the writer. Accepts none.
 int32_t qvr_writer_close(QvrWriter* writer);
+
+// Waits until the batches handed to the output's write thread are written: 0, or
+// QVR_ERROR_FAIL_WRITE_FILE (the output failed) when one could not be.
+int32_t qvr_writer_settle(QvrWriter* writer);
 
 // A writer owned by its holder; one that is let go of unclosed is closed (its result lost:
 // a caller that needs it calls qvr_writer_close on the released writer).

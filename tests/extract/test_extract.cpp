@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace qvrtest;
@@ -619,6 +621,86 @@ TEST_F(Extract, AFailedWriteFailsTheSplitAndLeavesNoFiles) {
         close_recording(&opened_);
         EXPECT_EQ(result, QVR_ERROR_FAIL_WRITE_FILE);
         EXPECT_EQ(files(), std::vector<std::string>{}) << "no partial file passes for a good one";
+    }
+}
+
+// The threads of the process, this one included.
+size_t thread_count() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
+}
+
+// Channel files of several write batches, each written by its output's own thread while the
+// split reads on: however the split ends, every thread is gone when it returns, a batch that
+// failed fails the split, and a failure of the recording stays the error reported.
+TEST_F(Extract, EveryEndOfASplitOfManyBatchesLeavesNoThreadBehind) {
+    Recording r = recorder_recording();
+    r.packets.push_back(multi_packet(
+        0, 0, {video(2, true, 0, 0, frame(kPacket - 200, 1)), video(3, true, 0, 0, frame(40, 2))}));
+    // About 4 MiB for channel 1, in frames of three packets and more: most packets hold
+    // one piece alone, in the form with the shorter headers.
+    const Bytes large = frame(100000, 3);
+    for (uint32_t i = 1; i <= 40; ++i) {
+        for (uint32_t at = 0; at < large.size(); at += 25000) {
+            const Payload piece{2,
+                                false,
+                                static_cast<uint8_t>(i),
+                                at,
+                                100000,
+                                i * 40,
+                                Bytes(large.begin() + at, large.begin() + at + 25000)};
+            // A piece that goes on with its object comes in a packet of its own.
+            r.packets.push_back(at == 0 ? multi_packet(i * 40, 0, {piece})
+                                        : single_packet(i * 40, 0, piece));
+        }
+    }
+    Recording broken = r;
+    broken.packets.push_back(multi_packet(5000, 0, {video(6, true, 0, 0, frame(40, 1))}));
+    struct Case {
+        const char* name;
+        const Recording* recording;
+        rlim_t file_limit; // 0: none
+        bool cancelled;
+        int32_t expected;
+    };
+    const size_t before = thread_count();
+    for (const Case& c :
+         {Case{"whole", &r, 0, false, 1},
+          Case{"a batch fails in the middle", &r, 1500000, false, QVR_ERROR_FAIL_WRITE_FILE},
+          Case{"cancelled", &r, 0, true, QVR_ERROR_CANCELLED},
+          Case{"the recording breaks at the end", &broken, 0, false,
+               QVR_ERROR_INVALID_STREAM_NUMBER}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder_.path)) {
+            fs::remove(entry.path());
+        }
+        c.recording->write(recording_);
+        ASSERT_EQ(qvr_open_recording(recording_.c_str(), &opened_), 1);
+        const std::atomic<int32_t> cancel{c.cancelled ? 1 : 0};
+        QvrExtractOptions options;
+        options.sync = QVR_SYNC_OFF;
+        options.cancel = &cancel;
+        int32_t result = 0;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.file_limit != 0) {
+                limit.emplace(c.file_limit);
+            }
+            result = qvr_extract_channels(opened_, folder_.path.c_str(), &options);
+        }
+        close_recording(&opened_);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(thread_count(), before);
+        if (c.expected == 1) {
+            ChannelFile f = read_channel_file(out("Video1.qvr"));
+            ASSERT_EQ(f.error, "");
+            ASSERT_EQ(f.objects[2].size(), 41u);
+            for (size_t i = 1; i < f.objects[2].size(); ++i) {
+                ASSERT_EQ(f.objects[2][i].data, large) << "frame " << i;
+            }
+        } else {
+            EXPECT_EQ(files(), std::vector<std::string>{}) << "nothing of a failed split stays";
+        }
     }
 }
 

@@ -37,6 +37,8 @@ struct Case {
     bool sync;
     int definition;
     bool per_channel = false; // one stream properties object per channel
+    int seconds = 3;
+    int bitrate = 0; // bits per second of each channel; 0: the simulator's own
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -97,8 +99,9 @@ protected:
         std::string options =
             " --channels " + std::to_string(c.channels) + " --width " + std::to_string(c.width) +
             " --height " + std::to_string(c.height) + " --fps " + std::to_string(kFps) + " --gop " +
-            std::to_string(kGop) + " --seconds 3 --mid-gop " + std::to_string(c.mid_gop) +
-            " --audio-definition " + std::to_string(c.definition) +
+            std::to_string(kGop) + " --seconds " + std::to_string(c.seconds) +
+            (c.bitrate > 0 ? " --bitrate " + std::to_string(c.bitrate) : "") + " --mid-gop " +
+            std::to_string(c.mid_gop) + " --audio-definition " + std::to_string(c.definition) +
             (c.audio ? " --audio" : " --no-audio") + (c.vol_in_stream ? " --vol-in-stream" : "") +
             (c.zeroed ? " --zeroed-continuation" : "") +
             (c.per_channel ? " --stream-objects per-channel" : "");
@@ -166,7 +169,7 @@ TEST_P(Oracle, ChannelFilesDecodeToTheSimulatorsFrames) {
         write_file(cut, elementary_from(stream, c.mid_gop));
         const auto expected = frame_hashes("-f m4v -i " + shell_quoted(cut), "");
         const auto got = frame_hashes("-i " + shell_quoted(file), "-map 0:v:0");
-        EXPECT_EQ(expected.size(), static_cast<size_t>(3 * kFps - c.mid_gop));
+        EXPECT_EQ(expected.size(), static_cast<size_t>(c.seconds * kFps - c.mid_gop));
         EXPECT_EQ(got, expected);
         fs::remove(cut);
 
@@ -256,7 +259,9 @@ TEST_P(Oracle, WavFileHoldsTheBlocksTheSimulatorWrote) {
 }
 
 // Name, channels, audio, size, VOL in the stream, zeroed continuations, first key frame,
-// synchronisation, audio channel definition.
+// synchronisation, audio channel definition, per-channel stream objects, seconds, bitrate.
+// The dense case's channel files (about 4 MiB each, most packets one piece of a large
+// frame) are written in several batches, each at the offset where the one before ended.
 INSTANTIATE_TEST_SUITE_P(
     Simulated, Oracle,
     testing::Values(
@@ -267,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"four_vga_vol_midgop_audio", 4, true, 640, 480, true, false, 7, false, 2},
         Case{"four_cif_zeroed_sync_channel4", 4, true, 352, 288, false, true, 4, true, 3},
         Case{"four_cif_per_channel_audio", 4, true, 352, 288, false, false, 0, false, 0, true},
-        Case{"three_vga_per_channel_sync", 3, true, 640, 480, true, false, 2, true, 1, true}),
+        Case{"three_vga_per_channel_sync", 3, true, 640, 480, true, false, 2, true, 1, true},
+        Case{"two_vga_dense_audio", 2, true, 640, 480, false, false, 0, false, 0, false, 8,
+             4000000}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(OracleRecording, TheRecordingsOwnChannelLacksTheVolHeader) {
