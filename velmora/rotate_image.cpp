@@ -81,7 +81,8 @@ void CopyRowFetchingNext(uint8_t* dst, const uint8_t* src, size_t n, const uint8
 
 #if VELMORA_X86_64
 // As above in two 32-byte moves a line, where the compiler's copy takes four 16-byte
-// ones: measured 3 to 5% faster on frames that do not fit in the second-level cache.
+// ones: measured 2 to 5% faster on 1080p frames, which do not fit in the second-level
+// cache.
 __attribute__((target("avx2"))) void CopyRowFetchingNextAvx2(uint8_t* dst, const uint8_t* src,
                                                              size_t n, const uint8_t* next) {
     size_t i = 0;
