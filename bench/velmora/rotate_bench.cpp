@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
         std::string note;
         if (peer > 0 && c.name.find("RGB32") != std::string::npos && peer / ours < 1.0)
             note = "  below libyuv";
-        if ((mode == RotationNone || mode == FlipVertical) && copy / ours < 1 / 1.2)
+        if ((mode == RotationNone || mode == FlipVertical) && copy > 0 && copy / ours < 1 / 1.2)
             note += "  slower than 1.2x memcpy";
         targetsMet = targetsMet && note.empty();
         if (peer > 0)
