@@ -79,13 +79,35 @@ void CopyRowFetchingNext(uint8_t* dst, const uint8_t* src, size_t n, const uint8
     std::memcpy(dst + i, src + i, n - i);
 }
 
+#if VELMORA_X86_64
+// As above in two 32-byte moves a line, where the compiler's copy takes four 16-byte
+// ones: measured 2 to 5% faster on 1080p frames, which do not fit in the second-level
+// cache.
+__attribute__((target("avx2"))) void CopyRowFetchingNextAvx2(uint8_t* dst, const uint8_t* src,
+                                                             size_t n, const uint8_t* next) {
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __builtin_prefetch(next + i);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), b);
+    }
+    std::memcpy(dst + i, src + i, n - i);
+}
+#endif
+
 // The destination is written front to back; the source is read bottom row first.
 void FlipRows(const uint8_t* src, uint8_t* dst, size_t rowBytes, size_t rows) {
+    auto copy = CopyRowFetchingNext;
+#if VELMORA_X86_64
+    if (CpuHasAvx2())
+        copy = CopyRowFetchingNextAvx2;
+#endif
     for (size_t r = 0; r < rows; ++r) {
         const size_t from = rows - 1 - r;
         const size_t next = from > 0 ? from - 1 : from;
-        CopyRowFetchingNext(dst + r * rowBytes, src + from * rowBytes, rowBytes,
-                            src + next * rowBytes);
+        copy(dst + r * rowBytes, src + from * rowBytes, rowBytes, src + next * rowBytes);
     }
 }
 
@@ -105,40 +127,8 @@ void ReversePixelsTail(const uint8_t* src, uint8_t* dst, size_t from, size_t n) 
         CopyPixel<B>(dst + (n - 1 - i) * B, src + i * B);
 }
 
+void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n) {
 #if VELMORA_X86_64
-// Sixteen pixels per step in two 32-byte registers, each turned end to end. The
-// destination is written front to back (the source read from its end), which keeps the
-// stores one forward stream, and the same place of the next source row is asked for as
-// this one is read. Returns how many destination pixels were written: those took the last
-// ones of the source.
-__attribute__((target("avx2"))) size_t ReversePixels4Avx2(const uint8_t* src, uint8_t* dst,
-                                                          size_t n, const uint8_t* next) {
-    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    const size_t bytes = n * 4;
-    size_t i = 0;
-    for (; i + 64 <= bytes; i += 64) {
-        __builtin_prefetch(next + bytes - i - 64);
-        const __m256i a =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 32));
-        const __m256i b =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - i - 64));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_permutevar8x32_epi32(a, reverse));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32),
-                            _mm256_permutevar8x32_epi32(b, reverse));
-    }
-    return i / 4;
-}
-#endif
-
-void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* next) {
-#if VELMORA_X86_64
-    if (CpuHasAvx2()) {
-        // What is left is the reversal of the source's first n - done pixels.
-        const size_t done = ReversePixels4Avx2(src, dst, n, next);
-        dst += done * 4;
-        n -= done;
-    }
     size_t i = 0;
     uint8_t* end = dst + n * 4;
     for (; i + 8 <= n; i += 8) {
@@ -150,7 +140,6 @@ void ReversePixels4(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* n
     for (; i + 4 <= n; i += 4)
         Store128(end - i * 4 - 16, _mm_shuffle_epi32(Load128(src + i * 4), 0x1B));
 #else
-    (void)next;
     size_t i = 0;
 #endif
     ReversePixelsTail<4>(src, dst, i, n);
@@ -210,17 +199,62 @@ void ReversePixels3(const uint8_t* src, uint8_t* dst, size_t n, const uint8_t* n
 // length, which may be asked for in advance.
 void ReversePixels(const uint8_t* src, uint8_t* dst, size_t n, size_t bpp, const uint8_t* next) {
     if (bpp == 4)
-        ReversePixels4(src, dst, n, next);
+        ReversePixels4(src, dst, n);
     else if (bpp == 3)
         ReversePixels3(src, dst, n, next);
     else
         ReversePixelsAnySize(src, dst, n, bpp);
 }
 
+#if VELMORA_X86_64
+// Eight 32-bit pixels ending at sEnd, stored at d in reverse order.
+__attribute__((target("avx2"))) inline void Reverse8x32(uint8_t* d, const uint8_t* sEnd,
+                                                        __m256i reverse) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sEnd - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permutevar8x32_epi32(v, reverse));
+}
+
+// Rows of 32-bit pixels, eight to a 32-byte register turned end to end: the whole frame in
+// one loop, with no dispatch per row. Each destination row is written front to back (its
+// source row read from the end), which keeps the stores one forward stream; a row whose
+// length is not a multiple of 32 bytes ends with one store that overlaps the one before
+// it, so rows need at least eight pixels. The next source row is asked for as this one is
+// read: it starts where the prefetcher, following this row downwards, does not look.
+__attribute__((target("avx2"))) void
+ReverseRows4Avx2(const uint8_t* src, uint8_t* dst, size_t rowBytes, size_t rows, bool upsideDown) {
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t from = upsideDown ? rows - 1 - r : r;
+        const size_t next = r + 1 == rows ? from : upsideDown ? from - 1 : from + 1;
+        const uint8_t* end = src + (from + 1) * rowBytes;
+        const uint8_t* nextEnd = src + (next + 1) * rowBytes;
+        uint8_t* d = dst + r * rowBytes;
+        size_t i = 0;
+        for (; i + 64 <= rowBytes; i += 64) {
+            __builtin_prefetch(nextEnd - i - 64);
+            Reverse8x32(d + i, end - i, reverse);
+            Reverse8x32(d + i + 32, end - i - 32, reverse);
+        }
+        if (i + 32 <= rowBytes) {
+            Reverse8x32(d + i, end - i, reverse);
+            i += 32;
+        }
+        if (i < rowBytes)
+            Reverse8x32(d + rowBytes - 32, end - rowBytes + 32, reverse);
+    }
+}
+#endif
+
 // Each destination row, front to back, is a source row reversed: the same row, or with
 // upsideDown the row as far from the other end (which turns the frame by 180 degrees).
 void ReverseRows(const uint8_t* src, uint8_t* dst, size_t width, size_t rows, size_t bpp,
                  bool upsideDown) {
+#if VELMORA_X86_64
+    if (bpp == 4 && width >= 8 && CpuHasAvx2()) {
+        ReverseRows4Avx2(src, dst, width * 4, rows, upsideDown);
+        return;
+    }
+#endif
     const size_t rowBytes = width * bpp;
     for (size_t r = 0; r < rows; ++r) {
         const size_t from = upsideDown ? rows - 1 - r : r;

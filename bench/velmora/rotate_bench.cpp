@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -98,16 +100,40 @@ Kernel Memcpy(const Frame& f) {
     return [n](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, n); };
 }
 
-void Register(const std::string& name, const Frame& f, Kernel kernel) {
-    benchmark::RegisterBenchmark(name.c_str(), [f, kernel](benchmark::State& state) {
-        const Bytes src = RandomBytes(FrameBytes(f));
-        Bytes dst(src.size(), 0);
+// The source and destination every case of one frame size uses, each starting on a page
+// as the player's large frame buffers do. Sharing them puts both sides of a ratio on the
+// same addresses: buffers allocated per run land at offsets that change from run to run,
+// and where the source and destination fall within a page against each other moves the
+// time of a copy by several percent.
+struct FrameBuffers {
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    using Buffer = std::unique_ptr<uint8_t, Free>;
+
+    explicit FrameBuffers(const Frame& f)
+        : bytes(FrameBytes(f)), src(Page(bytes)), dst(Page(bytes)) {
+        const Bytes random = RandomBytes(bytes);
+        std::memcpy(src.get(), random.data(), bytes);
+        std::memset(dst.get(), 0, bytes);
+    }
+    static Buffer Page(size_t n) {
+        constexpr size_t kPage = 4096;
+        return Buffer(
+            static_cast<uint8_t*>(std::aligned_alloc(kPage, (n + kPage - 1) / kPage * kPage)));
+    }
+    size_t bytes;
+    Buffer src, dst;
+};
+
+void Register(const std::string& name, const FrameBuffers& frame, Kernel kernel) {
+    benchmark::RegisterBenchmark(name.c_str(), [&frame, kernel](benchmark::State& state) {
         for (auto _ : state) {
-            kernel(src.data(), dst.data());
-            benchmark::DoNotOptimize(dst.data());
+            kernel(frame.src.get(), frame.dst.get());
+            benchmark::DoNotOptimize(frame.dst.get());
             benchmark::ClobberMemory();
         }
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.bytes));
     })->Unit(benchmark::kMicrosecond);
 }
 
@@ -146,18 +172,20 @@ int main(int argc, char** argv) {
     };
     std::vector<Case> cases;
     bool peersAgree = true;
+    std::vector<std::unique_ptr<FrameBuffers>> buffers;
     for (const Frame& f : kFrames) {
-        Register("memcpy " + FrameName(f), f, Memcpy(f));
+        const FrameBuffers& frame = *buffers.emplace_back(std::make_unique<FrameBuffers>(f));
+        Register("memcpy " + FrameName(f), frame, Memcpy(f));
         for (int mode = 0; mode < kRotationModeCount; ++mode) {
             const std::string name = CaseName(f, mode);
-            Register("ours " + name, f, Ours(f, mode));
+            Register("ours " + name, frame, Ours(f, mode));
             const std::optional<Kernel> peer = Libyuv(f, mode);
             if (peer) {
                 if (!SameResult(f, Ours(f, mode), *peer)) {
                     std::fprintf(stderr, "libyuv differs from RotateImage on %s\n", name.c_str());
                     peersAgree = false;
                 }
-                Register("libyuv " + name, f, *peer);
+                Register("libyuv " + name, frame, *peer);
             }
             cases.push_back({name, peer.has_value()});
         }
@@ -186,7 +214,7 @@ int main(int argc, char** argv) {
         std::string note;
         if (peer > 0 && c.name.find("RGB32") != std::string::npos && peer / ours < 1.0)
             note = "  below libyuv";
-        if ((mode == RotationNone || mode == FlipVertical) && copy / ours < 1 / 1.2)
+        if ((mode == RotationNone || mode == FlipVertical) && copy > 0 && copy / ours < 1 / 1.2)
             note += "  slower than 1.2x memcpy";
         targetsMet = targetsMet && note.empty();
         if (peer > 0)
