@@ -19,7 +19,9 @@ Release | RelWithDebInfo | "") ;;
 esac
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$program" --benchmark_min_time=0.1s --benchmark_repetitions=${BENCH_ROUNDS:-7} \
+# Each repetition runs for the library's default minimum time (half a second): shorter
+# runs spread the ratios wider on a shared machine.
+"$program" --benchmark_repetitions=${BENCH_ROUNDS:-7} \
     --benchmark_enable_random_interleaving=true --benchmark_out="$out" \
     --benchmark_out_format=csv "$@" >/dev/null 2>&1
 # Rows: "NAME",iterations,real_time,...; NAME is "who WxH FORMAT [MODE caption]".
