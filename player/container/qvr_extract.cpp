@@ -425,10 +425,13 @@ int32_t Extraction::run(const char* folder) {
     spo_size_ = rec_->audio_spo_size;
     keep_one_video_stream();
     objects_ = std::make_unique<QvrObjectStream>(rec_, plan_, this);
-    // The split reads the whole recording: several packets per read(). Its size is
-    // checked once the walk is done (below), as for a map.
+    // The split reads the whole recording: several packets per read(), made by a thread of
+    // their own while this one parses and fills the writers. Its size is checked once the
+    // walk is done (below), as for a map.
     const bool read_ahead = qvr_file_reads_ahead(rec_);
+    const bool on_thread = qvr_file_reads_on_thread(rec_);
     qvr_file_read_ahead(rec_, true);
+    qvr_file_read_on_thread(rec_, true);
     name_outputs(folder);
     int32_t result = check_outputs();
     if (result == 0) {
@@ -461,6 +464,7 @@ int32_t Extraction::run(const char* folder) {
     if (read_status < 0) {
         result = read_status;
     }
+    qvr_file_read_on_thread(rec_, on_thread); // stops the thread
     qvr_file_read_ahead(rec_, read_ahead);
     if (result == 1) {
         fill_report();
