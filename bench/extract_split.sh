@@ -19,8 +19,9 @@
 # in every run and its channel files holding every frame (ffprobe), ffmpeg's channel
 # files holding every frame. Best of 5 interleaved (ffmpeg: 3), with the range of the
 # runs. Also the split's largest anonymous (private) memory during a run.
-# The targets are on wall time, what the user waits for. The split writes each output from
-# a thread of its own while it reads on, where cp, dd and ffmpeg -c copy each work on one
+# The targets are on wall time, what the user waits for. The split reads the recording
+# ahead on a thread of its own and writes each output from a thread of its own while it
+# parses, where cp, dd and ffmpeg -c copy each work on one
 # thread: beside each wall time and ratio the CPU time (user + system, of the process and
 # its children) and its ratio are printed, so that a ratio won by using more cores shows as
 # that and not as less work. Best and worst are taken for wall and CPU time separately.

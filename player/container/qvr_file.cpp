@@ -197,6 +197,14 @@ bool qvr_file_reads_ahead(const QvrFile* file) {
     return file != nullptr && qvr_mapped_stream_reads_ahead(&file->stream);
 }
 
+bool qvr_file_read_on_thread(QvrFile* file, bool on) {
+    return file != nullptr && qvr_mapped_stream_read_on_thread(&file->stream, on);
+}
+
+bool qvr_file_reads_on_thread(const QvrFile* file) {
+    return file != nullptr && qvr_mapped_stream_reads_on_thread(&file->stream);
+}
+
 int64_t qvr_file_size_on_disk(const QvrFile* file) {
     if (file == nullptr || file->path == nullptr) {
         return -1;

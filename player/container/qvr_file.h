@@ -182,6 +182,11 @@ bool qvr_file_use_map(QvrFile* file, bool use);
 // (qvr_stream_status with its size checked). False when the file has no map.
 bool qvr_file_read_ahead(QvrFile* file, bool on);
 bool qvr_file_reads_ahead(const QvrFile* file);
+// And has a thread of its own do those reads beside the caller's work (true; off by
+// default), for a reader whose own work is the longer part (the split). False when the
+// file has no map.
+bool qvr_file_read_on_thread(QvrFile* file, bool on);
+bool qvr_file_reads_on_thread(const QvrFile* file);
 
 // The size of the file on disk now, or -1 when it is not known (a stream not opened by
 // qvr_file_open).

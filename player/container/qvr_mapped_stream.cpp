@@ -2,6 +2,7 @@
 
 #include "player/container/qvr_errors.h"
 #include "player/container/qvr_map_guard.h"
+#include "player/container/qvr_read_ahead_thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,29 +44,48 @@ struct MappedFile {
     uint64_t ahead_start = 0;
     uint32_t ahead_size = 0;
     QvrReadCount count{};
+    // Reading ahead on a thread of its own, when asked for: started at the first read that
+    // needs it, stopped whenever reading ahead with read() stops.
+    bool on_thread = false;
+    bool thread_failed = false; // it could not be started: read ahead here instead
+    std::unique_ptr<QvrReadAheadThread> thread{};
 };
 
 // pread() of `size` bytes at `offset`: the count read (0 at the end of the file), -1 on
 // an error.
 int64_t read_at(MappedFile* file, uint8_t* buffer, uint32_t size, uint64_t offset) {
-    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-        return 0;
+    return qvr_pread_counted(fileno(file->handle), buffer, size, offset, &file->count);
+}
+
+// The read-ahead thread, when the stream reads ahead on one; started here.
+QvrReadAheadThread* ahead_thread(MappedFile* file) {
+    if (!file->on_thread || !file->read_ahead || file->use_map || file->thread_failed) {
+        return nullptr;
     }
-    for (;;) {
-        const ssize_t got = pread(fileno(file->handle), buffer, size, static_cast<off_t>(offset));
-        if (got >= 0) {
-            QvrReadCount& count = file->count;
-            ++count.reads;
-            count.bytes += static_cast<uint64_t>(got);
-            if (offset <= count.from_start) {
-                count.from_start = std::max(count.from_start, offset + static_cast<uint64_t>(got));
-            }
-            return got;
-        }
-        if (errno != EINTR) {
-            return got;
-        }
+    if (file->thread == nullptr) {
+        file->ahead_size = 0; // from now on the thread's chunks hold what is read ahead
+        file->thread = QvrReadAheadThread::start(fileno(file->handle), &file->count);
+        file->thread_failed = file->thread == nullptr;
     }
+    return file->thread.get();
+}
+
+// The thread's chunks are written on another processor: the packet after the one just
+// borrowed is fetched into this one's cache while this one is parsed, so that its parse
+// and the copies of its payloads do not wait for each line in turn (without it the split
+// was no faster than reading on its own thread). Only within the chunk: `ready` bytes
+// from `bytes` on.
+void prefetch_next(const uint8_t* bytes, uint64_t size, uint64_t ready) {
+    constexpr uint64_t kLine = 64;
+    const uint64_t end = std::min(ready, 2 * size);
+    for (uint64_t at = size; at < end; at += kLine) {
+        __builtin_prefetch(bytes + at, 0, 3);
+    }
+}
+
+void stop_thread(MappedFile* file) {
+    file->thread.reset();
+    file->thread_failed = false;
 }
 
 // Where the byte at the position lies in the read-ahead buffer, for a position inside it.
@@ -125,6 +145,17 @@ int32_t buffered_read(MappedFile* file, uint8_t* buffer, int32_t size) {
         return 0;
     }
     const auto wanted = static_cast<uint32_t>(size);
+    if (QvrReadAheadThread* thread = ahead_thread(file)) {
+        const uint8_t* bytes = nullptr;
+        const int64_t ready = thread->at(file->position, 1, &bytes);
+        if (ready <= 0) {
+            return static_cast<int32_t>(ready);
+        }
+        const uint32_t count = std::min(wanted, static_cast<uint32_t>(ready));
+        std::memcpy(buffer, bytes, count);
+        file->position += count;
+        return static_cast<int32_t>(count);
+    }
     if (ahead_left(file) == 0 && (!file->read_ahead || wanted >= kReadAhead)) {
         const int64_t got = read_at(file, buffer, wanted, file->position);
         if (got > 0) {
@@ -223,6 +254,7 @@ void qvr_mapped_stream_close(QvrIoStream* stream) {
     if (file == nullptr) {
         return;
     }
+    stop_thread(file);
     qvr_map_guard_remove(file->guard);
     munmap(const_cast<uint8_t*>(file->bytes), file->size);
     std::fclose(file->handle);
@@ -241,6 +273,7 @@ bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use) {
     // Both ways of reading go on from the same position; what was read ahead is read again
     // when the file is next read with read(), since it may have changed meanwhile.
     file->ahead_size = 0;
+    stop_thread(file);
     file->use_map = use;
     return true;
 }
@@ -252,11 +285,29 @@ bool qvr_mapped_stream_read_ahead(QvrIoStream* stream, bool on) {
     }
     file->read_ahead = on;
     if (!on) {
+        stop_thread(file);
         file->ahead_size = 0;
         std::vector<uint8_t>().swap(file->ahead);
         file->ahead_page = nullptr;
     }
     return true;
+}
+
+bool qvr_mapped_stream_read_on_thread(QvrIoStream* stream, bool on) {
+    MappedFile* file = mapped(stream);
+    if (file == nullptr) {
+        return false;
+    }
+    file->on_thread = on;
+    if (!on) {
+        stop_thread(file);
+    }
+    return true;
+}
+
+bool qvr_mapped_stream_reads_on_thread(const QvrIoStream* stream) {
+    const MappedFile* file = mapped(stream);
+    return file != nullptr && file->on_thread;
 }
 
 bool qvr_mapped_stream_reads_ahead(const QvrIoStream* stream) {
@@ -284,6 +335,22 @@ int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t
         static_cast<uint32_t>(size) > kReadAhead) {
         return 0;
     }
+    if (QvrReadAheadThread* thread = ahead_thread(file)) {
+        if (static_cast<uint32_t>(size) > QvrReadAheadThread::kLargestRequest) {
+            return 0;
+        }
+        const int64_t ready = thread->at(file->position, static_cast<uint32_t>(size), bytes);
+        if (ready < 0) {
+            return QVR_ERROR_READ_FAILED;
+        }
+        if (ready < size) {
+            file->position += static_cast<uint64_t>(ready);
+            return QVR_ERROR_EOF;
+        }
+        prefetch_next(*bytes, static_cast<uint64_t>(size), static_cast<uint64_t>(ready));
+        file->position += static_cast<uint64_t>(size);
+        return size;
+    }
     const int64_t ready = fill_ahead(file, static_cast<uint32_t>(size));
     if (ready < 0) {
         return QVR_ERROR_READ_FAILED;
@@ -299,6 +366,9 @@ int32_t qvr_stream_borrow(const QvrIoStream* stream, int32_t size, const uint8_t
 
 QvrReadCount qvr_stream_read_count(const QvrIoStream* stream) {
     const MappedFile* file = mapped(stream);
+    if (file != nullptr && file->thread != nullptr) {
+        return file->thread->count();
+    }
     return file != nullptr ? file->count : QvrReadCount{};
 }
 

@@ -37,6 +37,17 @@ bool qvr_mapped_stream_use_map(QvrIoStream* stream, bool use);
 bool qvr_mapped_stream_read_ahead(QvrIoStream* stream, bool on);
 bool qvr_mapped_stream_reads_ahead(const QvrIoStream* stream);
 
+// While reading ahead with read(): has a thread of its own read the next chunks while the
+// caller parses (true), or reads them on the caller's thread when it needs them (false,
+// the default), for a reader that goes through the whole file once: the thread's reads
+// run beside the caller's work. What is borrowed, read, served after a shrink and
+// reported stays as without it; packets larger than 64 KiB are read instead of borrowed.
+// The thread is started at the first read that needs it and stopped (and joined) when
+// this is turned off, reading ahead is turned off, the map is switched to, or the stream
+// is closed. False when the stream has no map.
+bool qvr_mapped_stream_read_on_thread(QvrIoStream* stream, bool on);
+bool qvr_mapped_stream_reads_on_thread(const QvrIoStream* stream);
+
 // Points `*bytes` at the `size` bytes at the stream's position, inside the map, and moves
 // the position past them. Returns `size`; QVR_ERROR_EOF when the file ends first (the
 // position is then at its end); 0 when the stream does not read through a map, so the

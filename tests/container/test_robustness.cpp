@@ -200,13 +200,20 @@ TEST_F(QvrRobustness, ReadingAheadGivesWhatReadingEachPacketGives) {
     }
     TempPath path("read-ahead.qvr");
     recording.write(path.path);
-    QvrFile* files[2] = {};
-    ASSERT_EQ(qvr_open_recording(path.path.c_str(), &files[0]), 1);
-    ASSERT_EQ(qvr_open_recording(path.path.c_str(), &files[1]), 1);
+    // Each packet, read ahead here and on a thread of its own, against the plain read.
+    QvrFile* files[3] = {};
+    QvrPacket* packets[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(qvr_open_recording(path.path.c_str(), &files[i]), 1);
+        packets[i] = qvr_packet_create(files[i], 1);
+    }
     ASSERT_TRUE(qvr_file_read_ahead(files[1], true));
+    ASSERT_TRUE(qvr_file_read_ahead(files[2], true));
+    ASSERT_TRUE(qvr_file_read_on_thread(files[2], true));
     EXPECT_FALSE(qvr_file_reads_ahead(files[0]));
     EXPECT_TRUE(qvr_file_reads_ahead(files[1]));
-    QvrPacket* packets[2] = {qvr_packet_create(files[0], 1), qvr_packet_create(files[1], 1)};
+    EXPECT_FALSE(qvr_file_reads_on_thread(files[1]));
+    EXPECT_TRUE(qvr_file_reads_on_thread(files[2]));
     const uint64_t first = files[0]->data->packets_position;
     auto move_to = [&](uint32_t index) {
         for (QvrFile* file : files) {
@@ -219,16 +226,22 @@ TEST_F(QvrRobustness, ReadingAheadGivesWhatReadingEachPacketGives) {
     auto read_both = [&](uint32_t count) {
         for (uint32_t n = 0; n < count; ++n) {
             const int32_t plain = qvr_get_packet(files[0], packets[0], nullptr);
-            ASSERT_EQ(qvr_get_packet(files[1], packets[1], nullptr), plain);
+            for (int i = 1; i < 3; ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(qvr_get_packet(files[i], packets[i], nullptr), plain);
+                if (plain <= 0) {
+                    continue;
+                }
+                ASSERT_EQ(std::memcmp(packets[0]->data, packets[i]->data, 32768), 0);
+                ASSERT_EQ(packets[0]->payload_count, packets[i]->payload_count);
+                EXPECT_EQ(packets[0]->send_time, packets[i]->send_time);
+                EXPECT_EQ(packets[0]->payloads[0].datalen, packets[i]->payloads[0].datalen);
+                EXPECT_EQ(packets[0]->payloads[0].data - packets[0]->data,
+                          packets[i]->payloads[0].data - packets[i]->data);
+            }
             if (plain <= 0) {
                 return;
             }
-            ASSERT_EQ(std::memcmp(packets[0]->data, packets[1]->data, 32768), 0);
-            ASSERT_EQ(packets[0]->payload_count, packets[1]->payload_count);
-            EXPECT_EQ(packets[0]->send_time, packets[1]->send_time);
-            EXPECT_EQ(packets[0]->payloads[0].datalen, packets[1]->payloads[0].datalen);
-            EXPECT_EQ(packets[0]->payloads[0].data - packets[0]->data,
-                      packets[1]->payloads[0].data - packets[1]->data);
         }
     };
     read_both(3);
@@ -242,13 +255,18 @@ TEST_F(QvrRobustness, ReadingAheadGivesWhatReadingEachPacketGives) {
     }
     move_to(9);
     read_both(2);
-    ASSERT_TRUE(qvr_file_use_map(files[1], true));
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(qvr_file_use_map(files[i], true));
+    }
     read_both(2);
-    ASSERT_TRUE(qvr_file_use_map(files[1], false));
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_TRUE(qvr_file_use_map(files[i], false));
+    }
     move_to(1);
     read_both(kPackets); // to the end, then 0 on both
     EXPECT_EQ(files[1]->packets_read, kPackets);
-    for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(files[2]->packets_read, kPackets);
+    for (int i = 0; i < 3; ++i) {
         qvr_packet_free(packets[i]);
         close_recording(&files[i]);
     }
@@ -305,8 +323,8 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
     const Bytes bytes = small_recording().bytes();
     const size_t header_end = bytes.size() - 8 * 32768;
     TempPath path("shrinking.qvr");
-    enum class Way { map, read, read_ahead };
-    for (const Way way : {Way::map, Way::read, Way::read_ahead}) {
+    enum class Way { map, read, read_ahead, read_on_thread };
+    for (const Way way : {Way::map, Way::read, Way::read_ahead, Way::read_on_thread}) {
         SCOPED_TRACE(static_cast<int>(way));
         FILE* out = std::fopen(path.path.c_str(), "wb");
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
@@ -315,12 +333,13 @@ TEST_F(QvrRobustness, AFileThatShrinksWhileItIsReadGivesAnError) {
         ASSERT_EQ(qvr_open_recording(path.path.c_str(), &opened), 1);
         QvrFile* file = opened;
         ASSERT_TRUE(qvr_file_use_map(file, way == Way::map));
-        ASSERT_TRUE(qvr_file_read_ahead(file, way == Way::read_ahead));
+        ASSERT_TRUE(qvr_file_read_ahead(file, way >= Way::read_ahead));
+        ASSERT_TRUE(qvr_file_read_on_thread(file, way == Way::read_on_thread));
         QvrPacket* packet = qvr_packet_create(file, 1);
         ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_GT(qvr_get_packet(file, packet, nullptr), 0);
         ASSERT_EQ(truncate(path.path.c_str(), static_cast<off_t>(header_end + 32768 + 100)), 0);
-        if (way == Way::read_ahead) {
+        if (way >= Way::read_ahead) {
             int32_t result = 0;
             while ((result = qvr_get_packet(file, packet, nullptr)) > 0) {
             }
