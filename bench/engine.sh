@@ -8,10 +8,9 @@
 #    that work on every frame and ffmpeg -f null alone does neither;
 #  - the decoder alone (YV12 out) against ffmpeg -f null decoding alone.
 # Start-up is counted on both sides, frame counts are checked on both. Threads: each graph
-# decodes on the decoder's frame threads (one per four usable processors, at least one,
-# at most four: the player runs one graph per camera) and streams on one thread; each
-# ffmpeg decodes on its default frame threads (usable processors + 1) and filters with
-# slice threads. Every comparison is made against ffmpeg with its default threads and
+# decodes and streams on one thread (the decoder's default: the player runs one graph
+# per camera); each ffmpeg decodes on its default frame threads (usable processors + 1)
+# and filters with slice threads. Every comparison is made against ffmpeg with its default threads and
 # with -threads 1, since on few processors four processes' frame threads mostly wait on
 # each other. On 120 s channels split from a recording like a recorder's (CIF, low
 # bitrate, about 20 payloads per packet) and from the VGA synthetic one at 1 Mbit/s.

@@ -149,6 +149,11 @@ HRESULT Velmora::PassThrough(IMediaSample* in) {
     return S_OK;
 }
 
+// Upright, every frame goes on as it is: upstream may write it into downstream's buffers.
+bool Velmora::PassesEverySampleThrough() const {
+    return m_nRotation == RotationNone;
+}
+
 HRESULT Velmora::Transform(IMediaSample* in, IMediaSample* out) {
     const VideoFormat* input = InputFormat();
     const VideoFormat* output = OutputFormat();

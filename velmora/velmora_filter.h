@@ -20,6 +20,7 @@ public:
     HRESULT GetOutputBufferSize(OutputBufferSize* size) override;
     HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
     HRESULT PassThrough(IMediaSample* in) override;
+    bool PassesEverySampleThrough() const override;
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
 
     // IRotation.

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
     double worstPacing = 1e300; // frames presented over frame times elapsed
     LONG fewest = 0, most = 0, due = 0;
     long resident = 0;
+    // Each round's pair: both sides ran at nearly the same time, under the same load.
+    std::vector<std::pair<double, double>> roundsSeen;
     {
         CPelvorMediaPlayerDlg dialog;
         dialog.SetProgramFolder(programFolder);
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "playback_bench: round %d failed\n", round);
                 return 1;
             }
+            roundsSeen.push_back({player.cpu, ffmpeg});
             bestPlayer = std::min(bestPlayer, player.cpu);
             worstPlayer = std::max(worstPlayer, player.cpu);
             bestFfmpeg = std::min(bestFfmpeg, ffmpeg);
@@ -198,6 +201,10 @@ int main(int argc, char** argv) {
                 worstFfmpeg);
     std::printf("  player / ffmpeg CPU: ratio %.2f (target <= 1.5; noise %.2f-%.2f)\n",
                 bestPlayer / bestFfmpeg, bestPlayer / worstFfmpeg, worstPlayer / bestFfmpeg);
+    std::printf("  each round, player / ffmpeg CPU s:");
+    for (const auto& [player, ffmpeg] : roundsSeen)
+        std::printf(" %.2f/%.2f (%.2f)", player, ffmpeg, player / ffmpeg);
+    std::printf("\n");
     std::printf("  pacing: the slowest channel presented %d frames in %d frame times (target: "
                 "all of them; the most any channel presented: %d); largest resident memory %ld "
                 "MiB (target < 150)\n",

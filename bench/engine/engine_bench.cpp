@@ -16,10 +16,9 @@
 // Both outputs are checked: the frames the graphs rendered and the frames ffmpeg reports
 // (its -progress file) must each be the frames the files hold.
 //
-// Threads: each graph decodes on the decoder's own frame threads (Mpeg4Stream chooses how
-// many from the processors it may run on) and runs the rest of its chain on its source's
-// streaming thread. Each ffmpeg process decodes with its default frame threads (the
-// processors it may run on, plus one) and runs its filters with slice threads. Four
+// Threads: each graph decodes on its source's streaming thread, as the decoder does by
+// default, and runs the rest of its chain there. Each ffmpeg process decodes with its default frame
+// threads (the processors it may run on, plus one) and runs its filters with slice threads. Four
 // processes or four graphs share the machine either way, and on few processors frame
 // threads mostly wait on each other: each comparison is made against ffmpeg with its
 // default threads and with `-threads 1` (one decoding thread per file), and both are to

@@ -7,9 +7,9 @@
 // of streaming, a flush or the end of a stream, frames are delivered from the next key
 // frame on. A frame the decoder cannot decode is skipped and the stream goes on.
 //
-// Frames may be decoded on several threads (Mpeg4Stream::DefaultThreads), so a frame can
-// come out a few input samples after its own; the end of the stream brings out every
-// frame still held, a flush drops them.
+// Frames are decoded on the streaming thread (Mpeg4Stream::DefaultThreads); on frame
+// threads (SetDecodeThreads) a frame can come out a few input samples after its own; the end of the
+// stream brings out every frame still held, a flush drops them.
 #pragma once
 
 #include "platform/codecpack/frame_converter.h"
@@ -30,7 +30,7 @@ public:
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
 
     // The frame threads of the streams the next input connection opens; 0 (the default)
-    // lets Mpeg4Stream choose from the usable processors.
+    // decodes on the streaming thread alone.
     void SetDecodeThreads(int threads);
 
     HRESULT CheckInputType(const CMediaType* in) override;

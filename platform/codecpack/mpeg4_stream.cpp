@@ -1,11 +1,8 @@
 #include "platform/codecpack/mpeg4_stream.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,31 +16,22 @@ namespace codecpack {
 namespace {
 
 // Frame threads: each holds one frame in flight, so pictures come out up to
-// (threads - 1) frames after their input. The player decodes a four-camera recording as
-// four graphs at once, each already on its own streaming thread: a stream takes more
-// threads only where the processors it may run on leave more than one for each camera.
-// On fewer, extra threads only compete with the other channels and spend the time in
-// hand-overs (four CIF graphs on three processors decode in a third less time on one
-// thread each than on four).
-constexpr unsigned kMaxDecodeThreads = 4;
-constexpr unsigned kCamerasAtOnce = 4;
+// (threads - 1) frames after their input, and every frame costs hand-overs between them.
+// The player decodes a four-camera recording as four graphs at once, each already on its
+// own streaming thread, and one thread decodes a camera's pictures many times faster
+// than they play: by default a stream decodes on its streaming thread alone, whatever the
+// processors. Frame threads cost CPU on any number of processors (four VGA graphs on
+// three frame threads each spend a fifth more of it playing, and decode a quarter slower
+// on four processors, than on one thread each); a caller that wants them asks for them.
+constexpr int kMaxDecodeThreads = 4;
 // Errors the decoder reports in a row while pictures are collected: each belongs to one
 // broken frame, so a run this long means it reports the same failure again and again.
 constexpr int kMaxErrorsInARow = 64;
 
-// The processors this process may run on (its affinity, not the machine's count).
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 } // namespace
 
 int Mpeg4Stream::DefaultThreads() {
-    return static_cast<int>(std::clamp(UsableProcessors() / kCamerasAtOnce, 1u, kMaxDecodeThreads));
+    return 1;
 }
 
 std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
@@ -73,8 +61,7 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     // Whole frames decoded in parallel; slices are not (the recorder's frames are one
     // slice each, and slice threads would only add wake-ups).
     context->thread_type = FF_THREAD_FRAME;
-    context->thread_count =
-        threads > 0 ? std::min(threads, int{kMaxDecodeThreads}) : DefaultThreads();
+    context->thread_count = threads > 0 ? std::min(threads, kMaxDecodeThreads) : DefaultThreads();
     if (!extradata.empty()) {
         context->extradata =
             static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));

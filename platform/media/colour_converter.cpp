@@ -5,6 +5,7 @@
 #include "platform/media/media_guids.h"
 #include "platform/media/setup.h"
 #include "platform/media/video_format.h"
+#include "platform/media/video_frame_sample.h"
 
 #include <cstring>
 #include <new>
@@ -217,6 +218,18 @@ HRESULT CColourConverter::Transform(IMediaSample* in, IMediaSample* out) {
             std::memcpy(destination + stride * static_cast<size_t>(height - 1 - row),
                         m_scratch + blockRowBytes * static_cast<size_t>(row), rowBytes);
         }
+    } else if (IVideoFrameSample* frame = PaintedFrame(out, outputBits)) {
+        // The video renderer's own frame: written as its window paints it (top row first,
+        // libswscale's BGRA has alpha 255), so that it shows this very buffer.
+        uint8_t* rows[4] = {destination, nullptr, nullptr, nullptr};
+        const int rowStrides[4] = {static_cast<int>(stride), 0, 0, 0};
+        const bool written =
+            sws_scale(m_context, planes, strides, 0, height, rows, rowStrides) == height &&
+            frame->MarkTopDownBgra(width, height);
+        frame->Release();
+        if (!written) {
+            return S_FALSE;
+        }
     } else {
         // Bottom-up: start at the last row and walk backwards.
         uint8_t* rows[4] = {destination + stride * (static_cast<size_t>(height) - 1), nullptr,
@@ -228,6 +241,15 @@ HRESULT CColourConverter::Transform(IMediaSample* in, IMediaSample* out) {
     }
     out->SetActualDataLength(static_cast<LONG>(outputBytes));
     return S_OK;
+}
+
+IVideoFrameSample* CColourConverter::PaintedFrame(IMediaSample* out, WORD outputBits) {
+    IVideoFrameSample* frame = nullptr;
+    if (outputBits != 32 ||
+        FAILED(out->QueryInterface(IID_IVideoFrameSample, reinterpret_cast<void**>(&frame)))) {
+        return nullptr;
+    }
+    return frame;
 }
 
 namespace media {

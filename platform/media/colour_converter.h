@@ -2,12 +2,14 @@
 // the same size) out. The graph puts it between a YV12 output and an input that takes
 // only RGB, such as the rotation filter's. The conversion is the one the MPEG-4 decoder
 // makes when it writes RGB itself (libswscale, BT.601 studio range), so the picture does
-// not change with the road it takes.
+// not change with the road it takes. Into a buffer of the video renderer's own frames
+// (platform/media/video_frame_sample.h) it writes RGB32 as the renderer paints it.
 #pragma once
 
 #include "platform/media/video_transform_filter.h"
 
 struct SwsContext;
+struct IVideoFrameSample;
 
 // {3E1A5C07-93D2-4F0B-A8C6-5B27D41E9F30}
 inline constexpr CLSID CLSID_QuenloColourConverter{
@@ -30,6 +32,8 @@ private:
     HRESULT SetVideoFormat(PIN_DIRECTION direction, const VideoFormat* format) override;
     WORD OutputBits() const;
     size_t OutputBytes() const;
+    // The renderer's frame behind `out` (AddRef'd) when the output is RGB32; else null.
+    static IVideoFrameSample* PaintedFrame(IMediaSample* out, WORD outputBits);
 
     SwsContext* m_context = nullptr;
     // Rows of a frame whose width libswscale's fast RGB path cannot end exactly.

@@ -26,6 +26,26 @@ HRESULT CRendererInputPin::SetMediaType(const CMediaType* type) {
     return hr;
 }
 
+HRESULT CRendererInputPin::GetAllocator(IMemAllocator** allocator) {
+    if (!allocator)
+        return E_POINTER;
+    {
+        CAutoLock lock(m_pLock);
+        if (!m_pAllocator) {
+            IMemAllocator* own = nullptr;
+            if (SUCCEEDED(m_pRenderer->CreateInputAllocator(&own)) && own)
+                m_pAllocator = own;
+        }
+    }
+    return CBaseInputPin::GetAllocator(allocator);
+}
+
+HRESULT CRendererInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) {
+    if (!props)
+        return E_POINTER;
+    return m_pRenderer->GetInputAllocatorRequirements(props);
+}
+
 HRESULT CRendererInputPin::CompleteConnect(IPin* receivePin) {
     HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
     if (SUCCEEDED(hr))

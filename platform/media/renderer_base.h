@@ -34,6 +34,9 @@ public:
     HRESULT SetMediaType(const CMediaType* type) override;
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
+    // The renderer's own allocator where it has one (CBaseRenderer::CreateInputAllocator).
+    HRESULT GetAllocator(IMemAllocator** allocator) override;
+    HRESULT GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
     HRESULT BeginFlush() override;
@@ -65,6 +68,12 @@ public:
     virtual HRESULT SetMediaType(const CMediaType* /*type*/) { return S_OK; }
     virtual HRESULT CompleteConnect(IPin* /*receivePin*/) { return S_OK; }
     virtual void BreakConnect() {}
+    // The allocator the input pin offers upstream (AddRef'd); E_NOTIMPL: an ordinary one.
+    virtual HRESULT CreateInputAllocator(IMemAllocator** /*allocator*/) { return E_NOTIMPL; }
+    // What the input pin asks of upstream's allocator; E_NOTIMPL: no preference.
+    virtual HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* /*props*/) {
+        return E_NOTIMPL;
+    }
     // Streaming thread, before the sample waits for its time (conversions go here).
     // S_FALSE drops the sample; an error is answered to the sender.
     virtual HRESULT PrepareSample(IMediaSample* /*sample*/) { return S_OK; }

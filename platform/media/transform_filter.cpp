@@ -1,9 +1,73 @@
 #include "platform/media/transform_filter.h"
 
+#include "platform/media/allocator.h"
 #include "platform/media/media_type.h"
 
 #include <algorithm>
 #include <new>
+
+namespace {
+
+// The input pin's allocator: an ordinary one, whose GetBuffer takes the output
+// allocator's buffer instead while the filter passes its samples through.
+//
+// Downstream buffers are lent only from an allocator of at least this many: one that
+// downstream holds while it waits (a renderer), the one lent, and one for Transform to
+// write into should a lent sample not pass through after all (it carries a type change),
+// which would otherwise wait for the very buffer it reads.
+constexpr LONG kLentBuffersLeast = 3;
+
+class CPassThroughAllocator : public CUnknown, public IMemAllocator {
+public:
+    CPassThroughAllocator(CTransformFilter* filter, IMemAllocator* own, HRESULT* phr)
+        : CUnknown(L"pass-through allocator", nullptr, phr), m_filter(filter), m_own(own) {
+        m_own->AddRef();
+    }
+    ~CPassThroughAllocator() override { m_own->Release(); }
+
+    DECLARE_IUNKNOWN
+
+    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IMemAllocator)
+            return GetInterface(static_cast<IMemAllocator*>(this), ppv);
+        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    HRESULT SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+        return m_own->SetProperties(request, actual);
+    }
+    HRESULT GetProperties(ALLOCATOR_PROPERTIES* props) override {
+        return m_own->GetProperties(props);
+    }
+    HRESULT Commit() override { return m_own->Commit(); }
+    HRESULT Decommit() override { return m_own->Decommit(); }
+    HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
+                      DWORD flags) override {
+        if (!sample)
+            return E_POINTER;
+        // A downstream allocator that is stopped, flushing, too small or has too few
+        // buffers leaves the sample to our own buffers, as without it.
+        ALLOCATOR_PROPERTIES mine{}, theirs{};
+        if (SUCCEEDED(m_own->GetProperties(&mine))) {
+            IMemAllocator* downstream = m_filter->AllocatorToPassThrough(mine.cbBuffer);
+            if (downstream && SUCCEEDED(downstream->GetProperties(&theirs)) &&
+                theirs.cbBuffer >= mine.cbBuffer && theirs.cBuffers >= kLentBuffersLeast &&
+                SUCCEEDED(downstream->GetBuffer(sample, start, end, flags)))
+                return S_OK;
+        }
+        return m_own->GetBuffer(sample, start, end, flags);
+    }
+    // Samples go back to the allocator that made them.
+    HRESULT ReleaseBuffer(IMediaSample* sample) override { return m_own->ReleaseBuffer(sample); }
+
+private:
+    CTransformFilter* m_filter;
+    IMemAllocator* m_own;
+};
+
+} // namespace
 
 CTransformInputPin::CTransformInputPin(LPCWSTR objectName, CTransformFilter* filter, HRESULT* phr,
                                        LPCWSTR name)
@@ -50,6 +114,39 @@ HRESULT CTransformInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props
     if (!props)
         return E_POINTER;
     return m_pTransformFilter->GetInputAllocatorRequirements(props);
+}
+
+HRESULT CTransformInputPin::GetAllocator(IMemAllocator** allocator) {
+    if (!allocator)
+        return E_POINTER;
+    {
+        CAutoLock lock(m_pLock);
+        if (!m_pAllocator) {
+            HRESULT hr = S_OK;
+            CUnknown* own = CMemAllocator::CreateInstance(nullptr, &hr);
+            if (!own)
+                return FAILED(hr) ? hr : E_OUTOFMEMORY;
+            own->NonDelegatingAddRef();
+            IMemAllocator* ownAllocator = nullptr;
+            hr = own->NonDelegatingQueryInterface(IID_IMemAllocator,
+                                                  reinterpret_cast<void**>(&ownAllocator));
+            own->NonDelegatingRelease();
+            if (FAILED(hr))
+                return hr;
+            auto* made =
+                new (std::nothrow) CPassThroughAllocator(m_pTransformFilter, ownAllocator, &hr);
+            ownAllocator->Release();
+            if (!made)
+                return E_OUTOFMEMORY;
+            made->NonDelegatingAddRef();
+            hr = made->NonDelegatingQueryInterface(IID_IMemAllocator,
+                                                   reinterpret_cast<void**>(&m_pAllocator));
+            made->NonDelegatingRelease();
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return CBaseInputPin::GetAllocator(allocator);
 }
 
 HRESULT CTransformInputPin::CheckStreaming() {
@@ -309,6 +406,15 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* sample, IMediaSam
     // allocator gave it.
     *outSample = out;
     return S_OK;
+}
+
+IMemAllocator* CTransformFilter::AllocatorToPassThrough(LONG upstreamBufferBytes) const {
+    // Only where upstream's own buffers would go on as they are too: which samples pass
+    // through stays as it was, only whose memory they are in changes.
+    if (!PassesEverySampleThrough() || upstreamBufferBytes < m_outputBufferBytes || !m_pOutput ||
+        !m_pOutput->IsConnected())
+        return nullptr;
+    return m_pOutput->PeekAllocator();
 }
 
 bool CTransformFilter::CanPassThrough(IMediaSample* in) const {

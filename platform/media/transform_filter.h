@@ -5,7 +5,9 @@
 // A transform that may leave a frame as it is (a rotation set upright) says so in
 // PassThrough: such an input sample goes downstream itself, with no output buffer and no
 // copy, as long as it is as large as the output's buffers; GetInputAllocatorRequirements
-// lets it ask upstream for buffers that large.
+// lets it ask upstream for buffers that large. One that passes every frame through says
+// so in PassesEverySampleThrough: upstream then writes into the output allocator's
+// buffers (when it has three or more, as large), which go downstream anyway.
 //
 // The input pin's type check is CheckInputType and, while the output is connected, also
 // CheckTransform against the output's type. The output pin refuses every type and offers
@@ -40,6 +42,10 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT SetMediaType(const CMediaType* type) override;
     HRESULT GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
+    // An allocator of its own that, while the filter passes every sample through, hands
+    // upstream the buffers of the output's allocator instead (those samples go there
+    // anyway), whenever they are as large and can be had.
+    HRESULT GetAllocator(IMemAllocator** allocator) override;
     // Also needs a connected output pin.
     HRESULT CheckStreaming() override;
 
@@ -108,6 +114,10 @@ public:
     // goes back upstream. Asked only of a sample as large as the output's buffers and
     // without a type change.
     virtual HRESULT PassThrough(IMediaSample* /*in*/) { return S_FALSE; }
+    // Streaming thread, as upstream takes a buffer: whether PassThrough will deliver
+    // every sample as it is until the filter stops (so that upstream may write straight
+    // into the output allocator's buffers).
+    virtual bool PassesEverySampleThrough() const { return false; }
     // What the input pin asks of upstream's allocator; E_NOTIMPL: no preference.
     virtual HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* /*props*/) {
         return E_NOTIMPL;
@@ -131,6 +141,9 @@ public:
     virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
     CCritSec* ReceiveLock() { return &m_csReceive; }
+    // Streaming thread: the output pin's allocator, for upstream buffers of this size to
+    // be taken from while the filter passes every sample through; null otherwise.
+    IMemAllocator* AllocatorToPassThrough(LONG upstreamBufferBytes) const;
 
 protected:
     // Gets a delivery buffer and copies the input sample's times, media times and sync,

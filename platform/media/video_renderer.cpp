@@ -6,6 +6,7 @@
 #include "platform/media/renderer_probe.h"
 #include "platform/media/video_format.h"
 #include "platform/media/video_frame.h"
+#include "platform/media/video_frame_sample.h"
 #include "platform/media/video_window.h"
 
 #include <atomic>
@@ -84,24 +85,50 @@ public:
         m_connected = false;
     }
 
+    // Upstream writes into the renderer's own frames; one that writes them as the window
+    // paints them spares the conversion below.
+    HRESULT CreateInputAllocator(IMemAllocator** allocator) override {
+        HRESULT hr = S_OK;
+        auto* made = new (std::nothrow) CVideoFrameAllocator(m_frames, &hr);
+        if (!made)
+            return E_OUTOFMEMORY;
+        made->NonDelegatingAddRef();
+        if (SUCCEEDED(hr))
+            hr = made->NonDelegatingQueryInterface(IID_IMemAllocator,
+                                                   reinterpret_cast<void**>(allocator));
+        made->NonDelegatingRelease();
+        return hr;
+    }
+
+    // Enough frames for one held here while it waits, one being written upstream and one
+    // more, so that a filter passing its frames through may lend them upstream.
+    HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override {
+        *props = ALLOCATOR_PROPERTIES{};
+        props->cBuffers = 3;
+        return S_OK;
+    }
+
     HRESULT PrepareSample(IMediaSample* sample) override {
         VideoLayout layout;
         {
             std::lock_guard lock(m_formatMutex);
             layout = m_layout;
         }
-        BYTE* data = nullptr;
-        if (FAILED(sample->GetPointer(&data)) || !data)
-            return S_FALSE;
-        const LONG length = sample->GetActualDataLength();
-        std::shared_ptr<VideoFrame> frame = m_frames.Acquire();
         REFERENCE_TIME start = 0, stop = 0;
-        if (SUCCEEDED(sample->GetTime(&start, &stop)))
-            frame->start = start;
-        // A sample shorter than a picture is dropped rather than read past its end.
-        if (length <= 0 ||
-            !m_converter.Convert(layout, data, static_cast<size_t>(length), frame.get()))
-            return S_FALSE;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        std::shared_ptr<VideoFrame> frame = WrittenAsPainted(sample, layout);
+        if (!frame) {
+            BYTE* data = nullptr;
+            if (FAILED(sample->GetPointer(&data)) || !data)
+                return S_FALSE;
+            const LONG length = sample->GetActualDataLength();
+            frame = m_frames.Acquire();
+            // A sample shorter than a picture is dropped rather than read past its end.
+            if (length <= 0 ||
+                !m_converter.Convert(layout, data, static_cast<size_t>(length), frame.get()))
+                return S_FALSE;
+        }
+        frame->start = timed ? start : 0;
         m_prepared = std::move(frame);
         return S_OK;
     }
@@ -347,6 +374,22 @@ public:
     LONGLONG GetRenderedBytes() override { return 0; }
 
 private:
+    // The sample's own frame, when its writer filled it with this layout's picture as the
+    // window paints it.
+    static std::shared_ptr<VideoFrame> WrittenAsPainted(IMediaSample* sample,
+                                                        const VideoLayout& layout) {
+        if (layout.kind != VideoLayout::Kind::Rgb32 ||
+            sample->GetActualDataLength() < static_cast<LONG>(layout.imageBytes))
+            return nullptr;
+        IVideoFrameSample* own = nullptr;
+        if (FAILED(sample->QueryInterface(IID_IVideoFrameSample, reinterpret_cast<void**>(&own))) ||
+            !own)
+            return nullptr;
+        std::shared_ptr<VideoFrame> frame = own->TopDownFrame(layout.width, layout.height);
+        own->Release();
+        return frame;
+    }
+
     template <typename Change> HRESULT Place(Change change) {
         VideoWindowPlacement placement;
         {

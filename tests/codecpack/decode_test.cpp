@@ -1,8 +1,7 @@
 // The decoder on the simulator's streams: every output type's pixels against FFmpeg's own
 // decoding, the frame stamps, times and flags, preroll, flushing and broken input, on one
-// decoding thread and on frame threads (whichever the test machine's processors would
-// choose). With frame threads the decoder holds a few frames back, so most cases read
-// what arrived after the end of the stream.
+// decoding thread and on frame threads. With frame threads the decoder holds a few frames back, so
+// most cases read what arrived after the end of the stream.
 #include "decoder_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "renderer_fixture.h"
 
 #include "platform/media/builtin_filters.h"
+#include "platform/media/colour_converter.h"
 #include "platform/media/media_guids.h"
 #include "platform/media/video_format.h"
 #include "platform/ui/qt_window.h"
@@ -226,6 +227,69 @@ INSTANTIATE_TEST_SUITE_P(
 // What the graph's Render chooses renderers by.
 // The renderer draws each picture into a buffer it used before, once nobody holds it: a
 // conversion that left a byte unwritten would show a piece of an earlier frame.
+TEST_F(VideoRendererTest, ColourConvertersFramesShowAsItConvertsThem) {
+    // The converter writes RGB32 straight into the renderer's frames where its fast path
+    // ends rows exactly, and bottom-up rows the renderer turns otherwise: the picture is
+    // the same either way, the converter's bottom-up output read from its last row.
+    for (const LONG width : {64L, 40L}) {
+        SCOPED_TRACE(testing::Message() << width << " wide");
+        const LONG height = 16;
+        const CMediaType yv12 = Yv12Type(width, height);
+        const std::vector<BYTE> planes = EncodeYv12(width, height);
+        auto convert = [&](CBaseFilter* converter, IPin* sinkInput, CBaseFilter* sink) {
+            auto source = MakeRef<TestSource>(std::vector<CMediaType>{yv12},
+                                              static_cast<LONG>(planes.size()));
+            EXPECT_EQ(source->Output()->Connect(converter->GetPin(0), &yv12), S_OK);
+            const CMediaType rgb32 = media_test::VideoType(MEDIASUBTYPE_RGB32, width, height, 32);
+            EXPECT_EQ(converter->GetPin(1)->Connect(sinkInput, &rgb32), S_OK);
+            EXPECT_EQ(sink->Pause(), S_OK);
+            EXPECT_EQ(converter->Pause(), S_OK);
+            EXPECT_EQ(source->Pause(), S_OK);
+            auto sent = SendAsync(source.get(), planes, At(0));
+            return std::pair{std::move(source), std::move(sent)};
+        };
+        HRESULT hr = S_OK;
+        auto referenceConverter = MakeRef<CColourConverter>(nullptr, &hr);
+        auto sink = MakeRef<media_test::TestSink>();
+        auto [referenceSource, referenceSent] =
+            convert(referenceConverter.get(), sink->Input(), sink.get());
+        ASSERT_EQ(referenceSent.get(), S_OK);
+        ASSERT_EQ(sink->received.size(), 1u);
+        const std::vector<BYTE>& dib = sink->received[0].data;
+
+        auto converter = MakeRef<CColourConverter>(nullptr, &hr);
+        ComPtr<IBaseFilter> renderer = MakeFilter(CLSID_VideoRenderer);
+        renderer->JoinFilterGraph(&graph, L"Video Renderer");
+        auto* rendererFilter = static_cast<CBaseFilter*>(renderer.get());
+        auto [source, sent] = convert(converter.get(), rendererFilter->GetPin(0), rendererFilter);
+        auto probe = Query<IRendererProbe>(renderer.get(), IID_IRendererProbe);
+        FILTER_STATE state{};
+        ASSERT_EQ(renderer->GetState(test_support::kDeadlineMs, &state), S_OK);
+        const Presented shown = LastFrame(probe.get());
+        ASSERT_EQ(shown.bgra.size(), static_cast<size_t>(width * height * 4));
+        ASSERT_GE(dib.size(), shown.bgra.size());
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x) {
+                const BYTE* want = &dib[static_cast<size_t>(((height - 1 - y) * width + x) * 4)];
+                const uint8_t* got = &shown.bgra[static_cast<size_t>((y * width + x) * 4)];
+                ASSERT_TRUE(std::equal(want, want + 3, got) && got[3] == 255)
+                    << "pixel " << x << "," << y;
+            }
+        // Downstream first: the paused renderer holds the sample the converter sent.
+        renderer->Stop();
+        converter->Stop();
+        source->Stop();
+        sink->Stop();
+        referenceConverter->Stop();
+        referenceSource->Stop();
+        media_test::DisconnectBoth(source->Output());
+        media_test::DisconnectBoth(converter->GetPin(1));
+        media_test::DisconnectBoth(referenceSource->Output());
+        media_test::DisconnectBoth(referenceConverter->GetPin(1));
+        renderer->JoinFilterGraph(nullptr, nullptr);
+    }
+}
+
 TEST_F(VideoRendererTest, EveryFrameShowsOnlyItsOwnPixels) {
     const LONG w = 13, h = 5;
     const LONG stride = DibRowBytes(w, 24);
