@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -265,6 +266,16 @@ RecordingSet* OpenHandBuiltSet(PlayerWindow& window, uint8_t mask,
     dialog.ShowFourPanes(set);
     dialog.OnPlay();
     return set;
+}
+
+SyncConfig::SyncConfig(bool on) {
+    if (on) {
+        std::ofstream(ProgramFolder() / "Config.INI") << "[SYS_SETTING]\niSupportAVSyncFunc=1\n";
+    }
+}
+
+SyncConfig::~SyncConfig() {
+    std::filesystem::remove(ProgramFolder() / "Config.INI");
 }
 
 } // namespace app_test

@@ -75,6 +75,16 @@ private:
         std::make_shared<std::vector<std::string>>();
 };
 
+// While it lives, the program folder's Config.INI turns the sound-in-the-channel split on
+// (`on`), or there is none.
+class SyncConfig {
+public:
+    explicit SyncConfig(bool on);
+    ~SyncConfig();
+    SyncConfig(const SyncConfig&) = delete;
+    SyncConfig& operator=(const SyncConfig&) = delete;
+};
+
 // ---- Sets built by hand (what the simulator cannot record) --------------------------
 
 // The files a recording splits into, as the player splits it (Video1.qvr ..., Audio1.wav),

@@ -29,17 +29,6 @@ constexpr size_t kPacket = 32768;
 constexpr const char* kStaggered = "--channels 4 --audio --fps 25 --gop 25 --seconds 6 "
                                    "--start-frames 20,70,40,90";
 
-class SyncConfig {
-public:
-    explicit SyncConfig(bool on) {
-        if (on) {
-            std::ofstream(ProgramFolder() / "Config.INI")
-                << "[SYS_SETTING]\niSupportAVSyncFunc=1\n";
-        }
-    }
-    ~SyncConfig() { fs::remove(ProgramFolder() / "Config.INI"); }
-};
-
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

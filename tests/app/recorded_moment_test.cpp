@@ -37,17 +37,6 @@ std::filesystem::path StaggeredRecording() {
                                      "--start-frames 20,70,40,90");
 }
 
-class SyncConfig {
-public:
-    explicit SyncConfig(bool on) {
-        if (on) {
-            std::ofstream(ProgramFolder() / "Config.INI")
-                << "[SYS_SETTING]\niSupportAVSyncFunc=1\n";
-        }
-    }
-    ~SyncConfig() { std::filesystem::remove(ProgramFolder() / "Config.INI"); }
-};
-
 // What the panes show: each channel's frame number, and the position just before and
 // just after it was read (reading a picture takes a while on a busy machine).
 struct Snapshot {

@@ -6,24 +6,10 @@
 #include "platform/media/renderer_probe.h"
 #include "player/engine/dxgraph.h"
 
-#include <fstream>
-
 using namespace app_test;
 
-namespace {
-
-class SyncConfig {
-public:
-    SyncConfig() {
-        std::ofstream(ProgramFolder() / "Config.INI") << "[SYS_SETTING]\niSupportAVSyncFunc=1\n";
-    }
-    ~SyncConfig() { std::filesystem::remove(ProgramFolder() / "Config.INI"); }
-};
-
-} // namespace
-
 TEST(SyncSplit, ChannelFilesWithTheSoundInsidePlay) {
-    SyncConfig sync;
+    SyncConfig sync(true);
     PlayerWindow window;
     window.Load({FourChannelRecording()});
     auto& dialog = window.dialog();

@@ -39,14 +39,7 @@ TEST(AudioTrack, PlaysTheDecodedAdpcmThroughTheOutputDevice) {
         EXPECT_FALSE(graph->mIsRecording);
         EXPECT_TRUE(messages.messages().empty());
         graph->Run();
-        int answer = -1;
-        EXPECT_TRUE(ui::ProcessEventsUntil(
-            [&] {
-                if (answer != 2 && dialog.Notifications() > 0)
-                    answer = graph->HandleGraphEvents();
-                return answer == 2;
-            },
-            test_support::kDeadlineMs));
+        EXPECT_TRUE(WaitForTheEnd(dialog, *graph));
     } // ReleaseGraph closes the output
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 

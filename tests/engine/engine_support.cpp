@@ -261,6 +261,21 @@ double DifferenceFromSimulator(const Picture& picture, int frame, int channel) {
     return total / (static_cast<double>(w) * h * 3);
 }
 
+bool WaitForTheEnd(const DialogWindow& dialog, CDXGraph& graph, int* lastAnswer) {
+    int answer = -1;
+    const bool ended = ui::ProcessEventsUntil(
+        [&] {
+            if (answer != 2 && dialog.Notifications() > 0)
+                answer = graph.HandleGraphEvents();
+            return answer == 2;
+        },
+        test_support::kDeadlineMs);
+    if (lastAnswer != nullptr) {
+        *lastAnswer = answer;
+    }
+    return ended;
+}
+
 bool WaitForState(CDXGraph& graph, bool (CDXGraph::*query)(), int timeoutMs) {
     return ui::ProcessEventsUntil([&] { return (graph.*query)(); }, timeoutMs);
 }

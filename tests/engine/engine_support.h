@@ -83,6 +83,10 @@ struct GraphDeleter {
 };
 using GraphPtr = std::unique_ptr<CDXGraph, GraphDeleter>;
 
+// Answers `graph`'s events as `dialog` is told of them until the graph tells of its end
+// (HandleGraphEvents answers 2), within the deadline; `lastAnswer` gets the last answer.
+bool WaitForTheEnd(const DialogWindow& dialog, CDXGraph& graph, int* lastAnswer = nullptr);
+
 // Opens `file` in a fresh graph owned by `dialog`, shows it in `pane` and answers it; a
 // test failure when any step fails.
 GraphPtr OpenInPane(const DialogWindow& dialog, HWND pane, const std::wstring& file);

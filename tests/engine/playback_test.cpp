@@ -133,14 +133,7 @@ TEST_F(Playback, TheEndReachesTheNotifyWindowAndLeavesTheGraphPausedOnItsLastPic
     ASSERT_TRUE(graph_->SetCurrentPosition(3.5));
     graph_->Run();
     int answer = -1;
-    ASSERT_TRUE(ui::ProcessEventsUntil(
-        [&] {
-            if (answer != 2 && dialog_.Notifications() > 0)
-                answer = graph_->HandleGraphEvents();
-            return answer == 2;
-        },
-        test_support::kDeadlineMs))
-        << "last answer " << answer;
+    ASSERT_TRUE(WaitForTheEnd(dialog_, *graph_, &answer)) << "last answer " << answer;
     EXPECT_EQ(dialog_.PlaybackNotifications(), dialog_.Notifications()) << "lParam 0";
     EXPECT_TRUE(WaitForState(*graph_, &CDXGraph::IsPaused));
     double position = -1;

@@ -88,14 +88,7 @@ std::vector<char> PlayToTheEnd(const std::function<GraphPtr(DialogWindow&)>& ope
         DialogWindow dialog;
         GraphPtr graph = open(dialog);
         graph->Run();
-        int answer = -1;
-        EXPECT_TRUE(ui::ProcessEventsUntil(
-            [&] {
-                if (answer != 2 && dialog.Notifications() > 0)
-                    answer = graph->HandleGraphEvents();
-                return answer == 2;
-            },
-            test_support::kDeadlineMs));
+        EXPECT_TRUE(WaitForTheEnd(dialog, *graph));
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     return ReadAll(played);
