@@ -20,8 +20,8 @@ namespace {
 // read() takes this much at a time when reading ahead: eight 32 KiB packets, which stay in
 // the processor's cache while they are parsed. With one read per packet the walk of a
 // 1 GiB recording took about a tenth longer, with 64 KiB or 1 MiB reads 5-8 % longer,
-// and 128 or 512 KiB the same as 256. A thread reading ahead was no faster: the system's
-// copy out of its cache is the cost, and on another core it lands outside the parsing
+// and 128 or 512 KiB the same as 256. Reading ahead on a thread of its own (the split's
+// choice, qvr_read_ahead_thread.h) pays only with the next packet fetched into the parsing
 // core's cache.
 constexpr uint32_t kReadAhead = 256 * 1024;
 // The system copies out of its cache a page at a time. The read-ahead buffer puts each byte

@@ -382,7 +382,7 @@ int32_t QvrObjectStream::handle(const QvrPayload& payload, uint32_t index) {
     if (collection_.active) {
         return collect(payload);
     }
-    const QvrObjectPlace at = ((rec_->packets_read - 1) << 16) | index;
+    const QvrObjectPlace at = qvr_place(rec_->packets_read - 1, index);
     const bool audio = payload.stream_number == kAudioStream;
     const bool piece = payload.datalen != payload.media_object_size;
     const int32_t slot = audio ? audio_slot_ : payload.stream_number - 1;
@@ -761,7 +761,7 @@ int32_t QvrObjectStream::lead_in(uint64_t from, uint64_t index) {
             const bool known = last.stream_number != 0 && last.stream_number <= kLastVideoStream;
             const int32_t slot =
                 last.stream_number == kAudioStream ? audio_slot_ : last.stream_number - 1;
-            const QvrObjectPlace at = ((from - 1) << 16) | i;
+            const QvrObjectPlace at = qvr_place(from - 1, i);
             // A later piece: collected where its gate was open in front of it.
             const bool taken =
                 known && (last.media_object_offset == 0 || last.stream_number == kAudioStream

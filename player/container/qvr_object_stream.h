@@ -39,6 +39,9 @@ int32_t qvr_plan_outputs(const QvrFile* recording, int32_t sync, QvrOutputPlan* 
 // Where a media object's first piece lies: packet index << 16 | payload index.
 using QvrObjectPlace = uint64_t;
 inline constexpr QvrObjectPlace QVR_PLACE_NONE = UINT64_MAX;
+inline QvrObjectPlace qvr_place(uint64_t packet, uint32_t payload) {
+    return (packet << 16) | payload;
+}
 inline uint64_t qvr_place_packet(QvrObjectPlace at) {
     return at >> 16;
 }

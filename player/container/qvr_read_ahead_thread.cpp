@@ -67,9 +67,7 @@ std::unique_ptr<QvrReadAheadThread> QvrReadAheadThread::start(int fd, QvrReadCou
             page += kRoom;
         }
         ahead->thread_ = std::thread(&QvrReadAheadThread::run, ahead.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) { // no memory, or no thread to be had
         return nullptr;
     }
     return ahead;

@@ -47,9 +47,7 @@ std::unique_ptr<QvrWriteThread> QvrWriteThread::start(int fd, std::vector<uint8_
         writes->entries_.reserve(entries);
         writes->arena_ = std::move(spare_arena);
         writes->thread_ = std::thread(&QvrWriteThread::run, writes.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) { // no memory, or no thread to be had
         return nullptr;
     }
     return writes;

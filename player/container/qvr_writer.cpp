@@ -26,6 +26,8 @@ constexpr uint8_t kPropertyFlags = 0x5D;
 constexpr uint8_t kPayloadFlags16 = 0x80;
 constexpr uint8_t kReplicatedLength = 8;
 constexpr uint32_t kSingleHeaders = 10 + 15; // packet and payload header of the single form
+// How many bytes shorter the single form's headers are than the multiple form's.
+constexpr uint32_t kSingleCut = QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
 constexpr uint32_t kFirstPacketSendTime = QVR_FIRST_SEND_TIME;
 constexpr uint32_t kAudioStream = 1;
 constexpr uint64_t kIndexFixedSize = 56;
@@ -652,7 +654,7 @@ int32_t flush_video_packet(QvrWriter* writer) {
     const bool single = count == 1;
     uint32_t padding = packet - QVR_OUT_PACKET_HEADER - writer->out_used;
     if (single) {
-        padding += QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
+        padding += kSingleCut;
     }
     p[0] = single ? kSinglePayload : kMultiplePayloads;
     p[1] = kPropertyFlags;
@@ -688,19 +690,18 @@ int32_t flush_video_packet(QvrWriter* writer) {
         // The single-payload form: no Payload Flags byte, no payload length field. The
         // payload header follows the packet header's first 10 bytes.
         struct iovec& first = writer->pending[writer->packet_first];
-        constexpr uint32_t kCut = QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER - kSingleHeaders;
         if (first.iov_len >= QVR_OUT_PACKET_HEADER + QVR_OUT_PAYLOAD_HEADER) {
             // Both headers in the one entry: their 10 and 15 bytes moved up against what
             // follows them, and the entry begins 3 bytes later.
             std::memmove(p + QVR_OUT_PACKET_HEADER + 2, p + QVR_OUT_PACKET_HEADER, 15);
-            std::memmove(p + kCut, p, 10);
-            first.iov_base = p + kCut;
-            first.iov_len -= kCut;
+            std::memmove(p + kSingleCut, p, 10);
+            first.iov_base = p + kSingleCut;
+            first.iov_len -= kSingleCut;
         } else {
             first.iov_len = 10;
             writer->pending[writer->packet_first + 1].iov_len = 15;
         }
-        writer->pending_bytes -= kCut;
+        writer->pending_bytes -= kSingleCut;
     }
     for (uint32_t zeros = padding; zeros > 0;) {
         const uint32_t n = std::min(zeros, kZeroBlock);
