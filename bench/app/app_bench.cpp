@@ -9,6 +9,7 @@
 //
 // Usage: app_bench RECORDING PROGRAM_FOLDER QUENLO_SPLIT [ROUNDS]
 // (PROGRAM_FOLDER holds test.qvr; the modules must be registered.)
+#include "bench/lib/run_series.h"
 #include "player/app/main_dialog.h"
 #include "player/app/work_folders.h"
 #include "presented_count.h"
@@ -38,11 +39,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Clock;
+using bench::MillisecondsSince;
 
 bool AllPanesShowAPicture(CPelvorMediaPlayerDlg& dialog) {
     for (CDXGraph* graph : dialog.Playback().Slots()) {
@@ -69,7 +67,7 @@ double TimeSplit(const std::string& tool, const std::string& recording,
     }
     int status = 0;
     waitpid(child, &status, 0);
-    const double elapsed = Milliseconds(Clock::now() - start);
+    const double elapsed = MillisecondsSince(start);
     std::filesystem::remove_all(out);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
@@ -83,9 +81,9 @@ PlayerTimes TimePlayer(CPelvorMediaPlayerDlg& dialog, const std::wstring& record
     PlayerTimes times;
     const Clock::time_point start = Clock::now();
     dialog.LoadFiles({recording});
-    times.loaded = Milliseconds(Clock::now() - start);
+    times.loaded = MillisecondsSince(start);
     if (ui::ProcessEventsUntil([&] { return AllPanesShowAPicture(dialog); }, 30000)) {
-        times.pictures = Milliseconds(Clock::now() - start);
+        times.pictures = MillisecondsSince(start);
     }
     dialog.OnStop();
     dialog.CloseAllSets();
@@ -115,8 +113,7 @@ int main(int argc, char** argv) {
         ++messages;
         return 1;
     });
-    double bestSplit = 1e300;
-    double worstSplit = 0;
+    bench::Series splits;
     double worstPlayer = 0;
     PlayerTimes best;
     best.pictures = 1e300;
@@ -138,8 +135,7 @@ int main(int argc, char** argv) {
                              round, split, player.pictures);
                 return 1;
             }
-            bestSplit = std::min(bestSplit, split);
-            worstSplit = std::max(worstSplit, split);
+            splits.Add(split);
             worstPlayer = std::max(worstPlayer, player.pictures);
             if (player.pictures < best.pictures) {
                 best = player;
@@ -151,12 +147,12 @@ int main(int argc, char** argv) {
     const auto size = std::filesystem::file_size(recording);
     std::printf("  %.0f MiB four-channel recording, best of %d: quenlo-split %.0f ms (runs "
                 "%.0f-%.0f ms); player load to four pictures %.0f ms (runs %.0f-%.0f ms)\n",
-                size / 1048576.0, rounds, bestSplit, bestSplit, worstSplit, best.pictures,
+                size / 1048576.0, rounds, splits.best, splits.best, splits.worst, best.pictures,
                 best.pictures, worstPlayer);
     // No target since the window stopped splitting: its load is its start-up, which
     // bench/launch.sh holds against the recording's size.
-    std::printf("  player / split: ratio %.2f (noise %.2f-%.2f)\n", best.pictures / bestSplit,
-                best.pictures / worstSplit, worstPlayer / bestSplit);
+    std::printf("  player / split: ratio %.2f (noise %.2f-%.2f)\n", best.pictures / splits.best,
+                best.pictures / splits.worst, worstPlayer / splits.best);
     std::printf("  where the fastest load's time went: building and starting the graphs "
                 "%.0f ms, first pictures %.0f ms\n",
                 best.loaded, best.pictures - best.loaded);

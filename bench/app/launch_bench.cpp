@@ -10,6 +10,7 @@
 // (PROGRAM_FOLDER holds test.qvr; the modules must be registered; WATCHED_FOLDER holds
 // the program's data, state, cache and temporary folders; the first RECORDING is the
 // reference, the last the one seeked in.)
+#include "bench/lib/run_series.h"
 #include "player/app/main_dialog.h"
 #include "presented_count.h"
 
@@ -34,14 +35,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::Series;
 
 constexpr int kSeeks = 10;
 constexpr int kDeadlineMs = 60000;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Bytes the files under `folder` take on disk.
 uint64_t DiskUse(const fs::path& folder) {
@@ -109,17 +108,8 @@ double TimeLoad(CPelvorMediaPlayerDlg& dialog, const std::string& recording, Wat
             kDeadlineMs)) {
         return -1;
     }
-    return Milliseconds(Clock::now() - start);
+    return MillisecondsSince(start);
 }
-
-struct Series {
-    double best = 1e300;
-    double worst = 0;
-    void Add(double ms) {
-        best = std::min(best, ms);
-        worst = std::max(worst, ms);
-    }
-};
 
 } // namespace
 
@@ -192,7 +182,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "launch_bench: seek %d showed no picture\n", k);
                 return 1;
             }
-            seeks.push_back(Milliseconds(Clock::now() - start));
+            seeks.push_back(MillisecondsSince(start));
         }
         // A while playing on, the check walk reading the recording meanwhile.
         dialog.OnPlay();

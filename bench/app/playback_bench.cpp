@@ -11,6 +11,7 @@
 // (the player plays RECORDING straight from the file; ffmpeg decodes the channel files
 // Video1.qvr-Video4.qvr that quenlo-split wrote of it into CHANNEL_FOLDER; PROGRAM_FOLDER
 // holds test.qvr; the modules must be registered.)
+#include "bench/lib/run_series.h"
 #include "player/app/main_dialog.h"
 #include "presented_count.h"
 #include "tests/app/player_dialog_access.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         ++messages;
         return 1;
     });
-    double bestPlayer = 1e300, worstPlayer = 0, bestFfmpeg = 1e300, worstFfmpeg = 0;
+    bench::Series players, ffmpegs;
     double worstPacing = 1e300; // frames presented over frame times elapsed
     LONG fewest = 0, most = 0, due = 0;
     long resident = 0;
@@ -175,10 +176,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             roundsSeen.push_back({player.cpu, ffmpeg});
-            bestPlayer = std::min(bestPlayer, player.cpu);
-            worstPlayer = std::max(worstPlayer, player.cpu);
-            bestFfmpeg = std::min(bestFfmpeg, ffmpeg);
-            worstFfmpeg = std::max(worstFfmpeg, ffmpeg);
+            players.Add(player.cpu);
+            ffmpegs.Add(ffmpeg);
             // A frame's time may straddle either end of the stretch.
             const auto frameTimes = static_cast<LONG>(player.elapsed * fps);
             for (LONG n : player.frames) {
@@ -197,10 +196,11 @@ int main(int argc, char** argv) {
     ui::SetMessageBoxHandler({});
     std::printf("  %d s of four channels, best of %d: player %.2f CPU s (runs %.2f-%.2f), "
                 "ffmpeg -re %.2f CPU s (runs %.2f-%.2f)\n",
-                seconds, rounds, bestPlayer, bestPlayer, worstPlayer, bestFfmpeg, bestFfmpeg,
-                worstFfmpeg);
+                seconds, rounds, players.best, players.best, players.worst, ffmpegs.best,
+                ffmpegs.best, ffmpegs.worst);
     std::printf("  player / ffmpeg CPU: ratio %.2f (target <= 1.5; noise %.2f-%.2f)\n",
-                bestPlayer / bestFfmpeg, bestPlayer / worstFfmpeg, worstPlayer / bestFfmpeg);
+                players.best / ffmpegs.best, players.best / ffmpegs.worst,
+                players.worst / ffmpegs.best);
     std::printf("  each round, player / ffmpeg CPU s:");
     for (const auto& [player, ffmpeg] : roundsSeen)
         std::printf(" %.2f/%.2f (%.2f)", player, ffmpeg, player / ffmpeg);

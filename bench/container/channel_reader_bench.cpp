@@ -7,6 +7,7 @@
 // its open, against reading on to that key frame (what a start scan waiting for every
 // channel would do).
 // Usage: channel_reader_bench SMALL.qvr LARGE.qvr ROUNDS [LATE.qvr]
+#include "bench/lib/run_series.h"
 #include "player/container/qvr_channel_reader.h"
 #include "player/container/qvr_extract.h"
 
@@ -20,20 +21,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Series {
-    double best = 1e300;
-    double worst = 0;
-    void add(double t) {
-        best = std::min(best, t);
-        worst = std::max(worst, t);
-    }
-};
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::Series;
 
 std::unique_ptr<QvrChannelReader> open_reader(const char* path) {
     std::unique_ptr<QvrChannelReader> reader;
@@ -99,7 +89,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "channel reader: an empty recording\n");
                 return 1;
             }
-            (which == 0 ? small : which == 1 ? large : late).add(ms_since(start));
+            (which == 0 ? small : which == 1 ? large : late).Add(MillisecondsSince(start));
         }
     }
     auto reader = open_reader(argv[2]);
@@ -120,7 +110,7 @@ int main(int argc, char** argv) {
         int32_t got;
         while ((got = waiting->next(&o)) == 1 && o.slot != 4) {
         }
-        const double wait = ms_since(start);
+        const double wait = MillisecondsSince(start);
         if (got != 1) {
             std::fprintf(stderr, "channel reader: the late channel never started\n");
             return 1;
@@ -142,7 +132,7 @@ int main(int argc, char** argv) {
         for (const uint32_t target : targets) {
             const auto start = Clock::now();
             seek_and_check(*reader, target, slots);
-            seeks.add(ms_since(start));
+            seeks.Add(MillisecondsSince(start));
         }
     }
     // The peer: the same reader reading from the start up to the middle place, as a seek
@@ -158,7 +148,7 @@ int main(int argc, char** argv) {
     while ((got = reader->next(&o)) == 1 && o.pts_ms < first) {
         bytes += o.data.size();
     }
-    const double through = ms_since(start);
+    const double through = MillisecondsSince(start);
     if (got != 1) {
         std::fprintf(stderr, "channel reader: reading through stopped with %d\n", got);
         return 1;
