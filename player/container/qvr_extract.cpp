@@ -444,7 +444,8 @@ int32_t Extraction::run(const char* folder) {
     const bool read_ahead = qvr_file_reads_ahead(rec_);
     const bool on_thread = qvr_file_reads_on_thread(rec_);
     qvr_file_read_ahead(rec_, true);
-    qvr_file_read_on_thread(rec_, read_thread_pays());
+    qvr_file_read_on_thread(rec_, (options_ == nullptr || options_->read_on_thread != 0) &&
+                                      read_thread_pays());
     name_outputs(folder);
     int32_t result = check_outputs();
     if (result == 0) {

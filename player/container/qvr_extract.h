@@ -53,6 +53,10 @@ struct QvrExtractOptions {
     // When set and non-zero (another thread may set it at any time), the split stops
     // at the next packet with QVR_ERROR_CANCELLED and leaves no output behind.
     const std::atomic<int32_t>* cancel = nullptr;
+    // 1: the recording is read ahead on a thread of its own where the process has the
+    // processors for it; 0: on the split's own thread (splits run side by side share the
+    // processors, and each would start one).
+    int32_t read_on_thread = 1;
 };
 
 // True when the program's Config.INI ($XDG_CONFIG_HOME/quenlo/ when the user has one,

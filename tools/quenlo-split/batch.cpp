@@ -60,12 +60,12 @@ void ChildProgress(void* context, uint64_t done, uint64_t total) {
 }
 
 int SplitInto(const BatchOptions& options, const std::string& recording, const std::string& folder,
-              int fd);
+              int fd, bool side_by_side);
 
 // The split of one recording, in the child process (the container keeps one recording
-// per process); answers its exit status.
+// per process), `side_by_side` when other splits run meanwhile; answers its exit status.
 int SplitInChild(const BatchOptions& options, const std::string& recording,
-                 const std::string& folder, int fd) {
+                 const std::string& folder, int fd, bool side_by_side) {
     std::error_code error;
     const bool made = !fs::exists(folder, error);
     fs::create_directories(folder, error);
@@ -73,7 +73,7 @@ int SplitInChild(const BatchOptions& options, const std::string& recording,
         Say(fd, "E cannot make the folder " + folder);
         return 1;
     }
-    const int status = SplitInto(options, recording, folder, fd);
+    const int status = SplitInto(options, recording, folder, fd, side_by_side);
     if (status != 0 && made) {
         fs::remove(folder, error); // only when the failed split left it empty
     }
@@ -81,7 +81,7 @@ int SplitInChild(const BatchOptions& options, const std::string& recording,
 }
 
 int SplitInto(const BatchOptions& options, const std::string& recording, const std::string& folder,
-              int fd) {
+              int fd, bool side_by_side) {
     QvrFile* file = nullptr;
     int32_t result = qvr_open_recording(recording.c_str(), &file);
     if (result < 0) {
@@ -97,6 +97,7 @@ int SplitInto(const BatchOptions& options, const std::string& recording, const s
     extract.progress_context = &context;
     extract.report = &report;
     extract.replace_existing = options.force ? 1 : 0;
+    extract.read_on_thread = side_by_side ? 0 : 1;
     result = qvr_extract_channels(file, folder.c_str(), &extract);
     qvr_file_close(file);
     int status = 0;
@@ -243,7 +244,8 @@ int RunBatch(const BatchOptions& options) {
             const pid_t pid = fork();
             if (pid == 0) {
                 close(pipes[0]);
-                _exit(SplitInChild(options, job.recording, job.folder, pipes[1]));
+                const bool side_by_side = width > 1 && jobs.size() > 1;
+                _exit(SplitInChild(options, job.recording, job.folder, pipes[1], side_by_side));
             }
             close(pipes[1]);
             if (pid < 0) {
