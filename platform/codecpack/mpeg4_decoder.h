@@ -7,7 +7,7 @@
 // of streaming, a flush or the end of a stream, frames are delivered from the next key
 // frame on. A frame the decoder cannot decode is skipped and the stream goes on.
 //
-// Frames are decoded on the streaming thread (Mpeg4Stream::DefaultThreads); on frame
+// Frames are decoded on the streaming thread by default; on frame
 // threads (SetDecodeThreads) a frame can come out a few input samples after its own; the end of the
 // stream brings out every frame still held, a flush drops them.
 #pragma once

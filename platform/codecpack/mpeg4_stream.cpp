@@ -30,10 +30,6 @@ constexpr int kMaxErrorsInARow = 64;
 
 } // namespace
 
-int Mpeg4Stream::DefaultThreads() {
-    return 1;
-}
-
 std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int height,
                                                const std::vector<uint8_t>& extradata, int threads,
                                                std::string* error) {
@@ -58,10 +54,10 @@ std::unique_ptr<Mpeg4Stream> Mpeg4Stream::Open(uint32_t fourcc, int width, int h
     context->codec_tag = fourcc;
     context->width = width;
     context->height = height;
-    // Whole frames decoded in parallel; slices are not (the recorder's frames are one
+    // Frame threads when asked for; slice threads never (the recorder's frames are one
     // slice each, and slice threads would only add wake-ups).
     context->thread_type = FF_THREAD_FRAME;
-    context->thread_count = threads > 0 ? std::min(threads, kMaxDecodeThreads) : DefaultThreads();
+    context->thread_count = threads > 0 ? std::min(threads, kMaxDecodeThreads) : 1;
     if (!extradata.empty()) {
         context->extradata =
             static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -20,12 +20,11 @@ class Mpeg4Stream {
 public:
     // `extradata` is the VOL when the stream's type carries it; without it the VOL must
     // arrive in front of the first key frame. `threads` is the frame threads to decode on,
-    // 0 for DefaultThreads: the calling thread alone. Null (and `error` set) when libavcodec has no
+    // 0 for the calling thread alone. Null (and `error` set) when libavcodec has no
     // MPEG-4 decoder or refuses to open one.
     static std::unique_ptr<Mpeg4Stream> Open(uint32_t fourcc, int width, int height,
                                              const std::vector<uint8_t>& extradata, int threads,
                                              std::string* error);
-    static int DefaultThreads();
     ~Mpeg4Stream();
     Mpeg4Stream(const Mpeg4Stream&) = delete;
     Mpeg4Stream& operator=(const Mpeg4Stream&) = delete;

@@ -12,6 +12,12 @@
 
 class CBaseAllocator;
 
+// A filter that passes its samples through lends its upstream the buffers of a downstream
+// allocator of at least this many: one that downstream holds while it waits (a renderer),
+// the one lent, and one to transform into should a lent sample not pass through after all
+// (it carries a type change), which would otherwise wait for the very buffer it reads.
+inline constexpr LONG kLentBuffersLeast = 3;
+
 class CMediaSample : public IMediaSample {
 public:
     CMediaSample(LPCWSTR name, CBaseAllocator* allocator, BYTE* buffer, LONG length);

@@ -11,12 +11,6 @@ namespace {
 // The input pin's allocator: an ordinary one, whose GetBuffer takes the output
 // allocator's buffer instead while the filter passes its samples through.
 //
-// Downstream buffers are lent only from an allocator of at least this many: one that
-// downstream holds while it waits (a renderer), the one lent, and one for Transform to
-// write into should a lent sample not pass through after all (it carries a type change),
-// which would otherwise wait for the very buffer it reads.
-constexpr LONG kLentBuffersLeast = 3;
-
 class CPassThroughAllocator : public CUnknown, public IMemAllocator {
 public:
     CPassThroughAllocator(CTransformFilter* filter, IMemAllocator* own, HRESULT* phr)

@@ -100,11 +100,10 @@ public:
         return hr;
     }
 
-    // Enough frames for one held here while it waits, one being written upstream and one
-    // more, so that a filter passing its frames through may lend them upstream.
+    // Enough frames that a filter passing its frames through may lend them upstream.
     HRESULT GetInputAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override {
         *props = ALLOCATOR_PROPERTIES{};
-        props->cBuffers = 3;
+        props->cBuffers = kLentBuffersLeast;
         return S_OK;
     }
 

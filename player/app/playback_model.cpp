@@ -461,11 +461,10 @@ void PlaybackModel::AudioLink(int channel, bool on) {
         if (!shown) {
             LinkAudio();
         }
+    } else if (shown && audio_) {
+        DetachAudio();
     } else {
         SetSoundShown(false);
-        if (shown && audio_) {
-            DetachAudio();
-        }
     }
 }
 

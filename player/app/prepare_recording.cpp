@@ -113,11 +113,17 @@ PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& pa
         return prepared;
     }
     const QvrChannelLayout& layout = reader->layout();
-    bool begun = false;
+    // The slots that begin within the scan, and the channels that come on past it.
+    uint8_t begun = 0;
+    uint8_t late = 0;
     for (int slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
-        begun = begun || (layout.present[slot] && layout.start_seconds[slot] >= 0);
+        if (layout.present[slot] && layout.start_seconds[slot] >= 0) {
+            begun |= static_cast<uint8_t>(1u << slot);
+        } else if (layout.present[slot] && slot > 0) {
+            late |= static_cast<uint8_t>(1u << slot);
+        }
     }
-    if (!begun) {
+    if (begun == 0) {
         // Nothing began within the scan of its start: a broken packet there says why, and
         // the recording is played as it is, as far as it can be.
         QvrChannelObject object;
@@ -131,13 +137,8 @@ PreparedRecording CPelvorMediaPlayerDlg::PrepareRecording(const std::wstring& pa
     }
     prepared.direct = true;
     prepared.sync = layout.sync;
-    for (int slot = 0; slot < QVR_SLOT_COUNT; ++slot) {
-        if (layout.present[slot] && layout.start_seconds[slot] >= 0) {
-            prepared.slots |= static_cast<uint8_t>(1u << slot);
-        } else if (layout.present[slot] && slot > 0) {
-            prepared.late |= static_cast<uint8_t>(1u << slot);
-        }
-    }
+    prepared.slots = begun;
+    prepared.late = late;
     return prepared;
 }
 

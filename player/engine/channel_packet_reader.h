@@ -66,7 +66,6 @@ private:
     bool ReadOne();
     bool ToPacket(QvrChannelObject& object, media::DemuxedPacket* packet);
     uint32_t WantedMask() const;
-    int VideoIndex() const { return m_videoIndex; }
 
     std::unique_ptr<QvrChannelReader> m_reader;
     QvrChannelLayout m_layout{};
